@@ -1,0 +1,23 @@
+// Whitespace-separated tokens of an input file, with the line each token stands on. Line ends
+// carry no meaning beyond that. The delimiter after a token is left unread, as formatted input
+// leaves it.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+struct Token {
+    std::string text;
+    int line = 0;
+};
+
+// Skips white space (counting line ends in `line`) and reads the next token; nothing at end of file.
+std::optional<Token> NextToken(std::FILE* file, int& line);
+
+// A complete decimal integer within 32 bits ("-12", "+7"); nothing otherwise.
+std::optional<int> ParseInt(const std::string& text);
+
+// A complete plain decimal number ("1", "-0.5", "2.5e3", ".5"), finite; nothing otherwise
+// (so "nan", "inf", hexadecimal and trailing characters are refused).
+std::optional<double> ParseReal(const std::string& text);

@@ -1,0 +1,4 @@
+// Placeholder until the step is written.
+#include "state/model_state.h"
+
+void ModelState::Growth() {}

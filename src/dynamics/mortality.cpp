@@ -1,0 +1,5 @@
+// Placeholder until the step is written.
+#include "state/model_state.h"
+
+void ModelState::Mortality() {}
+void ModelState::CompactTrees() {}

@@ -1,0 +1,9 @@
+// QUARN: tree-by-tree, year-by-year simulation of forest plots.
+#include <iostream>
+
+#include "driver/run_driver.h"
+
+int main(int argc, char** argv)
+{
+    return RunCommandLine(argc, argv, std::cin, std::cout, std::cerr);
+}

@@ -1,0 +1,220 @@
+// The one record of a simulated run: run control, plot and site, species table, tree list,
+// climate, light profile, random stream and the open reports. Every yearly step is a routine
+// without arguments on this record. Tables are 1-based as the formulas are written; slot 0
+// exists, is never filled and stays 0. Create it with std::make_unique<ModelState>() (it is
+// tens of megabytes; value-initialisation zero-fills it).
+#pragma once
+
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <iosfwd>
+#include <string>
+
+inline constexpr int kSpeciesSlots = 51;   // species 1..50 (49 species and the closing line)
+inline constexpr int kMaxSpecies = 49;
+inline constexpr int kTreeSlots = 10001;   // trees 1..10000
+inline constexpr int kMaxTrees = 10000;
+inline constexpr int kLayers = 225;        // profile layers 1..225, 225 at the top
+inline constexpr int kLayerSlots = kLayers + 1;
+inline constexpr int kGapSlots = 10001;    // freed positions 1..10000
+inline constexpr int kMaxGaps = 10000;
+inline constexpr int kShuffleSlots = 5001; // ran2 shuffle table 1..5000
+inline constexpr int kMonthSlots = 13;     // January = 1 .. December = 12
+
+using SpeciesReals = std::array<double, kSpeciesSlots>;
+using SpeciesInts = std::array<int, kSpeciesSlots>;
+using TreeReals = std::array<double, kTreeSlots>;
+using TreeInts = std::array<int, kTreeSlots>;
+using LayerReals = std::array<double, kLayerSlots>;
+using MonthReals = std::array<double, kMonthSlots>;
+// Slice table: row h = 1..225 (slice counted from the crown top), column = tree 1..10000.
+using SliceTable = std::array<std::array<double, kTreeSlots>, kLayerSlots>;
+
+// A real count or index truncated toward zero, limited to the range of int (NaN gives 0), so
+// that an absurd value can never overflow the conversion.
+inline int SaturatingInt(double x)
+{
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0) return INT_MAX;
+    if (x <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(x);
+}
+
+class ModelState {
+public:
+    // ---- The yearly steps and the plot reader, one file each ----
+    void ReadPlot();       // driver/run_file_reader.cpp and driver/plot_setup.cpp
+    void Climate();        // climate/climate.cpp
+    void Mortality();      // dynamics/mortality.cpp
+    void CompactTrees();   // dynamics/mortality.cpp; also used by Thinning
+    void Growth();         // dynamics/growth.cpp
+    void Regeneration();   // dynamics/regeneration.cpp
+    void Canopy();         // canopy/canopy.cpp (per-tree pass in canopy/crown_pass.cpp)
+    void StandOutput();    // output/stand_output.cpp
+    void StandSummary();   // output/stand_summary.cpp
+    void Thinning();       // management/thinning.cpp
+
+    // One simulated year of the plot, in the model's fixed order.
+    void RunYear();
+
+    // ---- Pieces of ReadPlot: the record reset, the note line and the set-up of the trees
+    //      (driver/run_file_reader.cpp, driver/plot_setup.cpp) ----
+    void ResetRecord();
+    void ReadNoteLine();
+    void SetUpInitialTrees();
+    void PlaceInitialTrees();
+
+    // ---- Random stream (random/ran2.cpp) ----
+    double ran2();
+    double rnorm();
+
+    // ---- Console (driver/console.cpp): printf-style line to the console, then flush ----
+    void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // ---- Run control; set by the driver and the plot reader ----
+    int kyr = 0;            ///< current year: 0 during the set-up outputs, then 1..nyears
+    int nyears = 0;         ///< years to simulate; lifetime record
+    int outint = 0;         ///< interval of the stand outputs, years (>= 1); lifetime record
+    int logint = 0;         ///< interval of the Log.txt traces, years (>= 1); lifetime record
+    int stoprun = 0;        ///< 1 ends the run; lifetime run
+    int thinflag = 0;       ///< 1: an intervention file is named, -999: none; lifetime run
+    int lang = 0;           ///< 1 English, 2 French report texts; lifetime run
+    int itrans = 0;         ///< 0 independent-plot mode, other: interactive-transect mode
+    int initmode = 0;       ///< 0 bare ground, other: an initial tree list follows
+    int notemode = 0;       ///< 0 no note, other: a note line follows the tree list
+    int nplots = 0;         ///< plots or cells of the record; always 1
+    int lineid = 0;         ///< identifier heading the record's lines; the last one read
+    int SpecEndCode = 0;    ///< -999, the code number closing a species list; lifetime run
+    std::string ThinFileName;  ///< intervention file, "######" for none; lifetime run
+
+    // ---- Model constants; set once by the driver ----
+    double LayerStep = 0;   ///< vertical step of the leaf-area and light profile, m (0.2)
+    double ExtCoef = 0;     ///< light extinction coefficient (0.4)
+
+    // ---- Plot and site; set by the plot reader; lifetime record ----
+    std::string plotname;   ///< name of the observation area, at most 26 characters
+    int plotnum = 0;        ///< plot number; below 1 ends the run
+    double PlotArea = 0;    ///< plot area, m2; the plot is the square of side sqrt(PlotArea)
+    double SampleArea = 0;  ///< area for per-area scaling of light and regeneration, m2
+    double PlotAreaHa = 0;  ///< PlotArea / 10000, ha
+    int nmax = 0;           ///< most trees the plot can hold (<= 10000)
+    double mxs = 0;         ///< step of the diagonal leaf profile, m
+    double FieldCap = 0;    ///< soil field capacity, cm of water
+    double WiltPoint = 0;   ///< soil wilting point, cm of water
+    double SoilFert = 0;    ///< soil fertility, kg per plot per year (converted on reading)
+    int latidx = 0;         ///< latitude row 1..20 of the day-length table
+    std::string PlotNote;   ///< the record's note, at most 39 characters
+
+    // ---- Monthly climate normals, January first; set by the plot reader ----
+    MonthReals TempMean{};  ///< mean monthly temperature, degrees C
+    MonthReals TempSD{};    ///< its standard deviation, degrees C
+    MonthReals RainMean{};  ///< mean monthly precipitation, cm
+    MonthReals RainSD{};    ///< its standard deviation, cm
+
+    // ---- Climate state carried between years; written by Climate() ----
+    double SoilWater = 0;        ///< water in the soil bucket, cm; FieldCap at the start of year 1
+    double BegGrowSeas = 0;      ///< start of the growing season, day of year
+    double EndGrowSeas = 0;      ///< end of the growing season, day of year
+    double TotLengGrowSeas = 0;  ///< length of the growing season, days
+    double PrevDecTemp = 0;      ///< last year's limited December temperature, degrees C
+
+    // ---- Species table, slots 1..nspec (the catalogue number); set by the plot reader ----
+    int nspec = 0;                  ///< species of the record (<= 49)
+    SpeciesInts SpecNum{};          ///< code number (equals the slot; -999 closes the list)
+    std::array<std::string, kSpeciesSlots> SpecCode{};  ///< abbreviation, 1..4 characters
+    SpeciesReals AgeMax{};          ///< maximum age, years
+    SpeciesReals DbhMax{};          ///< maximum diameter, cm
+    SpeciesReals HtMax{};           ///< maximum height, cm
+    SpeciesReals HtShape{};         ///< multiplier of the squared term of the height curve
+    SpeciesReals GrowthRate{};      ///< growth-rate parameter
+    SpeciesReals DegdMin{};         ///< lower end of the degree-day range
+    SpeciesReals DegdMax{};         ///< upper end of the degree-day range
+    SpeciesInts LightClass{};       ///< shade-tolerance class 1..5
+    SpeciesInts DroughtTol{};       ///< drought tolerance, tenths (>= 1)
+    SpeciesInts NutriClass{};       ///< nutrient class 1..3
+    SpeciesInts CrownForm{};        ///< crown shape 1..4
+    SpeciesReals Seeds{};           ///< seed availability, rescaled on reading
+    SpeciesReals RegenScale{};      ///< scale of the new-stem count
+    SpeciesReals SeedZoneInf{};     ///< seed zone of influence
+    SpeciesReals StressMortProb{};  ///< yearly death probability of a stressed tree
+    SpeciesReals HtB2{};            ///< 2 (HtMax - 137) / DbhMax
+    SpeciesReals HtB3{};            ///< (HtMax - 137) / DbhMax^2
+    SpeciesReals SeedZone10{};      ///< SeedZoneInf / 10
+
+    // ---- Written by Climate() every year; read by Growth() and Regeneration() ----
+    SpeciesReals DegdFact{};        ///< degree-day factor per species, 0..1
+    SpeciesReals DroughtFact{};     ///< drought factor per species, 0..1
+
+    // ---- Written by Canopy() every call (reset to 1 per record); read by Growth, Regeneration ----
+    std::array<double, 4> NutriFact{};  ///< fertility factor per nutrient class 1..3
+
+    // ---- Tree table, slots 1..ntrees: set up by the plot set-up; changed by Mortality
+    //      (CompactTrees), Growth, Regeneration, Canopy (crowns) and Thinning; lifetime record ----
+    int ntrees = 0;                 ///< trees on the plot
+    TreeInts TreeID{};              ///< tree identifier
+    TreeInts TreeSpec{};            ///< species number (0 when the code matched no species)
+    std::array<std::string, kTreeSlots> TreeCode{};  ///< abbreviation read for an initial tree
+    TreeReals dbh{};                ///< diameter at breast height, cm; < 0 marks a tree to remove
+    TreeReals CrownBase{};          ///< height of the crown base, m
+    TreeReals CrownLength{};        ///< crown length, m
+    TreeReals CrownWidth{};         ///< crown width (diameter), m
+    TreeInts nogro{};               ///< minus the number of slow-growth years in a row
+    TreeReals NatMortFact{};        ///< yearly probability of natural death (set by Growth)
+    TreeReals X_pos{};              ///< position on the plot, m
+    TreeReals Y_pos{};              ///< position on the plot, m
+
+    // ---- Identifiers, freed positions and placement grid ----
+    int nused = 0;                  ///< identifiers issued on the plot: they are exactly 1..nused
+    std::array<double, kGapSlots> GapX{};  ///< freed-position stack, m (Mortality pushes,
+    std::array<double, kGapSlots> GapY{};  ///< Regeneration pops from the top)
+    int ngaps = 0;                  ///< entries on the stack; 0 at the start of every record
+    int ncells = 0;                 ///< square placement cells, a perfect square
+    double cellarea = 0;            ///< PlotArea / ncells, m2
+    double cellsize = 0;            ///< side of a cell, m
+    double InitDensity = 0;         ///< stand density at set-up, stems per ha
+
+    // ---- Light profile: written by Canopy() every call; layer 225 is the top ----
+    LayerReals LayerHt{};           ///< height of each layer, m; -99 at or below the ground
+    LayerReals LayerLeafArea{};     ///< leaf area in each layer, m2 on the plot
+    LayerReals AvailLight{};        ///< light reaching each layer, share of full sun; -99 below ground
+    double StandBiomass = 0;        ///< summed woody biomass, kg on the plot
+    double StandLai = 0;            ///< stand leaf-area index
+    SliceTable SliceHt{};           ///< height of slice h of tree t, m
+    SliceTable SliceLeafArea{};     ///< leaf area of slice h of tree t, m2
+
+    // ---- Random stream state (reset to 21942 / 0 for every record, except the normal spare) ----
+    int idum = 0;                   ///< state of the congruential generator
+    int iff = 0;                    ///< 0: shuffle table to be rebuilt at the next draw
+    std::array<int, kShuffleSlots> irran2{};  ///< shuffle table
+    int jran2 = 0;                  ///< slot of the latest draw
+    int iyran2 = 0;                 ///< table value of the latest draw
+    int normflag = 0;               ///< 1 when normspare holds a deviate not yet returned
+    double normspare = 0;           ///< second deviate of the last polar pair
+
+    // ---- Files: opened by the driver for the whole run ----
+    std::FILE* runfile = nullptr;
+    std::string RunFileName;        ///< name of the run file, for messages
+    int runline = 1;                ///< line of the run file at the reading position
+    std::FILE* EchoFile = nullptr;
+    std::FILE* TracerFile = nullptr;
+    std::FILE* PunchFile = nullptr;
+    std::FILE* PrintFile = nullptr;
+    std::FILE* ProfileFile = nullptr;
+    std::FILE* LogFile = nullptr;
+    std::FILE* LogExcelFile = nullptr;
+    std::FILE* LeafAreaFile = nullptr;
+    std::FILE* RegenFile = nullptr;
+    std::FILE* TempOutFile = nullptr;
+    std::FILE* TreeListFile = nullptr;
+    std::FILE* NdeadFile = nullptr;
+    std::FILE* BasalAreaFile = nullptr;
+    std::FILE* SizeClassFile = nullptr;
+    std::FILE* PlotListFile = nullptr;
+    std::FILE* PlotNoteFile = nullptr;
+
+    // ---- Console and the input that answers its prompts ----
+    std::ostream* console = nullptr;  ///< console lines; nothing is written when null
+    std::istream* input = nullptr;    ///< lines typed at a prompt (Thinning's wait)
+};

@@ -1,0 +1,106 @@
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+std::FILE* Scratch()
+{
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr) std::abort();
+    return f;
+}
+
+std::vector<std::FILE*ModelState::*> AllReports()
+{
+    return {&ModelState::EchoFile,      &ModelState::TracerFile,    &ModelState::PunchFile,
+            &ModelState::PrintFile,     &ModelState::ProfileFile,   &ModelState::LogFile,
+            &ModelState::LogExcelFile,  &ModelState::LeafAreaFile,  &ModelState::RegenFile,
+            &ModelState::TempOutFile,   &ModelState::TreeListFile,  &ModelState::NdeadFile,
+            &ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,
+            &ModelState::PlotNoteFile};
+}
+
+struct ScratchRoot {
+    std::filesystem::path root;
+    int next = 0;
+    ScratchRoot()
+    {
+        char templ[] = "/tmp/quarn_test_XXXXXX";
+        const char* made = mkdtemp(templ);
+        if (made == nullptr) std::abort();
+        root = made;
+    }
+    ~ScratchRoot()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+ScratchRoot& Root()
+{
+    static ScratchRoot root;  // one scratch tree per test program, removed at exit
+    return root;
+}
+}  // namespace
+
+TestPlot::~TestPlot()
+{
+    for (auto member : AllReports()) {
+        if ((*state).*member != nullptr) std::fclose((*state).*member);
+    }
+    if (state->runfile != nullptr) std::fclose(state->runfile);
+}
+
+std::unique_ptr<TestPlot> MakeTestPlot()
+{
+    auto plot = std::make_unique<TestPlot>();
+    plot->state = std::make_unique<ModelState>();
+    ModelState& st = *plot->state;
+    st.LayerStep = 0.2;
+    st.ExtCoef = 0.4;
+    st.SpecEndCode = -999;
+    st.thinflag = -999;
+    st.lang = 1;
+    st.nplots = 1;
+    for (auto member : AllReports()) st.*member = Scratch();
+    st.console = &plot->console;
+    return plot;
+}
+
+std::string FileText(std::FILE* file)
+{
+    std::fflush(file);
+    const long end = std::ftell(file);
+    std::string text(static_cast<size_t>(end), '\0');
+    std::rewind(file);
+    const size_t got = std::fread(text.data(), 1, text.size(), file);
+    text.resize(got);
+    std::fseek(file, 0, SEEK_END);
+    return text;
+}
+
+std::string MakeScratchDir()
+{
+    ScratchRoot& r = Root();
+    const std::filesystem::path dir = r.root / ("d" + std::to_string(r.next++));
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+std::string WriteScratchFile(const std::string& name, const std::string& text)
+{
+    const std::string path = MakeScratchDir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

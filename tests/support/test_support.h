@@ -1,0 +1,34 @@
+// Helpers shared by the unit tests: a heap-allocated record with every report open on a
+// scratch file, and the text written to a report so far.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "state/model_state.h"
+
+// A zeroed record with the driver's constants set (LayerStep 0.2, ExtCoef 0.4, SpecEndCode
+// -999, thinflag -999, lang 1), every report open on its own anonymous scratch file, and the
+// console captured in the returned holder.
+struct TestPlot {
+    std::unique_ptr<ModelState> state;
+    std::ostringstream console;
+    ModelState& operator*() { return *state; }
+    ModelState* operator->() { return state.get(); }
+    ~TestPlot();
+};
+std::unique_ptr<TestPlot> MakeTestPlot();
+
+// Everything written to `file` so far (the file position is left at the end).
+std::string FileText(std::FILE* file);
+
+// Writes `text` to a new file in a fresh scratch directory and returns its path.
+std::string WriteScratchFile(const std::string& name, const std::string& text);
+
+// A fresh empty scratch directory (removed with its content when the test program ends).
+std::string MakeScratchDir();
+
+// Reads a whole file by name ("" when it does not exist).
+std::string ReadFileText(const std::string& path);
