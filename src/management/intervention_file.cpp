@@ -61,17 +61,26 @@ std::optional<float> ParseSingle(const std::string& text)
     size_t i = 0;
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     size_t digits = 0;
-    while (i < n && IsDecimalDigit(text[i])) { ++i; ++digits; }
+    while (i < n && IsDecimalDigit(text[i])) {
+        ++i;
+        ++digits;
+    }
     if (i < n && text[i] == '.') {
         ++i;
-        while (i < n && IsDecimalDigit(text[i])) { ++i; ++digits; }
+        while (i < n && IsDecimalDigit(text[i])) {
+            ++i;
+            ++digits;
+        }
     }
     if (digits == 0) return std::nullopt;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
         size_t expDigits = 0;
-        while (i < n && IsDecimalDigit(text[i])) { ++i; ++expDigits; }
+        while (i < n && IsDecimalDigit(text[i])) {
+            ++i;
+            ++expDigits;
+        }
         if (expDigits == 0) return std::nullopt;
     }
     if (i != n) return std::nullopt;

@@ -20,12 +20,12 @@ struct ThinHeader {
 };
 
 struct ThinRecord {
-    std::string name;   ///< species name in the report language
-    int percent = 0;    ///< share of the species' basal area to remove, per cent
-    int mode = 0;       ///< 0 smallest first, 1 largest first, 2 diameter window, other list order
-    int order = 0;      ///< mode 2 only: 0 ascending, 1 descending, other list order
-    float lower = 0;    ///< mode 2 only: lower diameter bound, cm (single precision)
-    float upper = 0;    ///< mode 2 only: upper diameter bound, cm (single precision)
+    std::string name;  ///< species name in the report language
+    int percent = 0;   ///< share of the species' basal area to remove, per cent
+    int mode = 0;      ///< 0 smallest first, 1 largest first, 2 diameter window, other list order
+    int order = 0;     ///< mode 2 only: 0 ascending, 1 descending, other list order
+    float lower = 0;   ///< mode 2 only: lower diameter bound, cm (single precision)
+    float upper = 0;   ///< mode 2 only: upper diameter bound, cm (single precision)
 };
 
 // A complete "%i" integer within 32 bits: optional sign, then 0x/0X and hexadecimal digits,

@@ -15,13 +15,13 @@
 
 namespace {
 struct Candidate {
-    int it;     ///< tree index
-    float d;    ///< diameter rounded to single precision, cm
+    int it;   ///< tree index
+    float d;  ///< diameter rounded to single precision, cm
 };
 
 struct Removal {
-    int it;     ///< tree index
-    int id;     ///< its TreeID
+    int it;  ///< tree index
+    int id;  ///< its TreeID
 };
 
 // Basal area of a tree of diameter d, m2/ha, from the single-precision diameter; this step
@@ -105,7 +105,9 @@ void ModelState::Thinning()
     // Opened read-only: the file is only read, and may be write-protected.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(ThinFileName.c_str(), "r"), &std::fclose);
     if (!file) {
+        // clang-format off
         Say("\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
+        // clang-format on
         // The line typed at the prompt names the file to try at the next call; an empty line
         // or the end of the input keeps the name.
         std::string answer;

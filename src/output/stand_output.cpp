@@ -89,11 +89,14 @@ void ModelState::StandOutput()
     std::fprintf(PrintFile, "\n");
     std::fprintf(PrintFile, "\n Aggregate statistics: ");
     std::fprintf(PrintFile, "\n");
+    // The table head as it is printed, one literal a line.
+    // clang-format off
     std::fprintf(PrintFile, "\n Species                 Dbh distribution (number of stems/ha)                 Density Basal area  RIV2000");
     std::fprintf(PrintFile, "\n --------+--------------------------------------------------------------------+-------+----------+--------+");
     std::fprintf(PrintFile, "\n            >= < | >=  < | > < | >= < | >= < | >= < | >= < | >= < | >= < | >=           (m**2/ha)");
     std::fprintf(PrintFile, "\n           0.5 1 |  1  9 | 9 20| 20 30| 30 40| 40 50| 50 60| 60 70| 70 80| 80 ");
     std::fprintf(PrintFile, "\n         +-------+-------+-----+------+------+------+------+------+------+----+");
+    // clang-format on
 
     for (int sp = 1; sp <= nspec; ++sp) {
         // Relative importance: mean of the density share among all stems (those below 0.5 cm
@@ -151,7 +154,9 @@ void ModelState::StandOutput()
     // Stems below 0.5 cm add nothing to the sum but count in the divisor.
     const double meandbh = nall > 0 ? dbhsum / nall : 0;
 
+    // clang-format off
     std::fprintf(PrintFile, "\n ----------------+-------+-----+------+------+------+------+------+------+----+-------+----------+--------+");
+    // clang-format on
     std::fprintf(PrintFile, "\n");
     std::fprintf(PrintFile, " Total    ");
     std::fprintf(PrintFile, "%7.0lf", classtot[1]);

@@ -44,7 +44,9 @@ void ModelState::StandSummary()
         woodha = StandBiomass / 1000 / PlotAreaHa;
     }
 
+    // clang-format off
     std::fprintf(PunchFile, "\n kyr,TotalStandDensity_ha,TotBasAreaHa,TotWoodBiomHa,CumLai %4d %10.2lf %7.2lf %7.2lf %6.2lf", kyr, density, totba, woodha, StandLai);
+    // clang-format on
     std::fprintf(PunchFile, "\n     ");
     for (int cls = 1; cls <= kClasses; ++cls) std::fprintf(PunchFile, "%7.1lf", classes[cls]);
     std::fprintf(PunchFile, "\n     ");

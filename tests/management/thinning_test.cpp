@@ -44,7 +44,8 @@ std::vector<int> RemovedIds(const std::string& console)
 {
     std::vector<int> ids;
     const std::regex line(R"((\d+): TreeID = (-?\d+), Index = (\d+) \n)");
-    for (auto m = std::sregex_iterator(console.begin(), console.end(), line); m != std::sregex_iterator(); ++m) {
+    for (auto m = std::sregex_iterator(console.begin(), console.end(), line); m != std::sregex_iterator();
+         ++m) {
         ids.push_back(std::stoi((*m)[2]));
     }
     return ids;
@@ -72,10 +73,10 @@ TEST(SpeciesByName, FindsNamesOfTheReportLanguageOnly)
         int sp;
     };
     const Case cases[] = {
-        {"Yellow_birch", 1, 1},       {"Bouleau_jaune", 2, 1},     {"American_elm", 1, 37},
-        {"Sorbier_d'Amerique", 2, 13}, {"American_ash", 1, 13},    {"Erable_\xe0_\xe9pis", 2, 5},
-        {"Bouleau_jaune", 1, 0},      {"Yellow_birch", 2, 0},      {"yellow_birch", 1, 0},
-        {"Yellow_birch", 3, 0},       {"xxx", 1, 0},               {"Erable_a_epis", 2, 0},
+        {"Yellow_birch", 1, 1},        {"Bouleau_jaune", 2, 1}, {"American_elm", 1, 37},
+        {"Sorbier_d'Amerique", 2, 13}, {"American_ash", 1, 13}, {"Erable_\xe0_\xe9pis", 2, 5},
+        {"Bouleau_jaune", 1, 0},       {"Yellow_birch", 2, 0},  {"yellow_birch", 1, 0},
+        {"Yellow_birch", 3, 0},        {"xxx", 1, 0},           {"Erable_a_epis", 2, 0},
         {"Peuplir_baumier", 2, 31},
     };
     for (const Case& c : cases) {
@@ -92,13 +93,30 @@ TEST(Thinning, ReadsTheIntegerAndRealFormsOfFormattedInput)
         int value;
     };
     const IntCase ints[] = {
-        {"30", true, 30},       {"+30", true, 30},     {"-7", true, -7},          {"036", true, 30},
-        {"0x1e", true, 30},     {"0X1E", true, 30},    {"-0x10", true, -16},      {"0", true, 0},
-        {"00", true, 0},        {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+        {"30", true, 30},
+        {"+30", true, 30},
+        {"-7", true, -7},
+        {"036", true, 30},
+        {"0x1e", true, 30},
+        {"0X1E", true, 30},
+        {"-0x10", true, -16},
+        {"0", true, 0},
+        {"00", true, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
         {"0x7fffffff", true, 2147483647},
-        {"", false, 0},         {"+", false, 0},       {"0x", false, 0},          {"08", false, 0},
-        {"1.5", false, 0},      {"12a", false, 0},     {"2147483648", false, 0},  {"0x80000000", false, 0},
-        {"abc", false, 0},      {"--1", false, 0},     {"0xg", false, 0},         {"99999999999999999999", false, 0},
+        {"", false, 0},
+        {"+", false, 0},
+        {"0x", false, 0},
+        {"08", false, 0},
+        {"1.5", false, 0},
+        {"12a", false, 0},
+        {"2147483648", false, 0},
+        {"0x80000000", false, 0},
+        {"abc", false, 0},
+        {"--1", false, 0},
+        {"0xg", false, 0},
+        {"99999999999999999999", false, 0},
     };
     for (const IntCase& c : ints) {
         SCOPED_TRACE(c.text);
@@ -114,12 +132,25 @@ TEST(Thinning, ReadsTheIntegerAndRealFormsOfFormattedInput)
         float value;
     };
     const RealCase reals[] = {
-        {"2", true, 2.0f},    {"12.5", true, 12.5f}, {".5", true, 0.5f},   {"5.", true, 5.0f},
-        {"1e1", true, 10.0f}, {"-0.5", true, -0.5f}, {"0.1", true, 0.1f},  {"+3E-1", true, 0.3f},
+        {"2", true, 2.0f},
+        {"12.5", true, 12.5f},
+        {".5", true, 0.5f},
+        {"5.", true, 5.0f},
+        {"1e1", true, 10.0f},
+        {"-0.5", true, -0.5f},
+        {"0.1", true, 0.1f},
+        {"+3E-1", true, 0.3f},
         {"16777217", true, 16777216.0f},  // rounded once to single precision
-        {"nan", false, 0},    {"inf", false, 0},     {"0x1p3", false, 0},  {"1e", false, 0},
-        {"1.2.3", false, 0},  {"", false, 0},        {"1e39", false, 0},   {"12cm", false, 0},
-        {".", false, 0},      {"-", false, 0},
+        {"nan", false, 0},
+        {"inf", false, 0},
+        {"0x1p3", false, 0},
+        {"1e", false, 0},
+        {"1.2.3", false, 0},
+        {"", false, 0},
+        {"1e39", false, 0},
+        {"12cm", false, 0},
+        {".", false, 0},
+        {"-", false, 0},
     };
     for (const RealCase& c : reals) {
         SCOPED_TRACE(c.text);
@@ -149,9 +180,9 @@ TEST(Thinning, ModesAndOrdersChooseTreesBySize)
         {"Yellow_birch 100 -1 1 0 0", {101, 102, 103, 104, 105}},
         {"Yellow_birch 0 0 0 0 0", {}},
         {"Yellow_birch -5 1 0 0 0", {}},
-        {"White_birch 0144 0x0 0 0 0", {201}},                    // 0144 is 100 in octal
-        {"Bouleau_jaune 100 0 0 0 0", {}},                        // French name in an English run
-        {"Red_maple 100 0 0 0 0", {}},                            // no tree of the species
+        {"White_birch 0144 0x0 0 0 0", {201}},  // 0144 is 100 in octal
+        {"Bouleau_jaune 100 0 0 0 0", {}},      // French name in an English run
+        {"Red_maple 100 0 0 0 0", {}},          // no tree of the species
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
@@ -174,12 +205,9 @@ TEST(Thinning, StopsAtTheFirstTreePastTheTargetWithItsMargin)
     };
     const Case cases[] = {
         // Two trees of 0.031416 m2/ha: 49 % aims at 0.030788, within the margin of the first.
-        {{20, 20}, "Yellow_birch 50 0 0 0 0", {101}},
-        {{20, 20}, "Yellow_birch 49 0 0 0 0", {101}},
-        {{20, 20}, "Yellow_birch 45 0 0 0 0", {}},
-        {{20, 20}, "Yellow_birch 100 0 0 0 0", {101, 102}},
-        {{10, 30}, "Yellow_birch 20 0 0 0 0", {101}},
-        {{10, 30}, "Yellow_birch 20 1 0 0 0", {}},
+        {{20, 20}, "Yellow_birch 50 0 0 0 0", {101}},     {{20, 20}, "Yellow_birch 49 0 0 0 0", {101}},
+        {{20, 20}, "Yellow_birch 45 0 0 0 0", {}},        {{20, 20}, "Yellow_birch 100 0 0 0 0", {101, 102}},
+        {{10, 30}, "Yellow_birch 20 0 0 0 0", {101}},     {{10, 30}, "Yellow_birch 20 1 0 0 0", {}},
         {{30, 10, 20}, "Yellow_birch 70 1 0 0 0", {101}},
     };
     for (const Case& c : cases) {
@@ -196,11 +224,13 @@ TEST(Thinning, StopsAtTheFirstTreePastTheTargetWithItsMargin)
 // tree of the species whatever the rounding of the single-precision sums.
 TEST(Thinning, PercentHundredTakesEveryTreeOfTheSpecies)
 {
-    for (const char* record : {"Yellow_birch 100 0 0 0 0", "Yellow_birch 100 1 0 0 0", "Yellow_birch 100 2 3 0 500"}) {
+    for (const char* record :
+         {"Yellow_birch 100 0 0 0 0", "Yellow_birch 100 1 0 0 0", "Yellow_birch 100 2 3 0 500"}) {
         SCOPED_TRACE(record);
         auto plot = ThinPlot(OneBlock(record));
         ModelState& st = **plot;
-        for (int k = 1; k <= 400; ++k) AddTree(st, k, k % 7 == 0 ? 2 : 1, 0.5 + std::fmod(k * 7.31, 91.7) / 3);
+        for (int k = 1; k <= 400; ++k)
+            AddTree(st, k, k % 7 == 0 ? 2 : 1, 0.5 + std::fmod(k * 7.31, 91.7) / 3);
         st.Thinning();
         EXPECT_EQ(RemovedIds(plot->console.str()).size(), 400u - 400 / 7);
     }
@@ -263,7 +293,8 @@ TEST(Thinning, AppliesOnlyTheBlocksOfThePlotAndYear)
     EXPECT_EQ(FileText(st.TempOutFile), "\n 15.000000 2.000000");
 
     // A skipped block ends only at "zzz", so this file closes its blocks with it.
-    auto later = ThinPlot("Now 1 0\nWhite_birch 100 0 0 0 0\nzzz\nLater 1 5\nYellow_birch 100 0 0 0 0\nzzz\n");
+    auto later =
+        ThinPlot("Now 1 0\nWhite_birch 100 0 0 0 0\nzzz\nLater 1 5\nYellow_birch 100 0 0 0 0\nzzz\n");
     ModelState& st5 = **later;
     st5.kyr = 5;
     AddTree(st5, 101, 1, 20);
