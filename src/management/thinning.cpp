@@ -1,4 +1,136 @@
-// Placeholder until the step is written.
+// Thinning interventions: every call reads the intervention file from the start and applies
+// each block naming the current plot and year. A record removes trees of one species, taken
+// by size or within a diameter window, until a share of the species' basal area is reached;
+// the removed trees are marked with dbh -3 and dropped from the list at the end of the block.
+// Diameters and basal-area sums are single precision here. Traces candidates to TempOut.txt.
+#include <cstdio>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "management/intervention_file.h"
+#include "management/species_by_name.h"
 #include "state/model_state.h"
 
-void ModelState::Thinning() {}
+namespace {
+struct Candidate {
+    int it;   ///< tree index
+    float d;  ///< diameter rounded to single precision, cm
+};
+
+struct Removal {
+    int it;  ///< tree index
+    int id;  ///< its TreeID
+};
+
+// Basal area of a tree of diameter d, m2/ha, from the single-precision diameter; this step
+// uses the double nearest to pi.
+double ThinBasalArea(float d, double PlotArea)
+{
+    const double pi = 3.141592653589793;
+    const double dd = d;
+    return ((dd / 200) * (dd / 200)) * pi * 10000 / PlotArea;
+}
+
+// Stable insertion sort on the diameters: trees of equal diameter keep their list order.
+void SortByDiameter(std::vector<Candidate>& list, bool descending)
+{
+    for (size_t j = 1; j < list.size(); ++j) {
+        const Candidate key = list[j];
+        size_t k = j;
+        while (k > 0 && (descending ? list[k - 1].d < key.d : list[k - 1].d > key.d)) {
+            list[k] = list[k - 1];
+            --k;
+        }
+        list[k] = key;
+    }
+}
+
+// The trees one record takes, appended in removal order to the block's removals. Works on
+// the list as it stood at the start of the block.
+void SelectRemovals(ModelState& st, const ThinRecord& rec, std::vector<Removal>& removals)
+{
+    const int sp = SpeciesByName(rec.name, st.lang);
+    std::vector<Candidate> cands;
+    if (sp != 0) {  // an unknown name matches no tree, not even those without a species
+        for (int it = 1; it <= st.ntrees; ++it) {
+            if (st.TreeSpec[it] != sp) continue;
+            const float d = static_cast<float>(st.dbh[it]);
+            cands.push_back({it, d});
+            std::fprintf(st.TempOutFile, "\n %lf %lf", static_cast<double>(d), static_cast<double>(it));
+        }
+    }
+
+    bool sorted = true, descending = false;
+    if (rec.mode == 1) {
+        descending = true;
+    } else if (rec.mode == 2) {
+        sorted = rec.order == 0 || rec.order == 1;
+        descending = rec.order == 1;
+    } else if (rec.mode != 0) {
+        sorted = false;
+    }
+    if (sorted) SortByDiameter(cands, descending);
+
+    // The species' basal area, summed in the sorted order and rounded to single precision
+    // after each addition, exactly as the removed share is summed below.
+    float total = 0;
+    for (const Candidate& c : cands) total = static_cast<float>(ThinBasalArea(c.d, st.PlotArea) + total);
+
+    std::vector<Candidate> sel;
+    for (const Candidate& c : cands) {
+        if (rec.mode != 2 || (rec.lower <= c.d && c.d <= rec.upper)) sel.push_back(c);
+    }
+    const size_t s = sel.size();
+    if (s == 0 || rec.percent <= 0) return;
+
+    const double fraction = rec.percent / 100.0;
+    const double target = total * fraction;
+    // Trees go in order while the removed basal area, counting the tree about to go, stays
+    // below the target plus a small margin; the first tree past it ends the record.
+    float cum = static_cast<float>(ThinBasalArea(sel[0].d, st.PlotArea));
+    size_t j = 0;
+    while (j < s && target + 0.001 > cum) {
+        st.Say("%f %f %f %f \n", static_cast<double>(cum), target, fraction, static_cast<double>(total));
+        removals.push_back({sel[j].it, st.TreeID[sel[j].it]});
+        ++j;
+        if (j < s) cum = static_cast<float>(ThinBasalArea(sel[j].d, st.PlotArea) + cum);
+    }
+}
+}  // namespace
+
+void ModelState::Thinning()
+{
+    // Opened read-only: the file is only read, and may be write-protected.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(ThinFileName.c_str(), "r"), &std::fclose);
+    if (!file) {
+        // clang-format off
+        Say("\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
+        // clang-format on
+        // The line typed at the prompt names the file to try at the next call; an empty line
+        // or the end of the input keeps the name.
+        std::string answer;
+        if (input != nullptr && std::getline(*input, answer) && !answer.empty()) ThinFileName = answer;
+        return;
+    }
+
+    InterventionFile in(file.get(), ThinFileName);
+    while (std::optional<ThinHeader> head = in.NextHeader()) {
+        if (head->plot != plotnum || head->year != kyr) {
+            in.SkipBlock(*head);
+            continue;
+        }
+        Say("\n Thinning: %s %i %i \n", head->label.c_str(), head->plot, head->year);
+        std::vector<Removal> removals;
+        while (std::optional<ThinRecord> rec = in.NextRecord(*head)) SelectRemovals(*this, *rec, removals);
+
+        // dbh -3 marks a tree removed by an intervention; a tree taken by two records is
+        // listed twice and removed once.
+        for (size_t j = 0; j < removals.size(); ++j) {
+            Say("%i: TreeID = %i, Index = %i \n", static_cast<int>(j + 1), removals[j].id, removals[j].it);
+            dbh[removals[j].it] = -3.0;
+        }
+        CompactTrees();
+    }
+}

@@ -1,0 +1,65 @@
+// Reading the intervention file: blocks of a header (label, plot, year) and records (species
+// name, percent, mode, order, lower and upper diameter), each block closed by a marker. Tokens
+// are separated by white space; line ends carry no meaning except in messages. Integers take
+// the forms of formatted input's "%i" (sign, decimal, leading 0 octal, 0x hexadecimal) and
+// diameters are single-precision decimal numbers. Anything malformed stops the run with a
+// RunFailure naming the file, the line, the field and the token found.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+// Longest label or species name a block may give, characters.
+inline constexpr size_t kThinNameChars = 26;
+
+struct ThinHeader {
+    std::string label;  ///< printed only
+    int plot = 0;       ///< plot number the block applies to
+    int year = 0;       ///< simulation year the block applies to
+};
+
+struct ThinRecord {
+    std::string name;  ///< species name in the report language
+    int percent = 0;   ///< share of the species' basal area to remove, per cent
+    int mode = 0;      ///< 0 smallest first, 1 largest first, 2 diameter window, other list order
+    int order = 0;     ///< mode 2 only: 0 ascending, 1 descending, other list order
+    float lower = 0;   ///< mode 2 only: lower diameter bound, cm (single precision)
+    float upper = 0;   ///< mode 2 only: upper diameter bound, cm (single precision)
+};
+
+// A complete "%i" integer within 32 bits: optional sign, then 0x/0X and hexadecimal digits,
+// or 0 and octal digits, or decimal digits; nothing otherwise.
+std::optional<int> ParseScanInt(const std::string& text);
+
+// A complete plain decimal number ("2", "-0.5", "1.5e1", ".5") rounded once to single
+// precision and finite there; nothing otherwise (nan, inf and hexadecimal forms are refused).
+std::optional<float> ParseSingle(const std::string& text);
+
+class InterventionFile {
+public:
+    // Reads the open `file`; `fileName` names it in messages.
+    InterventionFile(std::FILE* file, std::string fileName);
+
+    // The next block's header, or nothing at the end of the file.
+    std::optional<ThinHeader> NextHeader();
+
+    // Skips a block that does not apply, up to and including the next "zzz".
+    void SkipBlock(const ThinHeader& head);
+
+    // The next record of the current block, or nothing once the token closing the block
+    // (any token beginning with "z") has been read.
+    std::optional<ThinRecord> NextRecord(const ThinHeader& head);
+
+private:
+    std::optional<std::string> Next();
+    std::string Required(const char* field, const char* rule);
+    int Integer(const char* field);
+    float Single(const char* field);
+    [[noreturn]] void Fail(const std::string& sentence) const;
+
+    std::FILE* file;
+    std::string fileName;
+    int line = 1;      ///< line of the reading position
+    int lastLine = 1;  ///< line of the latest token read
+};
