@@ -1,0 +1,46 @@
+// Fuzz target: the intervention-file reader and the thinning of a small stand, on arbitrary
+// bytes. The stand is rebuilt for every input so that each one thins the same trees.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "driver/input_error.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = [] {
+        char name[] = "/tmp/quarn_fuzz_thin_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        return std::string(name);
+    }();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    ModelState& st = FuzzState();
+    st.ThinFileName = path;
+    st.thinflag = 1;
+    st.plotnum = 1;
+    st.kyr = 0;
+    st.PlotArea = 400;
+    st.nmax = 450;
+    st.nspec = 3;
+    st.ntrees = 12;
+    for (int i = 1; i <= st.ntrees; ++i) {
+        st.dbh[i] = 2.5 * i;
+        st.TreeSpec[i] = 1 + i % 3;
+        st.TreeID[i] = i;
+    }
+    try {
+        st.Thinning();
+        st.kyr = 5;
+        st.Thinning();
+    } catch (const RunFailure&) {
+    }
+    return 0;
+}
