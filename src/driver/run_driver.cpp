@@ -1,5 +1,234 @@
-// Placeholder until the driver is written.
+// The run driver: finds the report language, reads the seven file names, opens the run file
+// and every report, then simulates the plot records one after the other, each for its own
+// number of years. Every failure ends the run with a console line, the reports flushed as far
+// as they were written, the end message and exit status 1.
 #include "driver/run_driver.h"
 
-int RunProgram(std::istream&, std::ostream&) { return 0; }
-int RunCommandLine(int, char**, std::istream& in, std::ostream& out, std::ostream&) { return RunProgram(in, out); }
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "driver/input_error.h"
+#include "driver/run_session.h"
+#include "state/model_state.h"
+
+namespace {
+
+// The signal that asked the run to stop (0: none). A signal handler can only set a flag; the
+// year loop looks at it after every simulated year.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int sig) { g_stopSignal = sig; }
+
+// Catches SIGINT and SIGTERM for the lifetime of a run and restores the previous handlers.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_stopSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = OnStopSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &oldInt_);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~StopSignals()
+    {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+
+private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
+// One report: where the record keeps its handle, and its name for messages.
+struct Report {
+    std::FILE* ModelState::*handle;
+    std::string name;
+};
+
+std::string Joined(const std::string& dir, const std::string& name)
+{
+    if (dir.empty() || (!name.empty() && name[0] == '/')) return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// Creates one report, or stops the run when it cannot be created.
+void Create(ModelState& st, std::vector<Report>& reports, std::FILE* ModelState::*handle, const std::string& name,
+            const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) throw RunFailure{"\n Problem to open the file " + name + " \n"};
+    st.*handle = f;
+    reports.push_back(Report{handle, name});
+}
+
+// Flushes every report; names the first one that could not be written completely.
+const Report* FirstUnwritten(ModelState& st, const std::vector<Report>& reports, bool flush)
+{
+    for (const Report& r : reports) {
+        std::FILE* f = st.*r.handle;
+        if (f == nullptr) continue;
+        if (flush && std::fflush(f) != 0) return &r;
+        if (std::ferror(f)) return &r;
+    }
+    return nullptr;
+}
+
+void CloseAll(ModelState& st, const std::vector<Report>& reports)
+{
+    for (const Report& r : reports) {
+        if (st.*r.handle != nullptr) std::fclose(st.*r.handle);
+        st.*r.handle = nullptr;
+    }
+    if (st.runfile != nullptr) std::fclose(st.runfile);
+    st.runfile = nullptr;
+}
+
+void WriteFailure(const Report& r) { throw RunFailure{"\n Problem to write the file " + r.name + " \n"}; }
+
+}  // namespace
+
+int RunSession::Run()
+{
+    ModelState& st = *state;
+    std::vector<Report> reports;
+    StopSignals signals;
+    int status = 0;
+    try {
+        st.LayerStep = 0.2;
+        st.ExtCoef = 0.4;
+        st.stoprun = 0;
+        st.SpecEndCode = -999;
+
+        st.RunFileName = nextName();
+        st.runfile = std::fopen(st.RunFileName.c_str(), "r");
+        if (st.runfile == nullptr) {
+            st.Say("\n Problem to open the file %s \n", st.RunFileName.c_str());
+            if (waitOnMissingRunFile) {
+                st.Say("\n <Press return>");
+                waitForReturn();
+            }
+            throw RunFailure{""};
+        }
+        st.runline = 1;
+
+        const std::pair<std::FILE* ModelState::*, const char*> fixed[] = {
+            {&ModelState::EchoFile, "Echo.txt"},         {&ModelState::TracerFile, "Tracer.txt"},
+            {&ModelState::PunchFile, "Punch.txt"},       {&ModelState::PrintFile, "Print.txt"},
+            {&ModelState::ProfileFile, "Profile.txt"},   {&ModelState::LogFile, "Log.txt"},
+            {&ModelState::LogExcelFile, "LogExcel.txt"}, {&ModelState::LeafAreaFile, "LogLeafArea.txt"},
+            {&ModelState::RegenFile, "Regen.txt"},       {&ModelState::TempOutFile, "TempOut.txt"},
+        };
+        for (const auto& [handle, name] : fixed) Create(st, reports, handle, name, Joined(outputDir, name));
+
+        // The user-named results, read and created in turn, with Ndead_Trees.txt after the tree list.
+        std::string name = nextName();
+        Create(st, reports, &ModelState::TreeListFile, name, Joined(outputDir, name));
+        Create(st, reports, &ModelState::NdeadFile, "Ndead_Trees.txt", Joined(outputDir, "Ndead_Trees.txt"));
+        for (auto handle : {&ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,
+                            &ModelState::PlotNoteFile}) {
+            name = nextName();
+            Create(st, reports, handle, name, Joined(outputDir, name));
+        }
+
+        st.ThinFileName = nextName();
+        st.Say("\n Intervention file: %s", st.ThinFileName.c_str());
+        st.thinflag = st.ThinFileName == "######" ? -999 : 1;
+
+        st.WriteResultHeaders();
+
+        while (true) {
+            st.ngaps = 0;
+            st.ReadPlot();
+            if (st.stoprun == 1) break;
+            st.WritePlotTraceHeaders();
+            for (st.kyr = 1; st.kyr <= st.nyears; ++st.kyr) {
+                st.RunYear();
+                if (const Report* r = FirstUnwritten(st, reports, false)) WriteFailure(*r);
+                if (onYear) onYear(st);
+                if (g_stopSignal != 0) break;
+            }
+            if (g_stopSignal != 0) {
+                const int year = st.kyr > st.nyears ? st.nyears : st.kyr;
+                st.Say("\n Run interrupted in year %d of plot %d", year, st.plotnum);
+                status = 128 + g_stopSignal;
+                break;
+            }
+            // The character after a record is dropped; at the end of the file the run is over.
+            const int c = std::fgetc(st.runfile);
+            if (c == EOF) break;
+            if (c == '\n') ++st.runline;
+        }
+        if (const Report* r = FirstUnwritten(st, reports, true)) WriteFailure(*r);
+    } catch (const InputError& e) {
+        st.Say("\n Error in run file, line %d: %s", e.line, e.sentence.c_str());
+        status = 1;
+    } catch (const RunFailure& e) {
+        if (!e.message.empty()) st.Say("%s", e.message.c_str());
+        status = 1;
+    }
+    FirstUnwritten(st, reports, true);
+    CloseAll(st, reports);
+    st.Say("\n End of simulation. \n");
+    return status;
+}
+
+int RunProgram(std::istream& in, std::ostream& out)
+{
+    RunSession session;
+    ModelState& st = *session.state;
+    st.console = &out;
+    st.input = &in;
+
+    // The language file lies in the parent of the working directory.
+    std::vector<char> buf(4096);
+    while (getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE) {
+            const std::string why = std::strerror(errno);
+            std::fprintf(stderr, "_getcwd error: %s\n", why.c_str());
+            st.Say("\n Error to identify the language file in workspace");
+            st.Say("\n End of simulation. \n");
+            return 1;
+        }
+        buf.resize(buf.size() * 2);
+    }
+    const std::string cwd = buf.data();
+    st.Say("%s \nLength: %d\n", cwd.c_str(), static_cast<int>(cwd.size()));
+    const size_t slash = cwd.rfind('/');
+    const std::string prefix = slash == std::string::npos ? cwd.substr(0, 1) : cwd.substr(0, slash + 1);
+    st.Say("\n NewpathLang %42s", prefix.c_str());
+    const std::string langPath = prefix + "$Language_TERVALO.txt";
+    std::ifstream langFile(langPath);
+    if (!langFile) {
+        st.Say("\n Problem to open the file %s \n", langPath.c_str());
+        st.Say("\n End of simulation. \n");
+        return 1;
+    }
+    std::string LangWord;
+    langFile >> LangWord;
+    st.lang = LangWord == "English" ? 1 : 2;
+
+    // Each name is one whole line of standard input; a missing line is an empty name.
+    session.nextName = [&in]() {
+        std::string line;
+        if (!std::getline(in, line)) line.clear();
+        return line;
+    };
+    session.waitForReturn = [&in]() {
+        std::string line;
+        std::getline(in, line);
+    };
+    session.waitOnMissingRunFile = true;
+    return session.Run();
+}

@@ -66,6 +66,12 @@ public:
     void SetUpInitialTrees();
     void PlaceInitialTrees();
 
+    // ---- Header lines the driver writes: the result files once per run
+    //      (output/result_headers.cpp), LogExcel.txt and Regen.txt once per plot
+    //      (dynamics/trace_headers.cpp) ----
+    void WriteResultHeaders();
+    void WritePlotTraceHeaders();
+
     // ---- Random stream (random/ran2.cpp) ----
     double ran2();
     double rnorm();

@@ -1,0 +1,28 @@
+// One run of the simulator over one run file: the record, where the file names come from and
+// where the reports go. The seven-line protocol and the command line both fill one in.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "state/model_state.h"
+
+struct RunSession {
+    std::unique_ptr<ModelState> state = std::make_unique<ModelState>();
+    // The next file name, in the protocol's order: run file, tree list, basal area, size
+    // classes, plot list, plot notes, intervention file ("######" for none).
+    std::function<std::string()> nextName;
+    // Waits for the user after a run file that cannot be opened (protocol only).
+    std::function<void()> waitForReturn;
+    bool waitOnMissingRunFile = false;
+    // Directory of every report ("" for the working directory); absolute names stay as given.
+    std::string outputDir;
+    // Called after every simulated year (progress display).
+    std::function<void(const ModelState&)> onYear;
+
+    // Opens the run file and the reports, simulates every record and returns the exit status:
+    // 0 done, 1 failure, 128 + signal when interrupted. The console needs state->console and
+    // state->lang set beforehand.
+    int Run();
+};

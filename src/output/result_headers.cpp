@@ -1,0 +1,20 @@
+// Header lines of the three tab-separated result files, written once at the start of a run;
+// their rows come from StandOutput. No header ends with a line feed: every row starts with one.
+#include "state/model_state.h"
+
+void ModelState::WriteResultHeaders()
+{
+    std::fprintf(TreeListFile,
+                 "Year \t Plot_ID$ \t Plot_num$  \t PlotArea \t TreeID \t Species& \t SpecName& \t dbh \t Height "
+                 "\t CrownBase \t CrownLength \t CrownWidth \t CrRatio \t CrRadius \t X_pos \t Y_pos");
+    std::fprintf(BasalAreaFile, "Year \t Plot_ID$ \t Plot_num$  \t Species& \t Basal_area_(m**2/ha)");
+    if (lang == 1) {
+        std::fprintf(SizeClassFile,
+                     " year \t Plot_ID$\t Plot_#$ \t Species& \t Dbh_class@ \t 0.5-1 \t 1-9 \t 9-20 \t 20-30 \t 30-40 "
+                     "\t 40-50 \t 50-60 \t 60-70 \t 70-80 \t 80- \t Num_trees/ha");
+    } else {
+        std::fprintf(SizeClassFile,
+                     "\n An \t Parcelle_ID$ \t Parc_#$ \t Espece \t Classe_DHP@ \t 0.5-1 \t 1-9 \t 9-20 \t 20-30 \t "
+                     "30-40 \t 40-50 \t 50-60 \t 60-70 \t 70-80 \t 80- \t #_arbres/ha");
+    }
+}

@@ -1,0 +1,38 @@
+// Shared by the fuzz targets: one record reused across inputs (allocating and zeroing tens of
+// megabytes per input would make fuzzing crawl), with every report going to /dev/null.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "state/model_state.h"
+
+inline ModelState& FuzzState()
+{
+    static std::unique_ptr<ModelState> st = [] {
+        auto made = std::make_unique<ModelState>();
+        std::FILE* sink = std::fopen("/dev/null", "w");
+        for (auto handle : {&ModelState::EchoFile, &ModelState::TracerFile, &ModelState::PunchFile,
+                            &ModelState::PrintFile, &ModelState::ProfileFile, &ModelState::LogFile,
+                            &ModelState::LogExcelFile, &ModelState::LeafAreaFile, &ModelState::RegenFile,
+                            &ModelState::TempOutFile, &ModelState::TreeListFile, &ModelState::NdeadFile,
+                            &ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,
+                            &ModelState::PlotNoteFile}) {
+            (*made).*handle = sink;
+        }
+        return made;
+    }();
+    ModelState& s = *st;
+    s.LayerStep = 0.2;
+    s.ExtCoef = 0.4;
+    s.SpecEndCode = -999;
+    s.thinflag = -999;
+    s.lang = 1;
+    s.stoprun = 0;
+    s.ngaps = 0;
+    s.runline = 1;
+    s.console = nullptr;
+    s.input = nullptr;
+    return s;
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs every golden case and the bundled examples with each given program and checks that all
+# of them write byte-identical output files (the first program is the reference).
+# Usage: tools/compare_builds.sh PROGRAM...
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+run_case() {  # program, case folder, destination
+  local prog=$1 case_dir=$2 dest=$3
+  mkdir -p "$dest"
+  cp -R "$case_dir"/. "$dest"/
+  rm -rf "$dest/expected"
+  (cd "$dest/work" && "$prog" < stdin.txt > ../console.txt 2>&1; echo $? > ../status)
+}
+
+n=0
+for prog in "$@"; do
+  n=$((n + 1))
+  for case_dir in "$root"/tests/golden/*/; do
+    [ -d "$case_dir/work" ] || continue
+    run_case "$prog" "$case_dir" "$scratch/b$n/golden/$(basename "$case_dir")"
+  done
+  if [ -x "$root/examples/run_examples.sh" ]; then
+    "$root/examples/run_examples.sh" "$prog" "$scratch/b$n/examples" > /dev/null 2>&1
+  fi
+  # The console shows the scratch path; compare only the files the program writes.
+  find "$scratch/b$n" -name console.txt -delete
+done
+
+status=0
+for k in $(seq 2 $n); do
+  if ! diff -rq "$scratch/b1" "$scratch/b$k" > "$scratch/diff.txt"; then
+    echo "build $k ($(eval echo \${$k})) differs from build 1 ($1):"
+    head -5 "$scratch/diff.txt"
+    first=$(grep '^Files' "$scratch/diff.txt" | head -1 | awk '{print $2, $4}')
+    [ -n "$first" ] && cmp $first | head -1
+    status=1
+  fi
+done
+files=$(find "$scratch/b1" -type f | wc -l)
+[ $status -eq 0 ] && echo "all $n builds wrote identical outputs ($files files each)"
+exit $status

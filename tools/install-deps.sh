@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what the build needs beyond a base Debian machine with a C++ toolchain: CMake,
+# GoogleTest, CLI11 and clang (for the cross-compiler check and the fuzz targets). Installs
+# nothing that is already there.
+set -eu
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+command -v clang++ >/dev/null || need+=(clang)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq "${need[@]}"
+fi
