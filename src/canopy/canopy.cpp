@@ -11,7 +11,9 @@ void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea
                       double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea)
 {
     // Windows of the visited layers, in visiting order j = 0, 1, ... (layer 225 - j). The bounds
-    // never increase from one layer to the next, so the layers holding a height form one run.
+    // never increase from one layer to the next, so the layers holding a height form one run:
+    // those past the last window whose lower bound is not below it, up to the first whose upper
+    // bound is below it.
     std::array<double, kLayers> lower{};
     std::array<double, kLayers> upper{};
     const double e = LayerStep * 0.5;
@@ -24,21 +26,22 @@ void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea
         d = d - LayerStep;
         if (d < ShortestHt) break;
     }
-    const auto lowerEnd = lower.begin() + visited;
-    const auto upperEnd = upper.begin() + visited;
 
     // Rows from 225 down, trees in index order: each layer receives its slices in that order.
-    // A slice of no leaf area changes no sum and is passed over.
+    // A slice of no leaf area changes no sum and is passed over. The run of windows holding a
+    // slice is found by walking from the layer its height points to, with the exact bounds.
     for (int h = kLayers; h >= 1; --h) {
         for (int t = 1; t <= ntrees; ++t) {
             const double area = SliceLeafArea[h][t];
             if (area == 0) continue;
             const double y = SliceHt[h][t];
-            const auto first = std::partition_point(lower.begin(), lowerEnd, [y](double lo) { return !(lo < y); });
-            const auto last = std::partition_point(upper.begin(), upperEnd, [y](double hi) { return y <= hi; });
-            for (auto j = first - lower.begin(); j < last - upper.begin(); ++j) {
-                LayerLeafArea[kLayers - j] += area;
-            }
+            const double guess = (TallestHt - y) / LayerStep;
+            int first = guess > 0 ? (guess < visited ? static_cast<int>(guess) : visited) : 0;
+            while (first > 0 && lower[first - 1] < y) --first;
+            while (first < visited && !(lower[first] < y)) ++first;
+            int end = first;
+            while (end < visited && y <= upper[end]) ++end;
+            for (int j = first; j < end; ++j) LayerLeafArea[kLayers - j] += area;
         }
     }
 }

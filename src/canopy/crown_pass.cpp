@@ -2,7 +2,9 @@
 // and crown length, its leaf area, the raise of its crown base when last year's profile was too
 // dark at the bottom for the species, and the cutting of its crown into LayerStep-thick slices
 // recorded in SliceHt and SliceLeafArea.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "canopy/canopy_parts.h"
 #include "canopy/crown.h"
@@ -77,19 +79,32 @@ void CrownPass(ModelState& st, CanopyWork& work)
 
         // Slices from the top down, each z one step lower than the last. A crown deeper than 225
         // slices (45 m) ends at the 225th: lower slices would lie under the profile's lowest layer.
+        // The share above a slice's top is usually the share above the previous slice's bottom,
+        // computed from the same depth; it is then reused, which changes no bit.
         const double base = st.CrownBase[i];
         double z = H;
+        double prevDepth = std::nan("");
+        double prevShare = 0;
+        const auto ShareAbove = [&](double depth) {
+            if (std::bit_cast<std::uint64_t>(depth) != std::bit_cast<std::uint64_t>(prevDepth)) {
+                prevShare = CrownLeafFraction(s, depth);
+            }
+            prevDepth = depth;
+            return prevShare;
+        };
         for (int h = 1; h <= kLayers; ++h) {
             z = z - step;
             if (z >= base) {
-                st.SliceLeafArea[h][i] =
-                    A * CrownLeafFraction(s, (H - z) / CL) - A * CrownLeafFraction(s, (H - (z + step)) / CL);
+                const double top = ShareAbove((H - (z + step)) / CL);
+                const double bottom = ShareAbove((H - z) / CL);
+                st.SliceLeafArea[h][i] = A * bottom - A * top;
                 st.SliceHt[h][i] = z;
                 continue;
             }
             // The last slice reaches below the crown base and is recorded at the base.
             const double t = base + (step - (base - z));
-            st.SliceLeafArea[h][i] = A * CrownLeafFraction(s, 1) - A * CrownLeafFraction(s, (H - t) / CL);
+            const double top = ShareAbove((H - t) / CL);
+            st.SliceLeafArea[h][i] = A * CrownLeafFraction(s, 1) - A * top;
             st.SliceHt[h][i] = base;
             break;
         }

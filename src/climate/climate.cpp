@@ -34,8 +34,8 @@ double DayLengthFactor(int m, int lat)
 }
 }  // namespace
 
-double DryDays(double SW0, double SW, double SWe, double WP, double MonthDays, double d0, double d1,
-               double Beg, double End)
+double DryDays(double SW0, double SW, double SWe, double WP, double days, double d0, double d1, double Beg,
+               double End)
 {
     if (Beg >= d1 || d0 >= End) return 0;  // the month lies outside the growing season
     const bool begInside = d0 < Beg && Beg < d1;
@@ -44,16 +44,16 @@ double DryDays(double SW0, double SW, double SWe, double WP, double MonthDays, d
     if (SW0 > WP && SW > WP) {
         DD = 0;
     } else if (SW0 <= WP && SW <= WP) {  // dry all month
-        DD = MonthDays;
+        DD = days;
         if (begInside) DD = d1 - Beg;
         if (endInside) DD = End - d0;
     } else if (SW0 > WP) {  // drying: the dry part is the end of the month
-        DD = (WP - SWe) * MonthDays / (SW0 - SWe);
+        DD = (WP - SWe) * days / (SW0 - SWe);
         if (begInside) DD = std::min(DD, d1 - Beg);
         if (endInside) DD = DD - (d1 - End);
         if (DD < 0) DD = 0;
     } else {  // wetting: the dry part is the start of the month
-        DD = (WP - SW0) * MonthDays / (SW - SW0);
+        DD = (WP - SW0) * days / (SW - SW0);
         if (begInside) DD = DD + d0 - Beg;
         if (endInside) DD = std::min(DD, End - d0);
         if (DD < 0) DD = 0;

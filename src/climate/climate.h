@@ -3,10 +3,10 @@
 #pragma once
 
 // Days of one month spent at or below the wilting point WP inside the growing season Beg..End.
-// The month runs from day d0 to day d1 (MonthDays = d1 - d0); SW0 and SW are the soil water at
-// its start and end (SW after the limits), SWe the month's balance before the limits.
-double DryDays(double SW0, double SW, double SWe, double WP, double MonthDays, double d0, double d1,
-               double Beg, double End);
+// The month of `days` days runs from day d0 to day d1; SW0 and SW are the soil water at its start
+// and end (SW after the limits), SWe the month's balance before the limits.
+double DryDays(double SW0, double SW, double SWe, double WP, double days, double d0, double d1, double Beg,
+               double End);
 
 // Drought factor of a species with drought tolerance DroughtTol (tenths) for the year's relative
 // drought index DDI: 1 without drought, falling to 0 when DDI reaches the tolerance.
