@@ -1,4 +1,185 @@
-// Placeholder until the step is written.
+// The year's weather and soil water: draws monthly temperature and precipitation from the
+// plot's normals, sums degree-days, finds the growing season, runs a monthly bucket with
+// Thornthwaite evapotranspiration, counts the season's dry days and leaves DegdFact and
+// DroughtFact per species for Growth and Regeneration. Writes the climate table to Log.txt in
+// log years; carries SoilWater and December's temperature into the next year.
+#include "climate/climate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "climate/day_length.h"
 #include "state/model_state.h"
 
-void ModelState::Climate() {}
+namespace {
+constexpr std::array<double, kMonthSlots> MonthDays = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr std::array<double, kMonthSlots> MidMonthDay = {0,   15,  46,  74,  105, 135, 166,
+                                                         196, 227, 258, 288, 319, 349};
+constexpr double kGrowthBase = 5.56;  // degree-day base and growing-season threshold, degrees C
+// Last year's December stands 365 days before this year's.
+constexpr double kPrevDecMidDay = 349 - 365;
+
+// Day at which the straight line through (dayP, Tp) and (dayC, Tc) reaches the season threshold.
+double CrossingDay(double dayP, double Tp, double dayC, double Tc)
+{
+    const double s = (Tc - Tp) / (dayC - dayP);
+    const double b = Tp - s * dayP;
+    return (kGrowthBase - b) / s;
+}
+
+double DayLengthFactor(int m, int lat)
+{
+    if (lat < 0 || lat > 20) return 0;  // no table row; the reader keeps latidx within 1..20
+    return DayLenFact[m][lat];
+}
+}  // namespace
+
+double DryDays(double SW0, double SW, double SWe, double WP, double days, double d0, double d1, double Beg,
+               double End)
+{
+    if (Beg >= d1 || d0 >= End) return 0;  // the month lies outside the growing season
+    const bool begInside = d0 < Beg && Beg < d1;
+    const bool endInside = d0 < End && End < d1;
+    double DD = 0;
+    if (SW0 > WP && SW > WP) {
+        DD = 0;
+    } else if (SW0 <= WP && SW <= WP) {  // dry all month
+        DD = days;
+        if (begInside) DD = d1 - Beg;
+        if (endInside) DD = End - d0;
+    } else if (SW0 > WP) {  // drying: the dry part is the end of the month
+        DD = (WP - SWe) * days / (SW0 - SWe);
+        if (begInside) DD = std::min(DD, d1 - Beg);
+        if (endInside) DD = DD - (d1 - End);
+        if (DD < 0) DD = 0;
+    } else {  // wetting: the dry part is the start of the month
+        DD = (WP - SW0) * days / (SW - SW0);
+        if (begInside) DD = DD + d0 - Beg;
+        if (endInside) DD = std::min(DD, End - d0);
+        if (DD < 0) DD = 0;
+    }
+    return DD;
+}
+
+double DroughtFactor(double DDI, int DroughtTol)
+{
+    const double tol = DroughtTol / 10.0;
+    return std::sqrt((tol - std::min(DDI, tol)) / tol);
+}
+
+double DegdFactor(double Degd, double DegdMin, double DegdMax)
+{
+    const double f =
+        4 * (Degd - DegdMin) * (DegdMax - Degd) / ((DegdMax - DegdMin) * (DegdMax - DegdMin));
+    return f < 0 ? 0 : f;
+}
+
+void ModelState::Climate()
+{
+    if (kyr == 1) SoilWater = FieldCap;
+    BegGrowSeas = 1.0;
+    EndGrowSeas = 365.0;
+    bool springFound = false;
+    double Degd = 0;
+    double HeatIndex = 0;
+    double totalPET = 0;
+    double totalRain = 0;
+    double totalRunoff = 0;
+    double sumDryDays = 0;
+    MonthReals MonthTemp{};
+    MonthReals MonthRain{};
+    const bool logYear = logint > 0 && kyr % logint == 0;
+
+    for (int m = 1; m <= 12; ++m) {
+        MonthTemp[m] = TempSD[m] * rnorm() + TempMean[m];  // draw: the month's temperature
+        if (MonthTemp[m] > kGrowthBase) Degd += (MonthTemp[m] - kGrowthBase) * MonthDays[m];
+        if (MonthTemp[m] <= 0) MonthTemp[m] = 0;  // frozen months count as 0 from here on
+        HeatIndex += std::pow(0.2 * MonthTemp[m], 1.514);
+        MonthRain[m] = RainSD[m] * rnorm() + RainMean[m];  // draw: the month's precipitation
+        if (MonthRain[m] < 0) MonthRain[m] = 0;
+        totalRain += MonthRain[m];
+
+        // Season crossings with the month before; January looks back at last year's December,
+        // which the first year of a plot does not have.
+        if (m == 1 && kyr <= 1) continue;
+        const double Tp = m == 1 ? PrevDecTemp : MonthTemp[m - 1];
+        const double dayP = m == 1 ? kPrevDecMidDay : MidMonthDay[m - 1];
+        const double Tc = MonthTemp[m];
+        if (Tp < kGrowthBase && kGrowthBase <= Tc && !springFound) {
+            BegGrowSeas = std::max(1.0, CrossingDay(dayP, Tp, MidMonthDay[m], Tc));
+            springFound = true;  // the first spring crossing of the year counts
+        } else if (Tp >= kGrowthBase && kGrowthBase > Tc) {
+            EndGrowSeas = std::max(1.0, CrossingDay(dayP, Tp, MidMonthDay[m], Tc));  // the last counts
+        }
+    }
+
+    TotLengGrowSeas = EndGrowSeas - BegGrowSeas + 1;
+    if (TotLengGrowSeas <= 0) TotLengGrowSeas += 365;
+
+    const double PetExp =
+        (0.675 * (HeatIndex * HeatIndex * HeatIndex) - 77.1 * (HeatIndex * HeatIndex) + 17920 * HeatIndex +
+         492390) *
+        1e-6;
+
+    if (logYear) {
+        std::fprintf(LogFile, "\n");
+        std::fprintf(LogFile, "\n Simulation year: %5d  ", kyr);
+        std::fprintf(LogFile, "\n");
+        std::fprintf(LogFile, "\n  BegGrowSeas: %7.1lf", BegGrowSeas);
+        std::fprintf(LogFile, "    and EndGrowSeas %7.1lf", EndGrowSeas);
+        std::fprintf(LogFile, ";  TotLengGrowSeas %7.1lf", TotLengGrowSeas);
+        std::fprintf(LogFile, "\n");
+        std::fprintf(LogFile, "\n  Month Temperature   PET    Rain    Water   Runoff   dry-days");
+        std::fprintf(LogFile, "\n  -----+-----------+------+-------+--------+--------+----------+");
+    }
+
+    // The bucket month by month; month m covers the days from its middle to the next month's.
+    double day = 15;
+    for (int m = 1; m <= 12; ++m) {
+        const double d0 = day;
+        const double d1 = d0 + MonthDays[m];
+        day = d1;
+        const double SW0 = SoilWater;
+        double runoff = 0;
+        // Without any month above 0 C there is no heat index and no evapotranspiration.
+        double MonthPET = 0;
+        if (HeatIndex > 0) {
+            MonthPET = 1.6 * std::pow(10 * MonthTemp[m] / HeatIndex, PetExp) * DayLengthFactor(m, latidx);
+        }
+        totalPET += MonthPET;
+        const double SWe = MonthRain[m] + SW0 - MonthPET;
+        double SW = SWe;
+        if (SW < WiltPoint) SW = WiltPoint;
+        if (SW > FieldCap) {  // water above field capacity leaves within the month
+            runoff = SW - FieldCap;
+            SW = FieldCap;
+            totalRunoff += runoff;
+        }
+        SoilWater = SW;
+        const double DD =
+            DryDays(SW0, SW, SWe, WiltPoint, MonthDays[m], d0, d1, BegGrowSeas, EndGrowSeas);
+        sumDryDays += DD;
+        if (logYear) {
+            std::fprintf(LogFile, "\n %4d %10.1lf %9.1lf %7.1lf %8.1lf %8.1lf %10.1lf", m, MonthTemp[m],
+                         MonthPET, MonthRain[m], SoilWater, runoff, DD);
+        }
+    }
+
+    const double DDI = sumDryDays / TotLengGrowSeas;
+    if (logYear) {
+        std::fprintf(LogFile, "\n");
+        std::fprintf(LogFile, "\n  Degd: %7.1lf", Degd);
+        std::fprintf(LogFile, "       Total PET: %6.1lf", totalPET);
+        std::fprintf(LogFile, "       Rain: %6.1lf", totalRain);
+        std::fprintf(LogFile, "\n  Total runoff: %7.1lf", totalRunoff);
+        std::fprintf(LogFile, "\n  Summed dry-days: %7.1lf", sumDryDays);
+        std::fprintf(LogFile, "       Relative DDI: %8.3lf", DDI);
+        std::fprintf(LogFile, "\n");
+    }
+
+    for (int k = 1; k <= nspec; ++k) {
+        DroughtFact[k] = DroughtFactor(DDI, DroughtTol[k]);
+        DegdFact[k] = DegdFactor(Degd, DegdMin[k], DegdMax[k]);
+    }
+    PrevDecTemp = MonthTemp[12];  // January of next year compares with it
+}

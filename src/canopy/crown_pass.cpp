@@ -1,0 +1,112 @@
+// The per-tree half of Canopy: each tree's biomass, basal area and fertility demand, its height
+// and crown length, its leaf area, the raise of its crown base when last year's profile was too
+// dark at the bottom for the species, and the cutting of its crown into LayerStep-thick slices
+// recorded in SliceHt and SliceLeafArea.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "canopy/canopy_parts.h"
+#include "canopy/crown.h"
+#include "canopy/leaf_area.h"
+#include "canopy/light_response.h"
+
+namespace {
+// Crown width after the crown base rose by x, for crown length CL before the raise.
+double RaisedCrownWidth(int form, double width, double CL, double x)
+{
+    if (form == 4) return width;  // a cylinder keeps its width
+    if (CL <= 0) return form >= 1 && form <= 3 ? 0 : width;  // the shaped crowns shrink to nothing
+    const double r = width / 2;
+    double w = 0;
+    switch (form) {
+    case 1: w = 2 * (r - std::sqrt((CL - x) / (CL / (r * r)))); break;       // paraboloid
+    case 2: w = 2 * (r - std::sqrt(r * r * (1 - x * x / (CL * CL)))); break;  // half ellipsoid
+    case 3: w = r * x / CL * 2; break;                                        // cone
+    default: break;
+    }
+    return width - w;
+}
+}  // namespace
+
+void CrownPass(ModelState& st, CanopyWork& work)
+{
+    // Last year's profile decides the raise alike for every tree of a light class: the scan
+    // from the top stops at the ground (-99) or at the first layer darker than the class bears.
+    std::array<bool, LightMin.size()> raiseClass{};
+    for (size_t c = 0; c < LightMin.size(); ++c) {
+        for (int k = kLayers; k >= 1; --k) {
+            if (st.AvailLight[k] < 0) break;
+            if (st.AvailLight[k] < LightMin[c]) {
+                raiseClass[c] = true;
+                break;
+            }
+        }
+    }
+
+    const double step = st.LayerStep;
+    for (int i = 1; i <= st.ntrees; ++i) {
+        const int s = st.TreeSpec[i];
+        const double D = st.dbh[i];
+        const double B = 0.1193 * std::pow(D, 2.393);
+        st.StandBiomass += B;
+        work.SpecBasal[s] += (D / 200) * (D / 200) * 3.14159;
+        const double dinc = PotentialGrowth(st.GrowthRate[s], st.HtB2[s], st.HtB3[s], D);
+        work.FertDemand += 0.1193 * std::pow(D + dinc, 2.393) - B;
+
+        double H = (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100;
+        if (H < 1) H = 1;
+        double CL = H - st.CrownBase[i];
+        st.CrownLength[i] = CL;
+        const double A = TreeLeafArea(s, D, H, CL, CL / H);  // before any raise
+
+        const int cls = st.LightClass[s];
+        if (cls >= 0 && cls < static_cast<int>(raiseClass.size()) && raiseClass[cls]) {
+            // Keep at least one step of crown; a shorter crown is thereby lengthened to one step.
+            double base = st.CrownBase[i] + step;
+            if (step > H - base) base = H - step;
+            st.CrownBase[i] = base;
+            double x = step;
+            if (CL < x) x = CL;
+            if (x < 0) x = 0;
+            st.CrownWidth[i] = RaisedCrownWidth(st.CrownForm[s], st.CrownWidth[i], CL, x);
+            CL = H - st.CrownBase[i];
+            st.CrownLength[i] = CL;
+        }
+
+        if (H > work.TallestHt) work.TallestHt = H;
+        if (H < work.ShortestHt) work.ShortestHt = H;
+
+        // Slices from the top down, each z one step lower than the last. A crown deeper than 225
+        // slices (45 m) ends at the 225th: lower slices would lie under the profile's lowest layer.
+        // The share above a slice's top is usually the share above the previous slice's bottom,
+        // computed from the same depth; it is then reused, which changes no bit.
+        const double base = st.CrownBase[i];
+        double z = H;
+        double prevDepth = std::nan("");
+        double prevShare = 0;
+        const auto ShareAbove = [&](double depth) {
+            if (std::bit_cast<std::uint64_t>(depth) != std::bit_cast<std::uint64_t>(prevDepth)) {
+                prevShare = CrownLeafFraction(s, depth);
+            }
+            prevDepth = depth;
+            return prevShare;
+        };
+        for (int h = 1; h <= kLayers; ++h) {
+            z = z - step;
+            if (z >= base) {
+                const double top = ShareAbove((H - (z + step)) / CL);
+                const double bottom = ShareAbove((H - z) / CL);
+                st.SliceLeafArea[h][i] = A * bottom - A * top;
+                st.SliceHt[h][i] = z;
+                continue;
+            }
+            // The last slice reaches below the crown base and is recorded at the base.
+            const double t = base + (step - (base - z));
+            const double top = ShareAbove((H - t) / CL);
+            st.SliceLeafArea[h][i] = A * CrownLeafFraction(s, 1) - A * top;
+            st.SliceHt[h][i] = base;
+            break;
+        }
+    }
+}
