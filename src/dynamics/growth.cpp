@@ -1,4 +1,98 @@
-// Placeholder until the step is written.
+// Diameter growth of every tree for one year: the potential increment on the species' height
+// curve times light (averaged over the crown from last year's light profile), the degree-day
+// factor and the scarcer of water and nutrients. Also sets each tree's chance of natural death
+// for next year's Mortality and its slow-growth counter, and writes the growth trace rows to
+// Log.txt and LogExcel.txt in trace years.
+#include <algorithm>
+#include <cmath>
+
+#include "canopy/crown.h"
+#include "canopy/light_response.h"
+#include "dynamics/survival.h"
 #include "state/model_state.h"
 
-void ModelState::Growth() {}
+void ModelState::Growth()
+{
+    const bool trace = kyr % logint == 0;
+    if (trace) {
+        std::fprintf(LogFile, "\n ");
+        std::fprintf(LogFile, "\n  Growth factor trace:");
+        std::fprintf(LogFile, "         Number of trees: %5d", ntrees);
+        std::fprintf(LogFile, "\n");
+        std::fprintf(LogFile, "\n                                                Soil  Soil    Deg Potential Growth Realized ");
+        std::fprintf(LogFile, "\n        Tree spec   dbh   Stem   Height        moist  fert    day  growth   factor  growth   dbh");
+        std::fprintf(LogFile, "\n         id  code  (t-1) height cr base  algf  const factor  fact    dm       gf     dinc    (t)   NatMortFact nogro");
+        std::fprintf(LogFile, "\n        ----+----+------+------+-------+------+-----+------+-----+---------+------+--------+------+-----------+-----");
+    }
+    if (ntrees == 0) return;
+
+    // Layer nearest to the last light sample; a sample with no layer within reach reads the
+    // layer of the sample before it, also across trees.
+    int knear = 1;
+    for (int it = 1; it <= ntrees; ++it) {
+        const int s = TreeSpec[it];
+        const double D = dbh[it];
+        const double H = (HtB2[s] * D + 137 - HtShape[s] * HtB3[s] * (D * D)) / 100;
+
+        // Light response sampled every layer step from the crown base up to the top; at least
+        // one sample, also for a crown base above the top.
+        const int lc = LightClass[s];
+        double z = CrownBase[it];
+        int n = 0;
+        double sum = 0;
+        do {
+            double best = 100;  // layers 100 m or more away never count
+            for (int k = kLayers; k >= 1; --k) {
+                if (LayerHt[k] < 0) continue;  // at or below the ground
+                const double dist = std::fabs(z - LayerHt[k]);
+                if (dist < best) {  // strictly nearer: on a tie the higher layer stays
+                    best = dist;
+                    knear = k;
+                }
+            }
+            double L = AvailLight[knear];
+            if (L < LightMin[lc]) {
+                L = LightMin[lc];
+            } else if (L > 1) {
+                L = 1;
+            }
+            double r = LightScale[lc] * (1 - std::exp(-((L - LightMin[lc]) * LightSlope[lc])));
+            if (r < 0) r = 0;
+            sum = sum + r;
+            z = z + LayerStep;
+            n = n + 1;
+        } while (z <= H);
+        double algf = sum / n;
+        // Species 17 averages over the crown length in metres; a crown with no length left
+        // below the top keeps the mean of its samples.
+        if (s == 17 && CrownBase[it] < H) algf = sum / (H - CrownBase[it]);
+        if (algf > 1) algf = 1;
+
+        const double gf = std::min(DroughtFact[s], NutriFact[NutriClass[s]]) * algf * DegdFact[s];
+        const double dm = PotentialGrowth(GrowthRate[s], HtB2[s], HtB3[s], D);
+        const double dinc = dm * gf;
+        dbh[it] = D + dinc;
+
+        NatMortFact[it] = 1 - TreeSurvival(s, D + dinc, dinc * 10);
+        if (NatMortFact[it] < 0) NatMortFact[it] = 0;
+
+        // nogro counts the slow years in a row, negatively: Mortality tests a tree for stress
+        // death from its second slow year in a row.
+        if (gf < 0.1 || dinc < 0.1 * DbhMax[s] / AgeMax[s]) {
+            nogro[it] = nogro[it] - 1;
+        } else {
+            nogro[it] = 0;
+        }
+
+        if (trace) {
+            std::fprintf(LogFile,
+                         "\n         %3d %4d %6.2lf %6.1lf %7.1lf %6.2lf %5.2lf %6.2lf %5.2lf %7.2lf %7.2lf %7.2lf %8.2lf %8.2lf %7d",
+                         TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
+                         DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
+            std::fprintf(LogExcelFile,
+                         "\n   %4d \t %4d \t %4d \t %6.2lf \t %6.1lf \t %7.1lf \t %6.2lf \t %5.2lf \t %6.2lf \t %5.2lf \t %7.2lf \t %7.2lf \t %7.2lf \t %8.2lf \t %8.2lf \t %7d",
+                         kyr, TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
+                         DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
+        }
+    }
+}

@@ -1,5 +1,120 @@
-// Placeholder until the step is written.
+// Death of trees for one year: a tree slow-growing for two years or more may die of stress
+// (its species' StressMortProb), any tree may die by chance (its NatMortFact from last year's
+// Growth). Dead trees leave their positions on the freed-position stack for Regeneration and
+// are removed from the list. Log years get a table of live and dead trees by 10-cm classes in
+// Log.txt and one line of natural deaths in Ndead_Trees.txt.
+#include <array>
+
 #include "state/model_state.h"
 
-void ModelState::Mortality() {}
-void ModelState::CompactTrees() {}
+namespace {
+constexpr int kClasses = 15;  // 10-cm diameter classes; the last holds 140 cm and up
+
+// Diameter class 1..15 of a living tree: class c holds (c-1)*10 <= dbh < c*10 cm. Compared as a
+// real first so that no diameter can overflow the conversion.
+int DiameterClass(double d)
+{
+    const double c = d / 10 + 1;
+    if (c > kClasses) return kClasses;
+    if (!(c >= 1)) return 1;  // never for a living tree; keeps any value inside the table
+    return static_cast<int>(c);
+}
+}  // namespace
+
+void ModelState::Mortality()
+{
+    const bool trace = kyr % logint == 0;
+    if (trace) {
+        std::fprintf(LogFile, "\n ");
+        std::fprintf(LogFile, "\n Mortality by 10-cm size classes in the sample plot: ");
+    }
+    if (ntrees == 0) return;
+
+    std::array<int, kClasses + 1> Alive{}, Ndead{}, Sdead{};
+    int deaths = 0;
+    for (int it = 1; it <= ntrees; ++it) {
+        const int cls = DiameterClass(dbh[it]);
+        Alive[cls] += 1;
+        const double u1 = ran2();  // decides a stress death; drawn for every tree
+        bool died = false;
+        if (nogro[it] < -1 && u1 < StressMortProb[TreeSpec[it]]) {
+            dbh[it] = -2.0;  // marker: stress death
+            Sdead[cls] += 1;
+            died = true;
+        } else {
+            const double u2 = ran2();  // decides a natural death
+            if (u2 < NatMortFact[it]) {
+                dbh[it] = -1.0;  // marker: natural death
+                Ndead[cls] += 1;
+                died = true;
+            }
+        }
+        if (died) {
+            deaths += 1;
+            // A full stack forgets its oldest freed position to make room for the newest.
+            if (ngaps == kMaxGaps) {
+                for (int k = 1; k < kMaxGaps; ++k) {
+                    GapX[k] = GapX[k + 1];
+                    GapY[k] = GapY[k + 1];
+                }
+                ngaps = kMaxGaps - 1;
+            }
+            ngaps += 1;
+            GapX[ngaps] = X_pos[it];
+            GapY[ngaps] = Y_pos[it];
+        }
+    }
+
+    if (trace) {
+        std::fprintf(LogFile, "\n");
+        std::fprintf(LogFile, "\n      Dbh class: %4d", 5);
+        for (int mid = 15; mid <= 145; mid += 10) std::fprintf(LogFile, "%4d", mid);
+        std::fprintf(LogFile, "\n                  ---+");
+        for (int k = 1; k <= 14; ++k) std::fprintf(LogFile, "---+");
+        std::fprintf(LogFile, "\n          Alive: ");
+        for (int cls = 1; cls <= kClasses; ++cls) std::fprintf(LogFile, "%4d", Alive[cls]);
+        std::fprintf(LogFile, "\n          Ndead: ");
+        for (int cls = 1; cls <= kClasses; ++cls) {
+            std::fprintf(LogFile, "%4d", Ndead[cls]);
+            std::fprintf(NdeadFile, "\t");
+            std::fprintf(NdeadFile, "%4d", Ndead[cls]);
+        }
+        std::fprintf(NdeadFile, "\n");
+        std::fprintf(LogFile, "\n          Sdead: ");
+        for (int cls = 1; cls <= kClasses; ++cls) std::fprintf(LogFile, "%4d", Sdead[cls]);
+    }
+
+    if (deaths == 0) return;
+    CompactTrees();
+}
+
+// Removes every tree marked by a negative diameter, keeping the survivors in their order. A
+// diameter of exactly 0 is an empty slot and ends the list. The slots freed at the end are
+// cleared of diameter, species, crown base and slow-growth counter.
+void ModelState::CompactTrees()
+{
+    int w = 0;
+    for (int j = 1; j <= ntrees; ++j) {
+        if (dbh[j] == 0) break;
+        if (dbh[j] < 0) continue;
+        w += 1;
+        dbh[w] = dbh[j];
+        CrownBase[w] = CrownBase[j];
+        CrownLength[w] = CrownLength[j];
+        CrownWidth[w] = CrownWidth[j];
+        X_pos[w] = X_pos[j];
+        nogro[w] = nogro[j];
+        TreeSpec[w] = TreeSpec[j];
+        TreeID[w] = TreeID[j];
+        Y_pos[w] = Y_pos[j];
+        NatMortFact[w] = NatMortFact[j];
+    }
+    ntrees = w;
+    const int last = nmax < kMaxTrees ? nmax : kMaxTrees;
+    for (int k = ntrees + 1; k <= last; ++k) {
+        CrownBase[k] = 0;
+        TreeSpec[k] = 0;
+        nogro[k] = 0;
+        dbh[k] = 0;
+    }
+}

@@ -1,0 +1,229 @@
+// Diameter growth: the light factor sampled over the crown, the species-17 divisor, the
+// slow-growth counter, the chance of natural death and the trace rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "canopy/crown.h"
+#include "dynamics/survival.h"
+#include "support/test_support.h"
+
+namespace {
+// Height of a 20-cm tree on the test species' height curve, m.
+constexpr double kHeight20 = 14.497777777777777;
+// Light response of class 1 in full light.
+constexpr double kFullLight = 0.9974627324863833;
+
+// Species slot s as a 25-m, 60-cm species of light class 1 and nutrient class 1, with this
+// year's climate and fertility factors at 1.
+void SetSpecies(ModelState& st, int s)
+{
+    st.HtMax[s] = 2500;
+    st.DbhMax[s] = 60;
+    st.HtShape[s] = 1;
+    st.HtB2[s] = 2 * (2500.0 - 137) / 60;
+    st.HtB3[s] = (2500.0 - 137) / (60 * 60);
+    st.GrowthRate[s] = 170;
+    st.AgeMax[s] = 300;
+    st.LightClass[s] = 1;
+    st.NutriClass[s] = 1;
+    st.DroughtFact[s] = 1;
+    st.DegdFact[s] = 1;
+}
+
+// A plot in a non-trace year with species 1 and 17 and a profile of layers 0.1 m apart
+// (layer k at k/10 m), all dark unless a test lights them.
+std::unique_ptr<TestPlot> GrowthPlot()
+{
+    auto plot = MakeTestPlot();
+    ModelState& st = **plot;
+    st.kyr = 1;
+    st.logint = 5;
+    st.nspec = 17;
+    SetSpecies(st, 1);
+    SetSpecies(st, 17);
+    st.NutriFact = {0, 1, 1, 1};
+    for (int k = 1; k <= kLayers; ++k) {
+        st.LayerHt[k] = k * 0.1;
+        st.AvailLight[k] = 0;
+    }
+    return plot;
+}
+
+void AddTree(ModelState& st, int s, double d, double base)
+{
+    const int it = ++st.ntrees;
+    st.TreeID[it] = it;
+    st.TreeSpec[it] = s;
+    st.dbh[it] = d;
+    st.CrownBase[it] = base;
+}
+
+// The light factor a tree of diameter d grew with, all other factors being 1.
+double GrownAlgf(const ModelState& st, int it, double d)
+{
+    const int s = st.TreeSpec[it];
+    return (st.dbh[it] - d) / PotentialGrowth(st.GrowthRate[s], st.HtB2[s], st.HtB3[s], d);
+}
+}  // namespace
+
+TEST(Growth, SamplesTheCrownEveryLayerStepFromItsBaseUpToItsTop)
+{
+    struct Case { const char* name; double length; std::vector<int> lit; double algf; };
+    const Case cases[] = {
+        // Samples at 13.498, 13.698, ..., 14.498 m: six, the repeated additions ending just
+        // below the top. Lit: the layers nearest to samples 1, 3 and 6; the layers just below
+        // the base and above the top are dark.
+        {"1 m", 1, {135, 139, 145}, kFullLight * 3 / 6},
+        // Samples at 14.298 m and at exactly the top, which still counts.
+        {"0.2 m", 0.2, {145}, kFullLight / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plot = GrowthPlot();
+        ModelState& st = **plot;
+        AddTree(st, 1, 20, kHeight20 - c.length);
+        for (int k : c.lit) st.AvailLight[k] = 1;
+        st.Growth();
+        EXPECT_NEAR(GrownAlgf(st, 1, 20), c.algf, 1e-12);
+    }
+}
+
+TEST(Growth, FindsTheNearestLayerWithItsTieAndFallbackRules)
+{
+    auto plot = GrowthPlot();
+    ModelState& st = **plot;
+    for (int k = 1; k <= kLayers; ++k) st.LayerHt[k] = -99;  // below ground: never sampled
+    // All dark (layer 1 is read when no layer was found yet in this call) but layer 100.
+    st.LayerHt[99] = 299.5;
+    st.LayerHt[100] = 300.5;  // as far from 300 m as layer 99
+    st.AvailLight[100] = 1;
+    // Crown bases above the tops: one sample each, at the base.
+    AddTree(st, 1, 20, 500);  // nothing within 100 m, first search: layer 1, dark
+    AddTree(st, 1, 20, 300);  // tie between layers 99 and 100: the higher one, lit
+    AddTree(st, 1, 20, 500);  // nothing within 100 m: the layer of the previous sample
+    // A seedling sampled from 0.9 m up: the below-ground layers would lie within 100 m, but
+    // they do not count, so it keeps reading layer 100.
+    AddTree(st, 1, 2.5, 0.9);
+    st.Growth();
+    EXPECT_EQ(st.dbh[1], 20);
+    EXPECT_NEAR(GrownAlgf(st, 2, 20), kFullLight, 1e-12);
+    EXPECT_EQ(st.dbh[3], st.dbh[2]);
+    EXPECT_NEAR(GrownAlgf(st, 4, 2.5), kFullLight, 1e-12);
+}
+
+TEST(Growth, DividesTheLightSumOfSpecies17ByItsCrownLength)
+{
+    // A crown 2 m long holds eleven samples from 12.498 m to 14.498 m.
+    struct Case { const char* name; int s; double base; bool allLit; double algf; };
+    const Case cases[] = {
+        {"17, all lit: 11 responses / 2 m, limited", 17, kHeight20 - 2, true, 1},
+        {"17, base sample lit", 17, kHeight20 - 2, false, kFullLight / 2},
+        {"other species, base sample lit: mean", 1, kHeight20 - 2, false, kFullLight / 11},
+        {"17, base above the top: mean", 17, kHeight20 + 0.5, false, kFullLight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plot = GrowthPlot();
+        ModelState& st = **plot;
+        AddTree(st, c.s, 20, c.base);
+        for (int k = 1; k <= kLayers; ++k) st.AvailLight[k] = c.allLit ? 1 : 0;
+        st.AvailLight[c.base > kHeight20 ? 150 : 125] = 1;  // layer nearest the base
+        st.Growth();
+        EXPECT_NEAR(GrownAlgf(st, 1, 20), c.algf, 1e-12);
+    }
+}
+
+TEST(Growth, CountsSlowYearsInARowAndClearsTheCountInANormalYear)
+{
+    auto plot = GrowthPlot();
+    ModelState& st = **plot;
+    for (int k = 1; k <= kLayers; ++k) st.AvailLight[k] = 1;
+    AddTree(st, 1, 20, 10);
+    // A year is slow when gf < 0.1 (low degree-days) or when the increment (about 0.69 cm)
+    // is below a tenth of DbhMax / AgeMax (a short-lived species).
+    struct Year { double DegdFact; double AgeMax; int nogro; };
+    const Year years[] = {{0.05, 300, -1}, {0.05, 300, -2}, {1, 300, 0}, {1, 1, -1}, {0.09, 300, -2},
+                          {0.11, 300, 0}};
+    for (const Year& y : years) {
+        SCOPED_TRACE(st.kyr);
+        st.DegdFact[1] = y.DegdFact;
+        st.AgeMax[1] = y.AgeMax;
+        st.Growth();
+        EXPECT_EQ(st.nogro[1], y.nogro);
+        ++st.kyr;
+    }
+}
+
+TEST(Growth, SetsTheChanceOfNaturalDeathFromTheNewDiameter)
+{
+    auto plot = GrowthPlot();
+    ModelState& st = **plot;
+    for (int k = 1; k <= kLayers; ++k) st.AvailLight[k] = 1;
+    for (int s : {4, 28}) SetSpecies(st, s);
+    st.nspec = 28;
+    AddTree(st, 1, 20, 10);
+    AddTree(st, 4, 55, 10);   // survival above 1 for a large tree of species 4: no death
+    AddTree(st, 28, 20, 10);  // no survival equation: never dies of natural causes
+    st.Growth();
+    EXPECT_NEAR(st.NatMortFact[1], 1 - TreeSurvival(1, st.dbh[1], (st.dbh[1] - 20) * 10), 1e-12);
+    EXPECT_GT(st.NatMortFact[1], 0);
+    EXPECT_GT(TreeSurvival(4, st.dbh[2], (st.dbh[2] - 55) * 10), 1);
+    EXPECT_EQ(st.NatMortFact[2], 0);
+    EXPECT_EQ(st.NatMortFact[3], 0);
+}
+
+TEST(Growth, LeavesATreeInLightBelowItsThresholdAsItWas)
+{
+    auto plot = GrowthPlot();
+    ModelState& st = **plot;
+    for (int k = 1; k <= kLayers; ++k) st.AvailLight[k] = 0.049;  // class 1 needs 0.05
+    AddTree(st, 1, 20, 10);
+    st.nogro[1] = -3;
+    st.Growth();
+    EXPECT_EQ(st.dbh[1], 20);
+    EXPECT_EQ(st.nogro[1], -4);
+}
+
+TEST(Growth, WritesTheTraceOnlyInTraceYears)
+{
+    auto plot = GrowthPlot();
+    ModelState& st = **plot;
+    st.kyr = 5;  // a trace year without trees: the header alone
+    st.Growth();
+    EXPECT_EQ(FileText(st.LogFile),
+              "\n "
+              "\n  Growth factor trace:         Number of trees:     0"
+              "\n"
+              "\n                                                Soil  Soil    Deg Potential Growth Realized "
+              "\n        Tree spec   dbh   Stem   Height        moist  fert    day  growth   factor  growth   dbh"
+              "\n         id  code  (t-1) height cr base  algf  const factor  fact    dm       gf     dinc    (t)   NatMortFact nogro"
+              "\n        ----+----+------+------+-------+------+-----+------+-----+---------+------+--------+------+-----------+-----");
+    EXPECT_EQ(FileText(st.LogExcelFile), "");
+
+    for (int k = 1; k <= kLayers; ++k) st.AvailLight[k] = 1;
+    AddTree(st, 1, 20, 10);
+    st.TreeID[1] = 7;
+    st.DroughtFact[1] = 0.9;
+    st.NutriFact[1] = 0.8;
+    st.DegdFact[1] = 0.7;
+    st.kyr = 4;  // not a trace year: nothing written
+    const std::string header = FileText(st.LogFile);
+    st.Growth();
+    EXPECT_EQ(FileText(st.LogFile), header);
+    EXPECT_EQ(FileText(st.LogExcelFile), "");
+
+    st.kyr = 5;
+    st.dbh[1] = 20;
+    st.Growth();
+    const std::string log = FileText(st.LogFile);
+    const std::string row =
+        "\n           7    1  20.00   14.5    10.0   1.00  0.90   0.80  0.70    0.69    0.56    0.39    20.39     0.01       0";
+    ASSERT_GE(log.size(), row.size());
+    EXPECT_EQ(log.substr(log.size() - row.size()), row);
+    EXPECT_NE(log.find("Number of trees:     1"), std::string::npos);
+    EXPECT_EQ(FileText(st.LogExcelFile),
+              "\n      5 \t    7 \t    1 \t  20.00 \t   14.5 \t    10.0 \t   1.00 \t  0.90 \t   0.80 \t  0.70 \t    "
+              "0.69 \t    0.56 \t    0.39 \t    20.39 \t     0.01 \t       0");
+}
