@@ -187,7 +187,7 @@ void ModelState::ReadPlot()
     bool outOfBounds = false;
     if (itrans == 0) {
         outOfBounds = AggArea >= 10001;  // compared as a real, so a huge area cannot overflow nmax
-        nmax = outOfBounds ? 10001 : static_cast<int>(AggArea);
+        nmax = SaturatingInt(AggArea);    // shown as it is on the nmax line, also when out of bounds
         OutputSampleHa = nplots * AggArea / 10000;
         EchoAndPrint(EchoFile, PrintFile, "\n     QUARN is in independent-plot mode");
         EchoAndPrint(EchoFile, PrintFile, "\n          Plot area: %8.1lf", AggArea);
