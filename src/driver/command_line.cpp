@@ -1,7 +1,120 @@
-// The program's command line. With no arguments the seven-line protocol runs.
+// The program's command line: `quarn run`, `quarn check`, --help and --version, parsed with
+// CLI11. With no arguments at all the seven-line protocol runs, exactly as before.
+#include "driver/command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "driver/run_driver.h"
 
-int RunCommandLine(int, char**, std::istream& in, std::ostream& out, std::ostream&)
+#ifndef QUARN_VERSION
+#define QUARN_VERSION "unknown"
+#endif
+
+int DefaultLanguage()
 {
-    return RunProgram(in, out);
+    std::vector<char> buf(4096);
+    while (getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE) return 1;
+        buf.resize(buf.size() * 2);
+    }
+    const std::string cwd = buf.data();
+    const size_t slash = cwd.rfind('/');
+    const std::string prefix = slash == std::string::npos ? cwd.substr(0, 1) : cwd.substr(0, slash + 1);
+    std::ifstream langFile(prefix + "$Language_TERVALO.txt");
+    if (!langFile) return 1;
+    std::string LangWord;
+    langFile >> LangWord;
+    return LangWord == "English" ? 1 : 2;
+}
+
+namespace {
+
+constexpr const char* kFooter =
+    "Without arguments, quarn keeps its original protocol: it reads seven file names from\n"
+    "standard input (run file, tree list, basal area, size classes, plot list, plot notes,\n"
+    "intervention file or ######) and takes the report language from the file\n"
+    "$Language_TERVALO.txt in the parent of the working directory.\n"
+    "\n"
+    "Examples:\n"
+    "  quarn run examples/southern_quebec.run -o out/unmanaged\n"
+    "  quarn run examples/southern_quebec.run --thin examples/thinning.txt --lang fr -o out/fr\n"
+    "  quarn check examples/southern_quebec.run\n"
+    "\n"
+    "Exit status: 0 done, 1 failure, 130 or 143 interrupted (Ctrl-C or SIGTERM: the run stops\n"
+    "after the current year and the results written so far are complete up to that year).";
+
+constexpr const char* kRunFooter =
+    "Every output goes to the output directory: the five result files named above and the\n"
+    "fixed-name reports Echo.txt, Print.txt, Punch.txt, Log.txt, LogExcel.txt, LogLeafArea.txt,\n"
+    "Profile.txt, Tracer.txt, Regen.txt, TempOut.txt and Ndead_Trees.txt. A result name that\n"
+    "is an absolute path is used as it is.";
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    if (argc <= 1) return RunProgram(in, out);
+
+    CLI::App app{"QUARN simulates forest plots tree by tree and year by year.", "quarn"};
+    app.set_version_flag("--version", std::string("quarn ") + QUARN_VERSION);
+    app.footer(kFooter);
+    app.require_subcommand(1);
+    app.get_formatter()->column_width(40);
+
+    RunOptions run;
+    std::string lang;
+    CLI::App* runCmd = app.add_subcommand("run", "Simulate every plot record of a run file.");
+    runCmd->footer(kRunFooter);
+    runCmd->add_option("RUNFILE", run.runFile, "Run file holding the plot records")->required()->type_name("");
+    runCmd->add_option("-o,--output-dir", run.outputDir, "Directory of every output, created if missing (default: .)")
+        ->type_name("DIR");
+    runCmd->add_option("--lang", lang, "Report language (default: the protocol's language file, else en)")
+        ->type_name("en|fr")
+        ->check(CLI::Validator(
+            [](std::string& v) { return v == "en" || v == "fr" ? std::string() : "must be en or fr, not " + v; },
+            "", "language"));
+    runCmd->add_option("--thin", run.thinFile, "Intervention file (default: none)")->type_name("FILE");
+    runCmd->add_option("--trees", run.trees, "Tree list")->type_name("NAME")->capture_default_str();
+    runCmd->add_option("--basal-area", run.basalArea, "Basal area by species")->type_name("NAME")->capture_default_str();
+    runCmd->add_option("--size-classes", run.sizeClasses, "Stems per hectare by diameter class")
+        ->type_name("NAME")
+        ->capture_default_str();
+    runCmd->add_option("--plots", run.plots, "One line per plot record")->type_name("NAME")->capture_default_str();
+    runCmd->add_option("--notes", run.notes, "Plot notes")->type_name("NAME")->capture_default_str();
+    bool progressOn = false;
+    bool progressOff = false;
+    runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: when it is a terminal)");
+    runCmd->add_flag("--no-progress", progressOff, "No progress line");
+    runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
+
+    CheckOptions check;
+    CLI::App* checkCmd =
+        app.add_subcommand("check", "Read and check every plot record of a run file without simulating.");
+    checkCmd->footer(
+        "Prints one line per plot record (name, number, species, initial trees, years), or the first\n"
+        "error with its line in the run file. Exit status 0 when every record is usable, 1 otherwise.");
+    checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records")->required()->type_name("");
+    checkCmd->add_option("--thin", check.thinFile, "Intervention file to check as well")->type_name("FILE");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e, out, err) == 0 ? 0 : 1;
+    }
+
+    if (runCmd->parsed()) {
+        run.lang = lang.empty() ? DefaultLanguage() : (lang == "en" ? 1 : 2);
+        // Shown on a terminal unless the run is to be quiet; an explicit flag wins.
+        run.progress = progressOn || (!progressOff && !run.quiet && isatty(2) == 1);
+        return RunCommand(run, in, out, err);
+    }
+    return CheckCommand(check, out, err);
 }

@@ -105,6 +105,14 @@ int RunSession::Run()
     std::vector<Report> reports;
     StopSignals signals;
     int status = 0;
+    const auto sayError = [&](const std::string& text) {
+        if (errors == nullptr) {
+            st.Say("%s", text.c_str());
+        } else {
+            *errors << text;
+            errors->flush();
+        }
+    };
     try {
         st.LayerStep = 0.2;
         st.ExtCoef = 0.4;
@@ -114,7 +122,7 @@ int RunSession::Run()
         st.RunFileName = nextName();
         st.runfile = std::fopen(st.RunFileName.c_str(), "r");
         if (st.runfile == nullptr) {
-            st.Say("\n Problem to open the file %s \n", st.RunFileName.c_str());
+            sayError("\n Problem to open the file " + st.RunFileName + " \n");
             if (waitOnMissingRunFile) {
                 st.Say("\n <Press return>");
                 waitForReturn();
@@ -152,8 +160,9 @@ int RunSession::Run()
             st.ngaps = 0;
             st.ReadPlot();
             if (st.stoprun == 1) break;
-            st.WritePlotTraceHeaders();
-            for (st.kyr = 1; st.kyr <= st.nyears; ++st.kyr) {
+            if (onRecord) onRecord(st);
+            if (!readOnly) st.WritePlotTraceHeaders();
+            for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
                 st.RunYear();
                 if (const Report* r = FirstUnwritten(st, reports, false)) WriteFailure(*r);
                 if (onYear) onYear(st);
@@ -161,7 +170,8 @@ int RunSession::Run()
             }
             if (g_stopSignal != 0) {
                 const int year = st.kyr > st.nyears ? st.nyears : st.kyr;
-                st.Say("\n Run interrupted in year %d of plot %d", year, st.plotnum);
+                sayError("\n Run interrupted in year " + std::to_string(year) + " of plot " +
+                         std::to_string(st.plotnum));
                 status = 128 + g_stopSignal;
                 break;
             }
@@ -172,10 +182,10 @@ int RunSession::Run()
         }
         if (const Report* r = FirstUnwritten(st, reports, true)) WriteFailure(*r);
     } catch (const InputError& e) {
-        st.Say("\n Error in run file, line %d: %s", e.line, e.sentence.c_str());
+        sayError("\n Error in run file, line " + std::to_string(e.line) + ": " + e.sentence);
         status = 1;
     } catch (const RunFailure& e) {
-        if (!e.message.empty()) st.Say("%s", e.message.c_str());
+        if (!e.message.empty()) sayError(e.message);
         status = 1;
     }
     FirstUnwritten(st, reports, true);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,13 @@ struct RunSession {
     std::string outputDir;
     // Called after every simulated year (progress display).
     std::function<void(const ModelState&)> onYear;
+    // Called after every record is read and set up, before its first year.
+    std::function<void(const ModelState&)> onRecord;
+    // Reads and sets up every record without simulating a year (the check command).
+    bool readOnly = false;
+    // Where the failure lines go (the command line: standard error); null: the console, like
+    // every other line.
+    std::ostream* errors = nullptr;
 
     // Opens the run file and the reports, simulates every record and returns the exit status:
     // 0 done, 1 failure, 128 + signal when interrupted. The console needs state->console and

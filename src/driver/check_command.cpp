@@ -1,0 +1,96 @@
+// `quarn check`: reads and sets up every record of a run file with the run's own reader, with
+// the reports going to a scratch directory that is removed afterwards, and simulates nothing.
+// One line per plot on standard output, or the first error on standard error.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "driver/command_line.h"
+#include "driver/run_session.h"
+#include "state/model_state.h"
+
+namespace {
+
+// A console line as a line of its own: without its leading line feeds and blanks and its
+// trailing blanks, ended by one line feed.
+std::string OwnLine(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \n");
+    if (first == std::string::npos) return "";
+    const size_t last = text.find_last_not_of(" \n");
+    return text.substr(first, last - first + 1) + "\n";
+}
+
+}  // namespace
+
+std::string CheckInterventionFile(const std::string& name)
+{
+    std::FILE* f = std::fopen(name.c_str(), "r");
+    if (f == nullptr) return "\n Problem to open the file " + name + " \n";
+    std::fclose(f);
+    // HOOK: the reader of the intervention file lives in management/. Once it is on this
+    // branch, read every block here with it, to the end of the file, and return its failure
+    // line ("\n Error in intervention file %s: %s") so that a malformed file is reported
+    // before the run starts and by `quarn check`.
+    return "";
+}
+
+int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err)
+{
+    std::error_code ec;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    std::string templ = ((ec ? std::filesystem::path("/tmp") : tmp) / "quarn-check-XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) {
+        err << "quarn check: cannot create a scratch directory in " << tmp.string() << "\n";
+        return 1;
+    }
+
+    RunSession session;
+    ModelState& st = *session.state;
+    st.console = nullptr;
+    st.lang = 1;
+    // The intervention file is checked on its own below; the set-up applies none of it.
+    const std::string names[] = {options.runFile, "trees.txt", "basal_area.txt", "size_classes.txt",
+                                 "plots.txt",     "notes.txt", "######"};
+    size_t next = 0;
+    session.nextName = [&]() { return next < std::size(names) ? names[next++] : std::string(); };
+    session.waitForReturn = [] {};
+    session.outputDir = templ;
+    session.readOnly = true;
+    std::ostringstream errors;
+    session.errors = &errors;
+    session.onRecord = [&](const ModelState& s) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%-26s plot %d: %d species, %d initial trees, %d years\n",
+                      s.plotname.c_str(), s.plotnum, s.nspec, s.ntrees, s.nyears);
+        out << line;
+    };
+
+    int status = session.Run();
+    std::filesystem::remove_all(templ, ec);
+
+    if (status == 0 && st.stoprun == 1 && st.plotnum >= 1 && st.nmax > kMaxTrees) {
+        // The run ends quietly at a plot too large for the tables; a check says so.
+        errors << "\n Error in run file: the plot " << st.plotname << " (number " << st.plotnum
+               << ") is too large for the tables (nmax above " << kMaxTrees
+               << "); the run stops before it";
+        status = 1;
+    }
+    if (status == 0 && !options.thinFile.empty()) {
+        const std::string failure = CheckInterventionFile(options.thinFile);
+        if (failure.empty()) {
+            out << "intervention file " << options.thinFile << ": readable\n";
+        } else {
+            errors << failure;
+            status = 1;
+        }
+    }
+    err << OwnLine(errors.str());
+    out.flush();
+    err.flush();
+    return status;
+}

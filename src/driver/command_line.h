@@ -1,0 +1,36 @@
+// The commands of the program's command line, once their options are parsed.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+// `quarn run`: simulate every record of a run file.
+struct RunOptions {
+    std::string runFile;
+    std::string outputDir;      ///< directory of every output ("" for the working directory)
+    std::string thinFile;       ///< intervention file ("" for none)
+    std::string trees = "trees.txt";
+    std::string basalArea = "basal_area.txt";
+    std::string sizeClasses = "size_classes.txt";
+    std::string plots = "plots.txt";
+    std::string notes = "notes.txt";
+    int lang = 1;               ///< 1 English, 2 French
+    bool progress = false;      ///< show the progress line on standard error
+    bool quiet = false;         ///< no console lines but errors
+};
+int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+
+// `quarn check`: read and set up every record without simulating; one line per plot.
+struct CheckOptions {
+    std::string runFile;
+    std::string thinFile;       ///< intervention file ("" for none)
+};
+int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err);
+
+// The report language as the seven-line protocol finds it, from the language file in the
+// parent of the working directory; English (1) when there is none.
+int DefaultLanguage();
+
+// Checks the intervention file before a run or in `check`: "" when it is usable, otherwise the
+// console line of the failure.
+std::string CheckInterventionFile(const std::string& name);
