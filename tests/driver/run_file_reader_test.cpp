@@ -81,8 +81,9 @@ TEST(RunFileReader, EchoesTheSmallRecordExactly)
     ASSERT_FALSE(r.inputError) << r.sentence;
     ASSERT_FALSE(r.runFailure) << r.failure;
     ModelState& st = r.st();
-    EXPECT_EQ(FileText(st.EchoFile), kEchoOfSmallRecord);
-    EXPECT_EQ(FileText(st.PrintFile), kPrintOfSmallRecord);
+    // The reader's part of the reports; the year-0 canopy and stand table follow it.
+    EXPECT_EQ(FileText(st.EchoFile).substr(0, kEchoOfSmallRecord.size()), kEchoOfSmallRecord);
+    EXPECT_EQ(FileText(st.PrintFile).substr(0, kPrintOfSmallRecord.size()), kPrintOfSmallRecord);
     EXPECT_EQ(FileText(st.PlotListFile), "Small_stand          7 5 1\n");
     EXPECT_EQ(FileText(st.PlotNoteFile), "Small_stand 7 1 Small_test_stand\n");
     // Basal area of the five trees: 3.14159 (d/200)^2 summed is 0.4645493 m2 on 400 m2.
@@ -441,7 +442,7 @@ TEST(RunFileReader, AcceptsTheBoundaryValues)
         EXPECT_FALSE(r.runFailure) << r.failure;
     }
     // A 4-character code, which the trees name as well.
-    ReadOutcome r = ReadRecords(ReplaceToken(ReplaceToken(SmallRecord(), 11, 18, "BOJA"), 15, 3, "BOJA"));
+    ReadOutcome r = ReadRecords(ReplaceToken(ReplaceToken(ReplaceToken(SmallRecord(), 11, 18, "BOJA"), 15, 3, "BOJA"), 16, 3, "BOJA"));
     EXPECT_FALSE(r.inputError) << r.sentence;
     EXPECT_EQ(r.st().TreeCode[1], "BOJA");
 }

@@ -86,7 +86,9 @@ std::string FileText(std::FILE* file)
 std::string MakeScratchDir()
 {
     ScratchRoot& r = Root();
-    const std::filesystem::path dir = r.root / ("d" + std::to_string(r.next++));
+    std::string name = "d";
+    name += std::to_string(r.next++);  // not "d" + ...: GCC 12 warns falsely of an overlap there
+    const std::filesystem::path dir = r.root / name;
     std::filesystem::create_directories(dir);
     return dir.string();
 }
