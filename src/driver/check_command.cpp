@@ -73,7 +73,7 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
     int status = session.Run();
     std::filesystem::remove_all(templ, ec);
 
-    if (status == 0 && st.stoprun == 1 && st.plotnum >= 1 && st.nmax > kMaxTrees) {
+    if (st.stoprun == 1 && st.plotnum >= 1 && st.nmax > kMaxTrees) {
         // The run ends quietly at a plot too large for the tables; a check says so.
         errors << "\n Error in run file: the plot " << st.plotname << " (number " << st.plotnum
                << ") is too large for the tables (nmax above " << kMaxTrees

@@ -1,7 +1,8 @@
 // The run driver: finds the report language, reads the seven file names, opens the run file
 // and every report, then simulates the plot records one after the other, each for its own
-// number of years. Every failure ends the run with a console line, the reports flushed as far
-// as they were written, the end message and exit status 1.
+// number of years. Every failure ends the run with a console line (a plot too large for the
+// tables with its line in Echo.txt), the reports flushed as far as they were written, the end
+// message and exit status 1.
 #include "driver/run_driver.h"
 
 #include <unistd.h>
@@ -159,7 +160,12 @@ int RunSession::Run()
         while (true) {
             st.ngaps = 0;
             st.ReadPlot();
-            if (st.stoprun == 1) break;
+            if (st.stoprun == 1) {
+                // The end record and the end of the file end the run normally; a plot too large
+                // for the tree table (its nmax above the table, as ReadPlot found it) is a failure.
+                if (st.nmax > kMaxTrees) status = 1;
+                break;
+            }
             if (onRecord) onRecord(st);
             if (!readOnly) st.WritePlotTraceHeaders();
             for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
