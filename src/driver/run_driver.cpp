@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -22,6 +23,12 @@
 #include "state/model_state.h"
 
 namespace {
+
+bool IsDirectory(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
 
 // The signal that asked the run to stop (0: none). A signal handler can only set a flag; the
 // year loop looks at it after every simulated year.
@@ -122,6 +129,11 @@ int RunSession::Run()
 
         st.RunFileName = nextName();
         st.runfile = std::fopen(st.RunFileName.c_str(), "r");
+        if (st.runfile != nullptr && IsDirectory(st.RunFileName)) {
+            // A directory opens but reads as an empty file: the run would end at once as if done.
+            std::fclose(st.runfile);
+            st.runfile = nullptr;
+        }
         if (st.runfile == nullptr) {
             sayError("\n Problem to open the file " + st.RunFileName + " \n");
             if (waitOnMissingRunFile) {

@@ -81,3 +81,19 @@ TEST(RunDriver, ExitStatusOfEachEndOfTheRun)
         EXPECT_EQ(r.console.find("\n end of function") != std::string::npos, c.runText == full);
     }
 }
+
+// A run file that is a directory opens on this system but holds nothing: it is reported as a
+// file that cannot be opened, not run as an empty, successful run.
+TEST(RunDriver, ARunFileThatIsADirectoryIsAnOpenFailure)
+{
+    const std::string root = MakeScratchDir();
+    const std::string work = root + "/work";
+    std::filesystem::create_directories(work + "/plots.run");
+    std::ofstream(root + "/$Language_TERVALO.txt") << "English\n";
+    std::ofstream(work + "/stdin.txt") << "plots.run\ntrees.txt\nba.txt\nsizes.txt\nplots.txt\nnotes.txt\n######\n";
+    const std::string command = "cd " + work + " && " + QUARN_BINARY + " < stdin.txt > console.txt 2>&1";
+    const int rc = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    EXPECT_NE(ReadFileText(work + "/console.txt").find("\n Problem to open the file plots.run \n"), std::string::npos);
+}
