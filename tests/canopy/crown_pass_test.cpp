@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "canopy/canopy_parts.h"
 #include "canopy/crown.h"
@@ -123,7 +124,7 @@ TEST(CrownPass, SlicesEveryCrownAsThePlainRuleBitForBit)
             st.CrownWidth[i] = 0.5 + st.ran2() * 6;
             st.ntrees = i;
         }
-        std::array<Expected, 401> expected{};
+        std::vector<Expected> expected(st.ntrees + 1);
         for (int i = 1; i <= st.ntrees; ++i) expected[i] = LiteralTree(st, i, dark);
 
         CanopyWork work;
