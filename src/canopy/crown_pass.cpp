@@ -83,11 +83,15 @@ void CrownPass(ModelState& st, CanopyWork& work)
         // computed from the same depth; it is then reused, which changes no bit.
         const double base = st.CrownBase[i];
         double z = H;
-        double prevDepth = std::nan("");
+        // No share is known before the first slice: a NaN sentinel could equal a depth of 0 / 0
+        // bit for bit on some machines and hand back a share never computed.
+        bool known = false;
+        double prevDepth = 0;
         double prevShare = 0;
         const auto ShareAbove = [&](double depth) {
-            if (std::bit_cast<std::uint64_t>(depth) != std::bit_cast<std::uint64_t>(prevDepth)) {
+            if (!known || std::bit_cast<std::uint64_t>(depth) != std::bit_cast<std::uint64_t>(prevDepth)) {
                 prevShare = CrownLeafFraction(s, depth);
+                known = true;
             }
             prevDepth = depth;
             return prevShare;

@@ -89,6 +89,7 @@ TEST(LayerBinning, MatchesThePlainRuleBitForBit)
     const Stand stands[] = {
         {300, 24.7, 1.0, false}, {450, 31.2, 1.0, true}, {600, 18.0, 12.5, false},
         {350, 52.3, 47.0, false}, {200, 6.24, 1.0, true},
+        {250, 47.5, 1.0, false},  // all 225 layers visited: the walk starts past the last window
     };
     int inTwo = 0, inNone = 0;
     for (const Stand& stand : stands) {

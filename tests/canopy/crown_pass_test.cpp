@@ -1,0 +1,147 @@
+// The program's per-tree canopy pass against the plain rule it speeds up: each slice's shares
+// computed afresh from its two depths, on random crowns of every kind (short, long, raised,
+// degenerate), compared bit for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "canopy/canopy_parts.h"
+#include "canopy/crown.h"
+#include "canopy/leaf_area.h"
+#include "canopy/light_response.h"
+#include "support/test_support.h"
+
+namespace {
+// Equal bits, or both NaN (a NaN's sign and payload are the machine's business).
+bool SameValue(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
+           (std::isnan(a) && std::isnan(b));
+}
+
+struct Expected {
+    double CrownBase, CrownWidth, CrownLength;
+    std::array<double, kLayerSlots> SliceHt{}, SliceLeafArea{};
+};
+
+// One tree of the pass, step by step as the rule reads.
+Expected LiteralTree(const ModelState& st, int i, bool raise)
+{
+    Expected e{};
+    const int s = st.TreeSpec[i];
+    const double D = st.dbh[i];
+    const double step = st.LayerStep;
+    double H = (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100;
+    if (H < 1) H = 1;
+    double CL = H - st.CrownBase[i];
+    e.CrownBase = st.CrownBase[i];
+    e.CrownWidth = st.CrownWidth[i];
+    e.CrownLength = CL;
+    const double A = TreeLeafArea(s, D, H, CL, CL / H);
+    if (raise) {
+        double base = e.CrownBase + step;
+        if (step > H - base) base = H - step;
+        e.CrownBase = base;
+        double x = step;
+        if (CL < x) x = CL;
+        if (x < 0) x = 0;
+        const double r = e.CrownWidth / 2;
+        double w = 0;
+        const int form = st.CrownForm[s];
+        if (CL <= 0) {
+            w = form == 4 ? 0 : e.CrownWidth;
+        } else if (form == 1) {
+            w = 2 * (r - std::sqrt((CL - x) / (CL / (r * r))));
+        } else if (form == 2) {
+            w = 2 * (r - std::sqrt(r * r * (1 - x * x / (CL * CL))));
+        } else if (form == 3) {
+            w = r * x / CL * 2;
+        }
+        e.CrownWidth = e.CrownWidth - w;
+        CL = H - e.CrownBase;
+        e.CrownLength = CL;
+    }
+    double z = H;
+    for (int h = 1; h <= kLayers; ++h) {
+        z = z - step;
+        if (z >= e.CrownBase) {
+            e.SliceLeafArea[h] = A * CrownLeafFraction(s, (H - z) / CL) - A * CrownLeafFraction(s, (H - (z + step)) / CL);
+            e.SliceHt[h] = z;
+            continue;
+        }
+        const double t = e.CrownBase + (step - (e.CrownBase - z));
+        e.SliceLeafArea[h] = A * CrownLeafFraction(s, 1) - A * CrownLeafFraction(s, (H - t) / CL);
+        e.SliceHt[h] = e.CrownBase;
+        break;
+    }
+    return e;
+}
+}  // namespace
+
+TEST(CrownPass, SlicesEveryCrownAsThePlainRuleBitForBit)
+{
+    // Species with each crown profile (1, 12, 21), a fitted crown length (3) and none (28);
+    // form s % 4 + 1. Two height curves: up to 25 m, and up to 60 m for crowns beyond 45 m.
+    const int species[] = {1, 3, 12, 21, 28};
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "last year dark: every crown raised" : "full light");
+        auto plot = MakeTestPlot();
+        ModelState& st = **plot;
+        st.idum = dark ? 4242 : 4243;
+        st.AvailLight.fill(dark ? 0.01 : 1);
+        for (int s : species) {
+            const bool tall = s == 28 || s == 21;
+            const double HtMax = tall ? 6000 : 2500, DbhMax = tall ? 100 : 60;
+            st.HtB2[s] = 2 * (HtMax - 137) / DbhMax;
+            st.HtB3[s] = (HtMax - 137) / (DbhMax * DbhMax);
+            st.HtShape[s] = 1;
+            st.GrowthRate[s] = 150;
+            st.LightClass[s] = 1 + s % 5;
+            st.CrownForm[s] = 1 + s % 4;
+        }
+        for (int i = 1; i <= 400; ++i) {
+            const int s = species[i % 5];
+            const double D = i % 50 == 0 ? 0.3 : 0.5 + st.ran2() * 99;
+            const double H =
+                std::max(1.0, (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100);
+            double base = st.ran2() * H;
+            switch (i % 11) {
+            case 1: base = H; break;                       // no crown left
+            case 2: base = H + 0.7; break;                 // base above the top
+            case 3: base = H - 0.13; break;                // shorter than one step
+            case 4: base = H - 0.2; break;                 // exactly one step
+            case 5: base = 0; break;                       // down to the ground
+            case 6: base = std::round(base * 5) / 5; break;  // on a step of the top's grid
+            default: break;
+            }
+            st.TreeSpec[i] = s;
+            st.dbh[i] = D;
+            st.CrownBase[i] = base;
+            st.CrownWidth[i] = 0.5 + st.ran2() * 6;
+            st.ntrees = i;
+        }
+        std::vector<Expected> expected(st.ntrees + 1);
+        for (int i = 1; i <= st.ntrees; ++i) expected[i] = LiteralTree(st, i, dark);
+
+        CanopyWork work;
+        CrownPass(st, work);
+        int deep = 0;
+        for (int i = 1; i <= st.ntrees; ++i) {
+            SCOPED_TRACE(i);
+            const Expected& e = expected[i];
+            EXPECT_TRUE(SameValue(st.CrownBase[i], e.CrownBase));
+            EXPECT_TRUE(SameValue(st.CrownWidth[i], e.CrownWidth));
+            EXPECT_TRUE(SameValue(st.CrownLength[i], e.CrownLength));
+            for (int h = 1; h <= kLayers; ++h) {
+                ASSERT_TRUE(SameValue(st.SliceHt[h][i], e.SliceHt[h])) << "slice " << h;
+                ASSERT_TRUE(SameValue(st.SliceLeafArea[h][i], e.SliceLeafArea[h])) << "slice " << h;
+            }
+            deep += e.SliceHt[kLayers] != 0;
+        }
+        EXPECT_GT(deep, 0);  // some crowns ran past the 225th slice
+    }
+}
