@@ -70,15 +70,16 @@ void WriteFile(const std::string& path, const std::string& text) { std::ofstream
 
 // The same inputs through the protocol and through `quarn run` give the same files, byte for
 // byte: every file of one run exists in the other with the same content. English is chosen on
-// the command line from a directory without a language file, French by the language file that
-// the protocol reads, with no --lang.
+// the command line from a directory without a language file, French and English by the
+// language file that the protocol reads, with no --lang; with and without an intervention file.
 TEST(CommandLine, RunWritesTheProtocolsFilesByteForByte)
 {
     struct Case {
         const char* langWord;
         bool explicitLang;
+        bool thinning;
     };
-    for (const Case& c : {Case{"English", true}, Case{"Francais", false}}) {
+    for (const Case& c : {Case{"English", true, true}, Case{"Francais", false, true}, Case{"English", false, false}}) {
         SCOPED_TRACE(c.langWord);
         const std::string root = MakeScratchDir();
         const std::string work = root + "/work";
@@ -89,12 +90,16 @@ TEST(CommandLine, RunWritesTheProtocolsFilesByteForByte)
         // so that each language removes trees of one record.
         const std::string thin = root + "/thinning.txt";
         WriteFile(thin, "Set-up 2 0 Sugar_maple 20 1 0 0 0 zzz\nYear10 2 10 Bouleau_blanc 50 0 0 0 0\nzzz\n");
-        WriteFile(work + "/stdin.txt", "two_plots.run\ntrees.txt\nba.txt\nsizes.txt\nplots.txt\nnotes.txt\n" + thin + "\n");
+        WriteFile(work + "/stdin.txt", "two_plots.run\ntrees.txt\nba.txt\nsizes.txt\nplots.txt\nnotes.txt\n" +
+                                           (c.thinning ? thin : "######") + "\n");
 
         ASSERT_EQ(Shell("cd " + work + " && " + QUARN_BINARY + " < stdin.txt > console.txt 2>&1"), 0);
+        // The comparison covers removed trees: one block of each language removes some.
+        EXPECT_EQ(ReadFileText(work + "/console.txt").find("TreeID = ") != std::string::npos, c.thinning);
         const std::string cliDir = c.explicitLang ? root + "/elsewhere/cli" : root + "/cli";
         const std::string runFrom = c.explicitLang ? MakeScratchDir() : work;
-        const std::string options = std::string(c.explicitLang ? " --lang en" : "") + " --thin " + thin +
+        const std::string options = std::string(c.explicitLang ? " --lang en" : "") +
+                                    (c.thinning ? " --thin " + thin : "") +
                                     " --trees trees.txt --basal-area ba.txt --size-classes sizes.txt"
                                     " --plots plots.txt --notes notes.txt -q --no-progress";
         ASSERT_EQ(Shell("cd " + runFrom + " && " + QUARN_BINARY + " run " + work + "/two_plots.run -o " + cliDir +
@@ -110,7 +115,7 @@ TEST(CommandLine, RunWritesTheProtocolsFilesByteForByte)
             const std::string want = ReadFileText(work + "/" + name);
             EXPECT_EQ(ReadFileText(cliDir + "/" + name), want);
         }
-        const std::string header = c.explicitLang ? " year \t Plot_ID$" : "\n An \t Parcelle_ID$";
+        const std::string header = c.langWord == std::string("English") ? " year \t Plot_ID$" : "\n An \t Parcelle_ID$";
         EXPECT_EQ(ReadFileText(cliDir + "/sizes.txt").rfind(header, 0), 0u);
     }
 }
