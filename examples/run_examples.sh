@@ -16,10 +16,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 run="$here/southern_quebec.run"
 thin="$here/thinning.txt"
 
+# Quiet runs, with the progress line when standard error is a terminal.
+progress=--no-progress
+[ -t 2 ] && progress=--progress
 "$prog" check "$run" --thin "$thin"
-"$prog" run "$run" -o "$dest/unmanaged" --lang en -q
-"$prog" run "$run" -o "$dest/thinned" --lang en --thin "$thin" -q
-"$prog" run "$run" -o "$dest/francais" --lang fr --thin "$thin" -q
+"$prog" run "$run" -o "$dest/unmanaged" --lang en -q $progress
+"$prog" run "$run" -o "$dest/thinned" --lang en --thin "$thin" -q $progress
+"$prog" run "$run" -o "$dest/francais" --lang fr --thin "$thin" -q $progress
 
 # Every 50 years of each plot: the stand density and basal area of the stand summary.
 summary() {
