@@ -4,13 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <system_error>
 
 #include "driver/command_line.h"
+#include "driver/input_error.h"
 #include "driver/run_session.h"
+#include "management/intervention_file.h"
+#include "management/species_by_name.h"
 #include "state/model_state.h"
 
 namespace {
@@ -27,15 +32,32 @@ std::string OwnLine(const std::string& text)
 
 }  // namespace
 
-std::string CheckInterventionFile(const std::string& name)
+std::string CheckInterventionFile(const std::string& name, InterventionSummary* summary)
 {
-    std::FILE* f = std::fopen(name.c_str(), "r");
-    if (f == nullptr) return "\n Problem to open the file " + name + " \n";
-    std::fclose(f);
-    // HOOK: the reader of the intervention file lives in management/. Once it is on this
-    // branch, read every block here with it, to the end of the file, and return its failure
-    // line ("\n Error in intervention file %s: %s") so that a malformed file is reported
-    // before the run starts and by `quarn check`.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "r"), &std::fclose);
+    if (!file) return "\n Problem to open the file " + name + " \n";
+    // Every block is read as a block that applies, to the end of the file, so that a malformed
+    // block is reported whichever plot and year it names.
+    InterventionSummary seen;
+    try {
+        InterventionFile in(file.get(), name);
+        while (std::optional<ThinHeader> head = in.NextHeader()) {
+            ++seen.blocks;
+            while (std::optional<ThinRecord> rec = in.NextRecord(*head)) {
+                ++seen.records;
+                if (SpeciesByName(rec->name, 1) == 0 && SpeciesByName(rec->name, 2) == 0) {
+                    std::string shown = ShownToken(rec->name);
+                    shown.insert(shown.begin(), '\'');
+                    shown += "' (block of plot " + std::to_string(head->plot) + ", year " +
+                             std::to_string(head->year) + ")";
+                    seen.unknownNames.push_back(shown);
+                }
+            }
+        }
+    } catch (const RunFailure& e) {
+        return e.message;
+    }
+    if (summary != nullptr) *summary = seen;
     return "";
 }
 
@@ -81,12 +103,21 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
         status = 1;
     }
     if (status == 0 && !options.thinFile.empty()) {
-        const std::string failure = CheckInterventionFile(options.thinFile);
-        if (failure.empty()) {
-            out << "intervention file " << options.thinFile << ": readable\n";
-        } else {
+        InterventionSummary thin;
+        const std::string failure = CheckInterventionFile(options.thinFile, &thin);
+        if (!failure.empty()) {
             errors << failure;
             status = 1;
+        } else if (!thin.unknownNames.empty()) {
+            // The run would pass over such a record without removing anything: most likely a typo.
+            errors << "\n Error in intervention file " << options.thinFile << ": the species name "
+                   << thin.unknownNames.front()
+                   << " is neither an English nor a French name of the species catalogue";
+            status = 1;
+        } else {
+            out << "intervention file " << options.thinFile << ": " << thin.blocks
+                << (thin.blocks == 1 ? " block, " : " blocks, ") << thin.records
+                << (thin.records == 1 ? " record\n" : " records\n");
         }
     }
     err << OwnLine(errors.str());

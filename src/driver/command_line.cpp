@@ -49,13 +49,17 @@ constexpr const char* kFooter =
     "  quarn check examples/southern_quebec.run\n"
     "\n"
     "Exit status: 0 done, 1 failure, 130 or 143 interrupted (Ctrl-C or SIGTERM: the run stops\n"
-    "after the current year and the results written so far are complete up to that year).";
+    "after the current year and the results written so far are complete up to that year).\n"
+    "\n"
+    "The run-file and intervention-file formats and every output file are described in\n"
+    "docs/user-guide.md (installed as share/doc/quarn/user-guide.md).";
 
 constexpr const char* kRunFooter =
     "Every output goes to the output directory: the five result files named above and the\n"
     "fixed-name reports Echo.txt, Print.txt, Punch.txt, Log.txt, LogExcel.txt, LogLeafArea.txt,\n"
     "Profile.txt, Tracer.txt, Regen.txt, TempOut.txt and Ndead_Trees.txt. A result name that\n"
-    "is an absolute path is used as it is.";
+    "is an absolute path is used as it is. RUNFILE and the --thin file, when relative, are\n"
+    "taken from the current directory. Errors go to standard error.";
 
 }  // namespace
 
@@ -76,7 +80,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_option("RUNFILE", run.runFile, "Run file holding the plot records")->required()->type_name("");
     runCmd->add_option("-o,--output-dir", run.outputDir, "Directory of every output, created if missing (default: .)")
         ->type_name("DIR");
-    runCmd->add_option("--lang", lang, "Report language (default: the protocol's language file, else en)")
+    runCmd->add_option("--lang", lang, "Language of the results (default: the protocol's language file, else en)")
         ->type_name("en|fr")
         ->check(CLI::Validator(
             [](std::string& v) { return v == "en" || v == "fr" ? std::string() : "must be en or fr, not " + v; },
@@ -91,7 +95,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_option("--notes", run.notes, "Plot notes")->type_name("NAME")->capture_default_str();
     bool progressOn = false;
     bool progressOff = false;
-    runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: when it is a terminal)");
+    runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: on a terminal, unless -q)");
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
 

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 // `quarn run`: simulate every record of a run file.
 struct RunOptions {
@@ -31,6 +32,14 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
 // parent of the working directory; English (1) when there is none.
 int DefaultLanguage();
 
-// Checks the intervention file before a run or in `check`: "" when it is usable, otherwise the
-// console line of the failure.
-std::string CheckInterventionFile(const std::string& name);
+// What the check of an intervention file found.
+struct InterventionSummary {
+    int blocks = 0;
+    int records = 0;
+    std::vector<std::string> unknownNames;  ///< species names of no catalogue species, shown with their block
+};
+
+// Reads the whole intervention file, every block as one that applies, before a run or in
+// `check`: "" when it is well formed, otherwise the console line of the failure (file, line,
+// field and token). `summary`, when given, receives the counts and the unknown names.
+std::string CheckInterventionFile(const std::string& name, InterventionSummary* summary = nullptr);

@@ -70,15 +70,16 @@ void WriteFile(const std::string& path, const std::string& text) { std::ofstream
 
 // The same inputs through the protocol and through `quarn run` give the same files, byte for
 // byte: every file of one run exists in the other with the same content. English is chosen on
-// the command line from a directory without a language file, French by the language file that
-// the protocol reads, with no --lang.
+// the command line from a directory without a language file, French and English by the
+// language file that the protocol reads, with no --lang; with and without an intervention file.
 TEST(CommandLine, RunWritesTheProtocolsFilesByteForByte)
 {
     struct Case {
         const char* langWord;
         bool explicitLang;
+        bool thinning;
     };
-    for (const Case& c : {Case{"English", true}, Case{"Francais", false}}) {
+    for (const Case& c : {Case{"English", true, true}, Case{"Francais", false, true}, Case{"English", false, false}}) {
         SCOPED_TRACE(c.langWord);
         const std::string root = MakeScratchDir();
         const std::string work = root + "/work";
@@ -89,12 +90,16 @@ TEST(CommandLine, RunWritesTheProtocolsFilesByteForByte)
         // so that each language removes trees of one record.
         const std::string thin = root + "/thinning.txt";
         WriteFile(thin, "Set-up 2 0 Sugar_maple 20 1 0 0 0 zzz\nYear10 2 10 Bouleau_blanc 50 0 0 0 0\nzzz\n");
-        WriteFile(work + "/stdin.txt", "two_plots.run\ntrees.txt\nba.txt\nsizes.txt\nplots.txt\nnotes.txt\n" + thin + "\n");
+        WriteFile(work + "/stdin.txt", "two_plots.run\ntrees.txt\nba.txt\nsizes.txt\nplots.txt\nnotes.txt\n" +
+                                           (c.thinning ? thin : "######") + "\n");
 
         ASSERT_EQ(Shell("cd " + work + " && " + QUARN_BINARY + " < stdin.txt > console.txt 2>&1"), 0);
+        // The comparison covers removed trees: one block of each language removes some.
+        EXPECT_EQ(ReadFileText(work + "/console.txt").find("TreeID = ") != std::string::npos, c.thinning);
         const std::string cliDir = c.explicitLang ? root + "/elsewhere/cli" : root + "/cli";
         const std::string runFrom = c.explicitLang ? MakeScratchDir() : work;
-        const std::string options = std::string(c.explicitLang ? " --lang en" : "") + " --thin " + thin +
+        const std::string options = std::string(c.explicitLang ? " --lang en" : "") +
+                                    (c.thinning ? " --thin " + thin : "") +
                                     " --trees trees.txt --basal-area ba.txt --size-classes sizes.txt"
                                     " --plots plots.txt --notes notes.txt -q --no-progress";
         ASSERT_EQ(Shell("cd " + runFrom + " && " + QUARN_BINARY + " run " + work + "/two_plots.run -o " + cliDir +
@@ -110,7 +115,7 @@ TEST(CommandLine, RunWritesTheProtocolsFilesByteForByte)
             const std::string want = ReadFileText(work + "/" + name);
             EXPECT_EQ(ReadFileText(cliDir + "/" + name), want);
         }
-        const std::string header = c.explicitLang ? " year \t Plot_ID$" : "\n An \t Parcelle_ID$";
+        const std::string header = c.langWord == std::string("English") ? " year \t Plot_ID$" : "\n An \t Parcelle_ID$";
         EXPECT_EQ(ReadFileText(cliDir + "/sizes.txt").rfind(header, 0), 0u);
     }
 }
@@ -207,11 +212,47 @@ TEST(CommandLine, CheckListsEveryPlotOrReportsTheFirstErrorWithItsLine)
         EXPECT_EQ(static_cast<int>(std::count(r.out.begin(), r.out.end(), '\n')), c.plotsBefore);
     }
 
-    const std::string thin = WriteScratchFile("thin.txt", "A 2 0 Sugar_maple 20 1 0 0 0 zzz\n");
-    EXPECT_EQ(Cli({"check", kRunFile, "--thin", thin}).status, 0);
+    const std::string thin = WriteScratchFile("thin.txt", "A 2 0 Sugar_maple 20 1 0 0 0 Erable_rouge 5 0 0 0 0 zzz\n");
+    const CliResult withThin = Cli({"check", kRunFile, "--thin", thin});
+    EXPECT_EQ(withThin.status, 0);
+    EXPECT_EQ(withThin.out.substr(good.out.size()), "intervention file " + thin + ": 1 block, 2 records\n");
     const CliResult noThin = Cli({"check", kRunFile, "--thin", thin + ".missing"});
     EXPECT_EQ(noThin.status, 1);
     EXPECT_EQ(noThin.err, "Problem to open the file " + thin + ".missing\n");
+}
+
+// Every block of the intervention file is read as one that applies, whichever plot and year
+// it names, so a fault in a block the run would skip is found too; a species name of neither
+// language, which a run passes over silently, is reported by the check.
+TEST(CommandLine, CheckReadsEveryBlockOfTheInterventionFile)
+{
+    struct Case {
+        std::string text;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"A 2 0 Beech 20 1 0 0 0 zzz\nB 9 5\nBeech 20 x 0 0 0\nzzz\n", "line 3: mode must be an integer, found 'x'"},
+        {"A 2 0 Beech 20 1 0 0 0 zzz\nB 9 5 Beech 20 1 0 0 0\n",
+         "line 2: the block of plot 9, year 5 must end with 'zzz', found the end of the file"},
+        {"A 2 0 Beech 20 1 0 0 0 zzz\nB 9 5 Beech 20 1 0 10 5e\nzzz\n", "line 2: upper must be a number, found '5e'"},
+        {"A 2 0 Beech 20 1 0 0 0 Sugar_mapel 20 1 0 0 0 zzz\n",
+         "the species name 'Sugar_mapel' (block of plot 2, year 0) is neither an English nor a French name of the "
+         "species catalogue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const std::string thin = WriteScratchFile("thin.txt", c.text);
+        const CliResult r = Cli({"check", kRunFile, "--thin", thin});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Error in intervention file " + thin + ": " + c.err + "\n");
+    }
+    // A run refuses a malformed file before it writes anything.
+    const std::string dir = MakeScratchDir() + "/out";
+    const std::string thin = WriteScratchFile("thin.txt", cases[0].text);
+    const CliResult run = Cli({"run", kRunFile, "-o", dir, "--thin", thin, "-q", "--no-progress"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, " Error in intervention file " + thin + ": " + cases[0].err + "\n");
+    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST(CommandLine, HelpAndVersionExitZeroAndUsageErrorsOne)
