@@ -328,9 +328,8 @@ void ModelState::ReadPlot()
 
         // Range checks of the species line, in the order of its tokens.
         Check(age.value > 0, age.line, "AgeMax", "a number of years greater than 0", age.text);
-        // New stems start at up to 4.3 cm, and a tree far above the largest diameter of its
-        // species would grow without bound on the height curve.
-        Check(dmax.value >= 5 && dmax.value <= 1000, dmax.line, "DbhMax", "a diameter from 5 to 1000 cm",
+        // New stems start at up to 4.3 cm, which must lie within 1.5 times DbhMax (see dbh).
+        Check(dmax.value >= 3 && dmax.value <= 1000, dmax.line, "DbhMax", "a diameter from 3 to 1000 cm",
               dmax.text);
         Check(hmax.value > 137 && hmax.value <= 20000, hmax.line, "HtMax",
               "a height greater than 137 cm (breast height) and at most 20000 cm", hmax.text);
@@ -433,7 +432,9 @@ void ModelState::ReadPlot()
         if (species == 0) {
             throw InputError{codeLine, FieldSentence("TreeCode", "the SpecCode of a species of this record", code)};
         }
-        // Past about 1.5 times DbhMax the height curve turns the increment into endless growth.
+        // Up to 1.5 times DbhMax the denominator of the potential increment stays above 274; past
+        // it lies the diameter where it vanishes, around which a tree is thrown to a negative or
+        // an endless diameter.
         if (d > 1.5 * DbhMax[species]) {
             char rule[96];
             std::snprintf(rule, sizeof rule, "a diameter of at most 1.5 times the DbhMax of %s (%g cm)", code.c_str(),

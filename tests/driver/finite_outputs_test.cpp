@@ -152,8 +152,8 @@ TEST(FiniteOutputs, ExtremeSpeciesParameters)
     // small one and trees at and beyond the largest diameter.
     struct Corner { const char* DbhMax; const char* HtMax; const char* HtShape; const char* GrowthRate; };
     const Corner corners[] = {
-        {"5", "137.001", "1", "500"},  {"5", "20000", "1", "500"},  {"1000", "20000", "0", "500"},
-        {"1000", "137.001", "10", "500"}, {"60", "2500", "1", "170"}, {"5", "500", "10", "500"},
+        {"3", "137.001", "1", "500"},  {"3", "20000", "1", "500"},  {"1000", "20000", "0", "500"},
+        {"1000", "137.001", "10", "500"}, {"60", "2500", "1", "170"}, {"3", "500", "10", "500"},
     };
     for (const Corner& c : corners) {
         SCOPED_TRACE(std::string(c.DbhMax) + " " + c.HtMax + " " + c.HtShape + " " + c.GrowthRate);

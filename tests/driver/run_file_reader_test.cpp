@@ -384,7 +384,7 @@ TEST(RunFileReader, RejectsEachMalformedOrOutOfRangeToken)
         {11, 2, "-998", "SpecNum"},
         {11, 3, "0", "AgeMax"},
         {11, 4, "0", "DbhMax"},
-        {11, 4, "4.9", "DbhMax"},
+        {11, 4, "2.9", "DbhMax"},
         {11, 4, "1001", "DbhMax"},
         {11, 5, "137", "HtMax"},
         {11, 5, "20001", "HtMax"},
