@@ -1,5 +1,6 @@
 // Shared by the fuzz targets: one record reused across inputs (allocating and zeroing tens of
-// megabytes per input would make fuzzing crawl), with every report going to /dev/null.
+// megabytes per input would make fuzzing crawl), with every report going to /dev/null unless a
+// target points them elsewhere.
 #pragma once
 
 #include <cstdio>
