@@ -37,5 +37,8 @@ double CrownLeafFraction(int s, double x)
     } else {
         return -99;  // no crown profile for this species
     }
+    // A depth a hair above the crown top (the rounding of a crown shorter than one slice, or
+    // a crown base above the top) is the top itself, where no leaf area lies above.
+    if (x < 0) return 0;
     return 1 - std::exp(coef * std::pow(x, power));
 }

@@ -135,7 +135,8 @@ void ModelState::ReadPlot()
     }
     lineid = rd.Int("lineid");
     PlotArea = rd.Real("PlotArea");
-    Check(PlotArea > 0, rd.LastLine(), "PlotArea", "a number greater than 0", rd.LastText());
+    Check(PlotArea >= 1 && PlotArea <= 1e6, rd.LastLine(), "PlotArea", "an area from 1 to 1000000 square metres",
+          rd.LastText());
     rd.Int("the last number of the header line");
 
     // Control line.
@@ -176,8 +177,14 @@ void ModelState::ReadPlot()
     Check(ShadowHt >= 0, rd.LastLine(), "ShadowHt", "a height of 0 m or more", rd.LastText());
     lineid = rd.Int("lineid");
     FieldCap = rd.Real("FieldCap");
+    Check(FieldCap >= 0 && FieldCap <= 1000, rd.LastLine(), "FieldCap", "a depth of water from 0 to 1000 cm",
+          rd.LastText());
     WiltPoint = rd.Real("WiltPoint");
+    Check(WiltPoint >= 0 && WiltPoint <= 1000, rd.LastLine(), "WiltPoint", "a depth of water from 0 to 1000 cm",
+          rd.LastText());
     SoilFert = rd.Real("SoilFert");
+    Check(SoilFert >= 0 && SoilFert <= 1000, rd.LastLine(), "SoilFert",
+          "a number of tonnes per hectare and year from 0 to 1000", rd.LastText());
 
     // Plot size and mode.
     mxs = 10 * std::tan(SolarAngle) + 0.5;
@@ -232,8 +239,20 @@ void ModelState::ReadPlot()
     lineid = rd.Int("lineid");
     MonthReals* const normals[4] = {&TempMean, &TempSD, &RainMean, &RainSD};
     const char* const normalNames[4] = {"TempMean", "TempSD", "RainMean", "RainSD"};
+    // The ranges keep the monthly draws (normal deviates stay within about 7.3 standard
+    // deviations) where the evapotranspiration of the water balance stays finite.
+    const double normalLow[4] = {-60, 0, 0, 0};
+    const double normalHigh[4] = {60, 10, 1000, 1000};
+    const char* const normalRules[4] = {"a temperature from -60 to 60 degrees C",
+                                        "a standard deviation from 0 to 10 degrees C",
+                                        "a precipitation from 0 to 1000 cm", "a standard deviation from 0 to 1000 cm"};
     for (int g = 0; g < 4; ++g) {
-        for (int m = 1; m <= 12; ++m) (*normals[g])[m] = rd.Real(normalNames[g]);
+        for (int m = 1; m <= 12; ++m) {
+            const double v = rd.Real(normalNames[g]);
+            Check(v >= normalLow[g] && v <= normalHigh[g], rd.LastLine(), normalNames[g], normalRules[g],
+                  rd.LastText());
+            (*normals[g])[m] = v;
+        }
     }
 
     latidx = static_cast<int>(latrow);  // truncated toward zero
@@ -277,10 +296,12 @@ void ModelState::ReadPlot()
         DbhMax[k] = dmax.value;
         const auto hmax = Keep(rd, rd.Real("HtMax"));
         HtMax[k] = hmax.value;
-        HtShape[k] = rd.Real("HtShape");
+        const auto shape = Keep(rd, rd.Real("HtShape"));
+        HtShape[k] = shape.value;
         const auto grow = Keep(rd, rd.Real("GrowthRate"));
         GrowthRate[k] = grow.value;
-        DegdMin[k] = rd.Real("DegdMin");
+        const auto dmn = Keep(rd, rd.Real("DegdMin"));
+        DegdMin[k] = dmn.value;
         const auto dmx = Keep(rd, rd.Real("DegdMax"));
         DegdMax[k] = dmx.value;
         const auto light = Keep(rd, rd.Int("LightClass"));
@@ -307,12 +328,20 @@ void ModelState::ReadPlot()
 
         // Range checks of the species line, in the order of its tokens.
         Check(age.value > 0, age.line, "AgeMax", "a number of years greater than 0", age.text);
-        Check(dmax.value > 0, dmax.line, "DbhMax", "a diameter greater than 0 cm", dmax.text);
-        Check(hmax.value > 137, hmax.line, "HtMax", "a height greater than 137 cm (breast height)",
-              hmax.text);
-        Check(grow.value >= 0, grow.line, "GrowthRate", "a number of 0 or more", grow.text);
-        Check(dmx.value > DegdMin[k], dmx.line, "DegdMax", "a number greater than DegdMin",
-              dmx.text);
+        // New stems start at up to 4.3 cm, which must lie within 1.5 times DbhMax (see dbh).
+        Check(dmax.value >= 3 && dmax.value <= 1000, dmax.line, "DbhMax", "a diameter from 3 to 1000 cm",
+              dmax.text);
+        Check(hmax.value > 137 && hmax.value <= 20000, hmax.line, "HtMax",
+              "a height greater than 137 cm (breast height) and at most 20000 cm", hmax.text);
+        Check(shape.value >= 0 && shape.value <= 10, shape.line, "HtShape", "a number from 0 to 10",
+              shape.text);
+        // Up to 500 no tree within 1.5 times DbhMax can overshoot into negative or endless growth.
+        Check(grow.value >= 0 && grow.value <= 500, grow.line, "GrowthRate", "a number from 0 to 500", grow.text);
+        Check(dmn.value >= 0 && dmn.value <= 100000, dmn.line, "DegdMin",
+              "a number of degree-days from 0 to 100000", dmn.text);
+        // A narrower range would square to nothing in the degree-day factor.
+        Check(dmx.value >= DegdMin[k] + 1 && dmx.value <= 100000, dmx.line, "DegdMax",
+              "a number of degree-days at least 1 above DegdMin and at most 100000", dmx.text);
         Check(light.value >= 1 && light.value <= 5, light.line, "LightClass", "a whole number from 1 to 5",
               light.text);
         Check(drought.value >= 1, drought.line, "DroughtTol", "a whole number of 1 or more",
@@ -321,10 +350,10 @@ void ModelState::ReadPlot()
               nutri.text);
         Check(form.value >= 1 && form.value <= 4, form.line, "CrownForm", "a whole number from 1 to 4",
               form.text);
-        Check(k == 1 || seeds.value >= 0, seeds.line, "Seeds",
-              "a number of 0 or more (only the first species line may be negative)", seeds.text);
+        Check((k == 1 || seeds.value >= 0) && seeds.value <= 1e6, seeds.line, "Seeds",
+              "a number from 0 to 1000000 (only the first species line may be negative)", seeds.text);
         Check(scale.value >= 0, scale.line, "RegenScale", "a number of 0 or more", scale.text);
-        Check(zone.value >= 0, zone.line, "SeedZoneInf", "a number of 0 or more", zone.text);
+        Check(zone.value >= 0 && zone.value <= 1e6, zone.line, "SeedZoneInf", "a number from 0 to 1000000", zone.text);
 
         // A negative seed value on the first line makes every species of the record available.
         if (k == 1 && Seeds[1] < 0) allAvailable = true;
@@ -387,17 +416,30 @@ void ModelState::ReadPlot()
         const int codeLine = rd.LastLine();
         const double d = rd.Real("dbh");
         if (d < 0) break;  // closing tree line
-        Check(d > 0, rd.LastLine(), "dbh", "a diameter greater than 0 cm (a negative one closes the tree list)",
-              rd.LastText());
+        const int dbhLine = rd.LastLine();
+        const std::string dbhText = rd.LastText();
+        Check(d >= 0.1, dbhLine, "dbh", "a diameter of at least 0.1 cm (a negative one closes the tree list)",
+              dbhText);
         if (i > treeLimit) {
             throw InputError{firstLine, "the tree list must hold at most " + std::to_string(treeLimit) +
                                             " initial trees on this plot (nmax), found tree " + std::to_string(i) +
                                             " (TreeID " + std::to_string(id) + ")"};
         }
-        bool known = false;
-        for (int k = 1; k <= nspec; ++k) known = known || code == SpecCode[k];
-        if (!known) {
+        int species = 0;  // the last species of that code, as the set-up attaches it
+        for (int k = 1; k <= nspec; ++k) {
+            if (code == SpecCode[k]) species = k;
+        }
+        if (species == 0) {
             throw InputError{codeLine, FieldSentence("TreeCode", "the SpecCode of a species of this record", code)};
+        }
+        // Up to 1.5 times DbhMax the denominator of the potential increment stays above 274; past
+        // it lies the diameter where it vanishes, around which a tree is thrown to a negative or
+        // an endless diameter.
+        if (d > 1.5 * DbhMax[species]) {
+            char rule[96];
+            std::snprintf(rule, sizeof rule, "a diameter of at most 1.5 times the DbhMax of %s (%g cm)", code.c_str(),
+                          1.5 * DbhMax[species]);
+            throw InputError{dbhLine, FieldSentence("dbh", rule, dbhText)};
         }
         TreeID[i] = id;
         TreeCode[i] = code;

@@ -39,6 +39,10 @@ TEST(CrownLeafFraction, RunsFromNoneAtTheTopToNearlyAllAtTheBase)
         SCOPED_TRACE(c.s);
         EXPECT_EQ(CrownLeafFraction(c.s, 0), 0);
         EXPECT_NEAR(CrownLeafFraction(c.s, 1), c.atBase, 1e-10);
+        // A depth a rounding error above the top (a crown shorter than one slice, or a crown
+        // base above the top) is the top: no leaf area above it, not NaN.
+        EXPECT_EQ(CrownLeafFraction(c.s, -1e-17), 0);
+        EXPECT_EQ(CrownLeafFraction(c.s, -0.3), 0);
     }
     EXPECT_NEAR(CrownLeafFraction(1, 0.5), 0.787048327, 1e-9);
     for (int s : {0, 28, 30, 32, 37, 40}) {

@@ -195,7 +195,7 @@ TEST(CommandLine, CheckListsEveryPlotOrReportsTheFirstErrorWithItsLine)
     };
     const Case cases[] = {
         {"101 1 300 100 3000", "101 1 300 100 100", 0,
-         "Error in run file, line 11: HtMax must be a height greater than 137 cm (breast height), found '100'\n"},
+         "Error in run file, line 11: HtMax must be a height greater than 137 cm (breast height) and at most 20000 cm, found '100'\n"},
         {"102 1010 BOJ", "102 1010 XYZ", 1,
          "Error in run file, line 49: TreeCode must be the SpecCode of a species of this record, found 'XYZ'\n"},
         {"102 0.785398 0.5 0.5 30", "102 0.785398 0.5 0.5 3000", 1,

@@ -120,23 +120,23 @@ int CellAt(double x, double y, int m, double w)
 
 TEST(PlotSetUp, GivesEachTreeItsHeightAndCrown)
 {
-    // The small record with its fifth tree a BOJ of 100 cm, whose crown would be longer than
-    // the tree is tall. BOJ: HtMax 2500, DbhMax 60, HtShape 1; its height peaks at 60 cm.
-    ReadOutcome r = ReadRecords(ReplaceToken(ReplaceToken(SmallRecord(), 19, 3, "BOJ"), 19, 4, "100"));
+    // The small record with its fifth tree a BOJ of 2 cm, whose crown (3.33 m) would be longer
+    // than the tree is tall. BOJ: HtMax 2500, DbhMax 60, HtShape 1; its height peaks at 60 cm.
+    ReadOutcome r = ReadRecords(ReplaceToken(ReplaceToken(SmallRecord(), 19, 3, "BOJ"), 19, 4, "2"));
     ASSERT_FALSE(r.inputError) << r.sentence;
     ModelState& st = r.st();
     EXPECT_NEAR(st.HtB2[1], 78.7667, 5e-5);
     EXPECT_NEAR(st.HtB3[1], 0.656389, 5e-7);
     EXPECT_EQ(st.InitDensity, 125);
-    EXPECT_EQ(r.console(), "\n executing          Small_stand          7\n Initial basal area:   28.5");
+    EXPECT_EQ(r.console(), "\n executing          Small_stand          7\n Initial basal area:    8.9");
 
     struct Case { int tree; int spec; double height; double width; double length; };
     const Case cases[] = {
         {1, 1, 14.49778, 6.41793, 8.29222},     // BOJ 20 cm: 14.498 m
         {2, 1, 25.00000, 11.26332, 12.81942},   // BOJ 60 cm: 25.0 m
-        {3, 2, 13.15266, 3.99109, 4.09418},     // BOP 17.7 cm, crown ratio at 28.5 m2/ha
-        {4, 3, 12.10114, 2.93146, 5.86351},     // EPB 14.5 cm, HtShape 0.5
-        {5, 1, 14.49778, 14.63007, 14.49778},   // BOJ 100 cm: crown cut to the height
+        {3, 2, 13.15266, 4.42331, 5.71820},     // BOP 17.7 cm, crown ratio at 8.9 m2/ha
+        {4, 3, 12.10114, 3.46114, 8.08090},     // EPB 14.5 cm, HtShape 0.5
+        {5, 1, 2.91908, 1.97435, 2.91908},      // BOJ 2 cm: crown cut to the height
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tree);
@@ -233,10 +233,15 @@ TEST(PlotSetUp, GivesUpTheSpacingAfterTenThousandAttempts)
 {
     // On a plot of the smallest positive area every squared distance underflows to 0, so no
     // attempt is ever half a cell side from the trees placed before: each of the two trees left
-    // over takes 10000 attempts, and since all tie it stays at its first one.
-    ReadOutcome r = ReadRecords(ReplaceToken(SmallRecordWithTrees(3), 1, 4, "4.9406564584124654e-324"));
+    // over takes 10000 attempts, and since all tie it stays at its first one. The reader refuses
+    // such an area, so the three trees read on a plot of 400 m2 are placed again on it.
+    ReadOutcome r = ReadRecords(SmallRecordWithTrees(3));
     ASSERT_FALSE(r.inputError) << r.sentence;
-    const ModelState& st = r.st();
+    ModelState& st = r.st();
+    st.PlotArea = 4.9406564584124654e-324;
+    st.idum = 21942;
+    st.iff = 0;
+    st.PlaceInitialTrees();
     ASSERT_GT(st.PlotArea, 0);
     const Placement p = ExpectPlacementFollowsTheStream(st);
     EXPECT_EQ(p.fallbacks, 2);

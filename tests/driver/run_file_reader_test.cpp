@@ -332,6 +332,8 @@ TEST(RunFileReader, RejectsEachMalformedOrOutOfRangeToken)
         {1, 4, "0x10", "PlotArea"},
         {1, 4, "1e999", "PlotArea"},
         {1, 4, "400m2", "PlotArea"},
+        {1, 4, "0.5", "PlotArea"},
+        {1, 4, "1000001", "PlotArea"},
         {1, 5, "2147483648", "header"},
         // control line
         {2, 1, "302.", "lineid"},
@@ -356,22 +358,48 @@ TEST(RunFileReader, RejectsEachMalformedOrOutOfRangeToken)
         {4, 4, "0,4", "DiffuseProp"},
         {4, 5, "-1", "ShadowHt"},
         {5, 2, "x", "FieldCap"},
+        {5, 2, "-1", "FieldCap"},
+        {5, 2, "1001", "FieldCap"},
         {5, 3, "8..", "WiltPoint"},
+        {5, 3, "-0.5", "WiltPoint"},
         {5, 4, "1,5", "SoilFert"},
+        {5, 4, "-1", "SoilFert"},
+        {5, 4, "1e4", "SoilFert"},
         // climate group
         {6, 1, "-", "lineid"},
         {7, 1, "nan", "TempMean"},
+        {7, 1, "1111", "TempMean"},  // a hot month overflows the evapotranspiration
+        {7, 12, "-61", "TempMean"},
         {8, 12, "2.5.", "TempSD"},
+        {8, 1, "-0.1", "TempSD"},
+        {8, 3, "10.5", "TempSD"},
         {9, 1, "e1", "RainMean"},
+        {9, 1, "-1", "RainMean"},
+        {9, 12, "1e308", "RainMean"},
         {10, 12, "3.2x", "RainSD"},
+        {10, 5, "1001", "RainSD"},
+        {10, 6, "-3", "RainSD"},
         // first species line, then the second
         {11, 2, "2", "SpecNum"},
         {11, 2, "-998", "SpecNum"},
         {11, 3, "0", "AgeMax"},
         {11, 4, "0", "DbhMax"},
+        {11, 4, "2.9", "DbhMax"},
+        {11, 4, "1001", "DbhMax"},
+        {11, 5, "137", "HtMax"},
+        {11, 5, "20001", "HtMax"},
         {11, 6, "one", "HtShape"},
+        {11, 6, "-0.1", "HtShape"},
+        {11, 6, "11", "HtShape"},
+        {11, 7, "-1", "GrowthRate"},
+        {11, 7, "501", "GrowthRate"},
+        {11, 7, "1e30", "GrowthRate"},
         {11, 8, "abc", "DegdMin"},
+        {11, 8, "-1", "DegdMin"},
+        {11, 8, "100001", "DegdMin"},
         {11, 9, "1100", "DegdMax"},  // equal to DegdMin
+        {11, 9, "1100.5", "DegdMax"},
+        {11, 9, "100001", "DegdMax"},
         {11, 10, "0", "LightClass"},
         {11, 10, "6", "LightClass"},
         {11, 10, "3.0", "LightClass"},
@@ -381,7 +409,9 @@ TEST(RunFileReader, RejectsEachMalformedOrOutOfRangeToken)
         {11, 13, "0", "CrownForm"},
         {11, 13, "5", "CrownForm"},
         {11, 15, "-0.1", "RegenScale"},
+        {11, 14, "1e7", "Seeds"},
         {11, 16, "-1", "SeedZoneInf"},
+        {11, 16, "1e7", "SeedZoneInf"},
         {11, 17, "0.3%", "StressMortProb"},
         {11, 18, "BOJAU", "SpecCode"},
         {12, 2, "3", "SpecNum"},
@@ -397,6 +427,9 @@ TEST(RunFileReader, RejectsEachMalformedOrOutOfRangeToken)
         {15, 3, "boj", "TreeCode"},  // codes are compared case by case
         {15, 4, "0", "dbh"},
         {15, 4, "nan", "dbh"},
+        {15, 4, "0.09", "dbh"},
+        {15, 4, "90.1", "dbh"},   // BOJ: at most 1.5 times its DbhMax of 60 cm
+        {17, 4, "114.1", "dbh"},  // BOP: 1.5 times 76 cm
         {19, 4, "37.3cm", "dbh"},
         {20, 3, "ENDED", "TreeCode"},
         {20, 4, "-1x", "dbh"},
@@ -432,7 +465,33 @@ TEST(RunFileReader, AcceptsTheBoundaryValues)
         {12, 16, "0"},           // SeedZoneInf
         {12, 15, "0"},           // RegenScale
         {14, 10, "9"},           // the closing species line's values are not checked
-        {15, 4, "1e-3"},
+        {15, 4, "0.1"},
+        {16, 4, "90"},           // 1.5 times the DbhMax of BOJ
+        {13, 4, "9.67"},         // EPB's tree of 14.5 cm is within 1.5 times its DbhMax
+        {1, 4, "1"},
+        {1, 4, "1000000"},
+        {5, 2, "0"},
+        {5, 3, "1000"},          // a wilting point above field capacity is read as it is
+        {5, 4, "1000"},
+        {7, 1, "-60"},
+        {7, 7, "60"},
+        {8, 1, "10"},
+        {8, 2, "0"},
+        {9, 1, "1000"},
+        {9, 2, "0"},
+        {10, 1, "1000"},
+        {11, 4, "1000"},
+        {11, 5, "20000"},
+        {11, 5, "137.001"},
+        {11, 6, "0"},
+        {11, 6, "10"},
+        {11, 7, "500"},
+        {11, 7, "0"},
+        {11, 8, "0"},
+        {11, 9, "1101"},  // DegdMin 1100 + 1
+        {11, 9, "100000"},
+        {11, 14, "1e6"},
+        {11, 16, "1e6"},
         {21, 2, note39.c_str()},
     };
     for (const Case& c : cases) {
@@ -546,4 +605,87 @@ TEST(RunFileReader, HoldsAtMostNmaxInitialTreesAndNeverMoreThan9999)
     ASSERT_TRUE(r.inputError);
     EXPECT_EQ(r.line, 115);
     EXPECT_TRUE(Contains(r.sentence, "at most 100 ")) << r.sentence;
+}
+
+// The record cut short after each of its lines and before the last token of each line: the
+// run stops with the end-of-file message, and the reports hold what the valid record writes up
+// to the cut.
+TEST(RunFileReader, StopsWhereverTheRecordIsCutShort)
+{
+    const std::vector<std::string> lines = Lines(SmallRecord());
+    const ReadOutcome valid = ReadRecords(SmallRecord());
+    const std::string validEcho = FileText(valid.plot->state->EchoFile);
+    const std::string validPrint = FileText(valid.plot->state->PrintFile);
+    std::vector<std::string> cuts;
+    // Lines 1..21 hold the record; 22 is the end record.
+    for (size_t kept = 1; kept <= 21; ++kept) {
+        std::vector<std::string> head(lines.begin(), lines.begin() + static_cast<long>(kept));
+        if (kept < 21) cuts.push_back(Joined(head));
+        const size_t blank = head.back().find_last_not_of(' ');
+        const size_t lastBlank = head.back().rfind(' ', blank);
+        if (lastBlank != std::string::npos && head.back().find_first_not_of(' ') < lastBlank) {
+            head.back() = head.back().substr(0, lastBlank);
+            cuts.push_back(Joined(head));
+        }
+    }
+    ASSERT_EQ(cuts.size(), 20u + 20u);  // every line but the climate identifier has two tokens or more
+    for (const std::string& cut : cuts) {
+        SCOPED_TRACE(cut.substr(cut.size() > 60 ? cut.size() - 60 : 0));
+        ReadOutcome r = ReadRecords(cut);
+        ASSERT_TRUE(r.runFailure) << (r.inputError ? r.sentence : "accepted");
+        EXPECT_EQ(r.failure, "\n Error in run file: it ends inside the record of plot Small_stand");
+        EXPECT_TRUE(StartsWith(validEcho, FileText(r.st().EchoFile)));
+        EXPECT_TRUE(StartsWith(validPrint, FileText(r.st().PrintFile)));
+    }
+}
+
+// A record whose closing species line or closing tree line is missing reads the next line as
+// one more species or tree, and that line's tokens do not fit.
+TEST(RunFileReader, RejectsAMissingClosingLine)
+{
+    struct Case { int dropped; int line; const char* sentence; };
+    const Case cases[] = {
+        {14, 14, "SpecNum must be 4 (species lines follow the catalogue order) or -999, found '11'"},
+        {20, 20, "TreeID must be a whole number, found 'Small_test_stand'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        ReadOutcome r = ReadRecords(ReplaceLines(SmallRecord(), c.dropped, c.dropped, {}));
+        ASSERT_TRUE(r.inputError) << (r.runFailure ? r.failure : "accepted");
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(r.sentence, c.sentence);
+    }
+}
+
+// Bytes that are no text: a bad token is shown with its unprintable bytes escaped and cut
+// after 40 bytes; a file of random bytes is never taken for a record.
+TEST(RunFileReader, RejectsBinaryGarbage)
+{
+    const std::string garbage("\x01\xfe\x00\x7f" "7", 5);
+    ReadOutcome r = ReadRecords(ReplaceToken(SmallRecord(), 1, 4, garbage));
+    ASSERT_TRUE(r.inputError);
+    EXPECT_EQ(r.line, 1);
+    EXPECT_EQ(r.sentence, "PlotArea must be a decimal number, found '\\x01\\xfe\\x00\\x7f7'");
+
+    const std::string longToken(100, '\x80');
+    ReadOutcome cut = ReadRecords(ReplaceToken(SmallRecord(), 2, 2, longToken));
+    ASSERT_TRUE(cut.inputError);
+    std::string shown;
+    for (int i = 0; i < 40; ++i) shown += "\\x80";
+    EXPECT_EQ(cut.sentence, "itrans must be a whole number, found '" + shown + "...'");
+
+    unsigned state = 12345;
+    for (int file = 0; file < 20; ++file) {
+        std::string bytes;
+        for (int i = 0; i < 600; ++i) {
+            state = state * 1103515245u + 12345u;
+            bytes.push_back(static_cast<char>(state >> 23));
+        }
+        SCOPED_TRACE(file);
+        ReadOutcome g = ReadRecords(bytes);
+        EXPECT_TRUE(g.inputError || g.runFailure || g.st().stoprun == 1);
+        if (!g.inputError && !g.runFailure) {
+            EXPECT_EQ(g.st().ntrees, 0);
+        }
+    }
 }

@@ -1,5 +1,6 @@
 // Shared by the fuzz targets: one record reused across inputs (allocating and zeroing tens of
-// megabytes per input would make fuzzing crawl), with every report going to /dev/null.
+// megabytes per input would make fuzzing crawl), with every report going to /dev/null unless a
+// target points them elsewhere.
 #pragma once
 
 #include <cstdio>
@@ -8,19 +9,24 @@
 
 #include "state/model_state.h"
 
+// Points every report of the record at `sink`.
+inline void SendReportsTo(ModelState& st, std::FILE* sink)
+{
+    for (auto handle : {&ModelState::EchoFile, &ModelState::TracerFile, &ModelState::PunchFile,
+                        &ModelState::PrintFile, &ModelState::ProfileFile, &ModelState::LogFile,
+                        &ModelState::LogExcelFile, &ModelState::LeafAreaFile, &ModelState::RegenFile,
+                        &ModelState::TempOutFile, &ModelState::TreeListFile, &ModelState::NdeadFile,
+                        &ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,
+                        &ModelState::PlotNoteFile}) {
+        st.*handle = sink;
+    }
+}
+
 inline ModelState& FuzzState()
 {
     static std::unique_ptr<ModelState> st = [] {
         auto made = std::make_unique<ModelState>();
-        std::FILE* sink = std::fopen("/dev/null", "w");
-        for (auto handle : {&ModelState::EchoFile, &ModelState::TracerFile, &ModelState::PunchFile,
-                            &ModelState::PrintFile, &ModelState::ProfileFile, &ModelState::LogFile,
-                            &ModelState::LogExcelFile, &ModelState::LeafAreaFile, &ModelState::RegenFile,
-                            &ModelState::TempOutFile, &ModelState::TreeListFile, &ModelState::NdeadFile,
-                            &ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,
-                            &ModelState::PlotNoteFile}) {
-            (*made).*handle = sink;
-        }
+        SendReportsTo(*made, std::fopen("/dev/null", "w"));
         return made;
     }();
     ModelState& s = *st;

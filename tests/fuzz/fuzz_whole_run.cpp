@@ -1,9 +1,12 @@
 // Fuzz target: a whole short run of a fuzzed record: reading, set-up and at most three years.
-// Any NaN or infinity that reaches a diameter, a crown or the light profile is a finding.
+// A record the reader accepts must never bring a NaN or an infinity into the model: any that
+// reaches a diameter, a crown or the light profile, or is printed in any report, is a finding.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "driver/input_error.h"
 #include "fuzz_support.h"
@@ -14,26 +17,61 @@ void RequireFinite(const ModelState& st)
     for (int i = 1; i <= st.ntrees; ++i) {
         if (!std::isfinite(st.dbh[i]) || !std::isfinite(st.CrownBase[i]) || !std::isfinite(st.CrownWidth[i]) ||
             !std::isfinite(st.X_pos[i]) || !std::isfinite(st.Y_pos[i]) || !std::isfinite(st.NatMortFact[i])) {
+            std::fprintf(stderr, "non-finite value of tree %d in year %d\n", i, st.kyr);
             std::abort();
         }
     }
     for (int k = 1; k <= kLayers; ++k) {
-        if (!std::isfinite(st.AvailLight[k]) || !std::isfinite(st.LayerHt[k])) std::abort();
+        if (!std::isfinite(st.AvailLight[k]) || !std::isfinite(st.LayerHt[k])) {
+            std::fprintf(stderr, "non-finite light profile at layer %d in year %d\n", k, st.kyr);
+            std::abort();
+        }
     }
-    if (!std::isfinite(st.StandBiomass) || !std::isfinite(st.StandLai) || !std::isfinite(st.SoilWater)) std::abort();
+    if (!std::isfinite(st.StandBiomass) || !std::isfinite(st.StandLai) || !std::isfinite(st.SoilWater)) {
+        std::fprintf(stderr, "non-finite stand value in year %d\n", st.kyr);
+        std::abort();
+    }
+}
+
+// printf writes a NaN as "nan" or "-nan" and an infinity as "inf" or "-inf". Names copied from
+// the input could hold those letters too, so such inputs are not checked this way.
+void RequireNoNonFiniteText(std::string_view reports)
+{
+    for (const char* word : {"nan", "inf"}) {
+        const size_t at = reports.find(word);
+        if (at != std::string_view::npos) {
+            const size_t from = at < 200 ? 0 : at - 200;
+            std::fprintf(stderr, "'%s' printed in a report:\n%.*s\n", word, static_cast<int>(at + 20 - from),
+                         reports.data() + from);
+            std::abort();
+        }
+    }
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static std::FILE* const devNull = std::fopen("/dev/null", "w");
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const bool textCheck = input.find("nan") == std::string_view::npos && input.find("inf") == std::string_view::npos;
+
     ModelState& st = FuzzState();
     std::FILE* run = fmemopen(const_cast<uint8_t*>(data), size, "r");
     if (run == nullptr) return 0;
+    char* reportText = nullptr;
+    size_t reportSize = 0;
+    std::FILE* reports = open_memstream(&reportText, &reportSize);
+    if (reports == nullptr) {
+        std::fclose(run);
+        return 0;
+    }
+    SendReportsTo(st, reports);
     st.runfile = run;
     try {
         st.ReadPlot();
         if (st.stoprun != 1) {
             RequireFinite(st);
+            st.WritePlotTraceHeaders();
             const int years = st.nyears < 3 ? st.nyears : 3;
             for (st.kyr = 1; st.kyr <= years; ++st.kyr) {
                 st.RunYear();
@@ -45,5 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::fclose(run);
     st.runfile = nullptr;
+    SendReportsTo(st, devNull);
+    std::fclose(reports);
+    if (textCheck) RequireNoNonFiniteText(std::string_view(reportText, reportSize));
+    std::free(reportText);
     return 0;
 }

@@ -1,0 +1,237 @@
+// The program as a user runs it on bad input: a run file or an intervention file that is
+// malformed stops the run with one console line naming the file, line, field and token, then
+// the end message and exit status 1, and every file holds exactly what the run wrote before.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/small_record.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kEnd = "\n End of simulation. \n";
+
+// The files every run writes, the five result files by the names given on standard input.
+const char* const kFiles[] = {"Echo.txt",    "Print.txt",    "Punch.txt",       "Profile.txt", "Log.txt",
+                              "LogExcel.txt", "Tracer.txt",  "LogLeafArea.txt", "Regen.txt",   "TempOut.txt",
+                              "trees.txt",   "Ndead_Trees.txt", "basal.txt",    "sizes.txt",   "plots.txt",
+                              "notes.txt"};
+
+struct ProgramRun {
+    int status = -1;
+    std::string console;
+    std::string dir;
+    std::string file(const char* name) const { return ReadFileText(dir + "/" + name); }
+};
+
+// Runs the program in a fresh work directory (its parent holds the language file) on the run
+// file `runText` and, unless `thinText` is null, the intervention file thin.txt.
+ProgramRun RunOn(const std::string& runText, const char* thinText)
+{
+    ProgramRun run;
+    const std::string root = MakeScratchDir();
+    run.dir = root + "/work";
+    std::filesystem::create_directories(run.dir);
+    std::ofstream(root + "/$Language_TERVALO.txt") << "English\n";
+    std::ofstream(run.dir + "/in.run", std::ios::binary) << runText;
+    if (thinText != nullptr) std::ofstream(run.dir + "/thin.txt") << thinText;
+    std::ofstream(run.dir + "/stdin.txt") << "in.run\ntrees.txt\nbasal.txt\nsizes.txt\nplots.txt\nnotes.txt\n"
+                                          << (thinText != nullptr ? "thin.txt" : "######") << "\n";
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (run.dir + "/stdin.txt").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (run.dir + "/console.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string command = "cd '" + run.dir + "' && exec '" + QUARN_BINARY + "'";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
+    run.console = ReadFileText(run.dir + "/console.txt");
+    return run;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool EndsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Every file of `failed` lies between those of `before` (the run without the faulty part) and
+// those of `after` (the run with that part valid): complete up to the fault, nothing else.
+void ExpectFilesBetween(const ProgramRun& before, const ProgramRun& failed, const ProgramRun& after)
+{
+    for (const char* name : kFiles) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(StartsWith(failed.file(name), before.file(name)));
+        EXPECT_TRUE(StartsWith(after.file(name), failed.file(name)));
+    }
+}
+
+// The small record without its end record.
+std::string FirstRecord()
+{
+    const std::vector<std::string> lines = Lines(SmallRecord());
+    return Joined(std::vector<std::string>(lines.begin(), lines.end() - 1));
+}
+
+// The small record as plot 8 "Second", the second record of the run.
+std::string SecondRecord()
+{
+    return ReplaceToken(ReplaceToken(FirstRecord(), 1, 1, "Second"), 1, 2, "8");
+}
+
+}  // namespace
+
+// A bad second record: the first record's files are complete, the second's stop at the fault.
+TEST(BadInput, RunFileStopsTheRunWithOneLineTheEndMessageAndStatusOne)
+{
+    const std::string second = SecondRecord();
+    struct Case {
+        const char* what;
+        std::string record;  // the second record as the run file holds it
+        std::string line;    // the console line of the error
+        std::string valid;   // the same record without its fault ("": the second record)
+    };
+    // A bare-ground record of `count` species.
+    const auto species = [&second](int count) {
+        std::vector<std::string> out = Lines(second);
+        out.erase(out.begin() + 10, out.end());
+        for (int k = 1; k <= count; ++k) {
+            out.push_back("307 " + std::to_string(k) + " 300 60 2500 1.0 170 1100 2500 3 3 2 1 1.0 0.025 100 0.3 S" +
+                          std::to_string(k));
+        }
+        out.push_back("307 -999 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 END");
+        return ReplaceToken(Joined(out), 2, 3, "0");
+    };
+    // A record in transect mode (nmax 100) with `count` trees.
+    const auto trees = [&second](int count) {
+        std::vector<std::string> list;
+        for (int i = 1; i <= count; ++i) list.push_back("308 " + std::to_string(i) + " BOJ 20.0");
+        return ReplaceLines(ReplaceToken(second, 2, 2, "1"), 15, 19, list);
+    };
+    const std::vector<std::string> secondLines = Lines(second);
+    const std::string garbage("\x01\x9c\xff\x00x", 5);
+    const Case cases[] = {
+        {"text for a number", ReplaceToken(second, 5, 4, "x2.5"),
+         "\n Error in run file, line 26: SoilFert must be a decimal number, found 'x2.5'", ""},
+        {"nan", ReplaceToken(second, 7, 3, "nan"),
+         "\n Error in run file, line 28: TempMean must be a decimal number, found 'nan'", ""},
+        {"inf", ReplaceToken(second, 18, 4, "inf"),
+         "\n Error in run file, line 39: dbh must be a decimal number, found 'inf'", ""},
+        {"out of range", ReplaceToken(second, 12, 7, "1e30"),
+         "\n Error in run file, line 33: GrowthRate must be a number from 0 to 500, found '1e30'", ""},
+        {"overlong name", ReplaceToken(second, 1, 1, "Second_stand_of_the_north_x"),
+         "\n Error in run file, line 22: plotname must be a name of at most 26 characters, found "
+         "'Second_stand_of_the_north_x'", ""},
+        {"overlong code", ReplaceToken(second, 16, 3, "BOJAU"),
+         "\n Error in run file, line 37: TreeCode must be a code of 1 to 4 characters, found 'BOJAU'", ""},
+        {"binary garbage", ReplaceToken(second, 4, 3, garbage),
+         "\n Error in run file, line 25: DirectProp must be a decimal number, found '\\x01\\x9c\\xff\\x00x'", ""},
+        {"truncated", Joined(std::vector<std::string>(secondLines.begin(), secondLines.begin() + 11)),
+         "\n Error in run file: it ends inside the record of plot Second", ""},
+        {"no closing species line", ReplaceLines(second, 14, 14, {}),
+         "\n Error in run file, line 35: SpecNum must be 4 (species lines follow the catalogue order) or -999, "
+         "found '11'", ""},
+        {"no closing tree line", ReplaceLines(second, 20, 20, {}),
+         "\n Error in run file, line 41: TreeID must be a whole number, found 'Small_test_stand'", ""},
+        {"50 species", species(50),
+         "\n Error in run file, line 81: SpecNum must be -999: a record holds at most 49 species, found '50'",
+         species(49)},
+        {"more trees than nmax", trees(101),
+         "\n Error in run file, line 136: the tree list must hold at most 100 initial trees on this plot (nmax), "
+         "found tree 101 (TreeID 101)",
+         trees(100)},
+    };
+
+    const ProgramRun before = RunOn(FirstRecord() + "END 0\n", nullptr);
+    ASSERT_EQ(before.status, 0) << before.console;
+    const ProgramRun valid = RunOn(FirstRecord() + second + "END 0\n", nullptr);
+    ASSERT_EQ(valid.status, 0) << valid.console;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun after = c.valid.empty() ? valid : RunOn(FirstRecord() + c.valid + "END 0\n", nullptr);
+        ASSERT_EQ(after.status, 0) << after.console;
+        const bool truncated = std::string(c.what) == "truncated";
+        const ProgramRun run = RunOn(FirstRecord() + c.record + (truncated ? "" : "END 0\n"), nullptr);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(EndsWith(run.console, c.line + kEnd)) << run.console;
+        // The one error line, right before the end message.
+        EXPECT_EQ(run.console.find("Error in"), run.console.size() - (c.line + kEnd).size() + 2) << run.console;
+        ExpectFilesBetween(before, run, after);
+    }
+}
+
+// An empty run file or one of white space only holds no record: the run ends normally.
+TEST(BadInput, EmptyRunFileEndsTheRunNormally)
+{
+    for (const char* text : {"", " \n\t\n"}) {
+        SCOPED_TRACE(text);
+        const ProgramRun run = RunOn(text, nullptr);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(EndsWith(run.console, "\n Intervention file: ######" + std::string(kEnd))) << run.console;
+        EXPECT_EQ(run.file("plots.txt"), "");
+    }
+}
+
+// A bare-ground plot thinned from year 1 on: the first intervention is read at the end of year
+// 1, after its outputs, so a malformed intervention file leaves year 1 complete in every file.
+TEST(BadInput, InterventionFileStopsTheRunWithOneLineTheEndMessageAndStatusOne)
+{
+    const std::vector<std::string> lines = Lines(SmallRecord());
+    const std::string bare =
+        ReplaceToken(Joined(std::vector<std::string>(lines.begin(), lines.begin() + 14)), 2, 3, "0") + "END 0\n";
+    struct Case {
+        const char* text;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"Cut 7 1\nYellow_birch 50 0 0 0\nzzz\n", "line 3: upper must be a number, found 'zzz'"},
+        {"Cut 7\n", "line 1: year must be an integer, found the end of the file"},
+        {"Cut 7 1\nYellow_birch half 0 0 0 0\nzzz\n", "line 2: percent must be an integer, found 'half'"},
+        {"Cut 7 1\nYellow_birch_of_the_north_x 50 0 0 0 0\nzzz\n",
+         "line 2: species name must be at most 26 characters, found 'Yellow_birch_of_the_north_x'"},
+        {"Cut_of_the_seventh_plot_now 7 1\nzzz\n",
+         "line 1: label must be at most 26 characters, found 'Cut_of_the_seventh_plot_now'"},
+        {"Cut 7 1\nYellow_birch 50 0 0 0 0\n",
+         "line 2: the block of plot 7, year 1 must end with 'zzz', found the end of the file"},
+        {"Other 3 1\nRed_maple 50 0 0 0 0\n",
+         "line 2: the block of plot 3, year 1 must end with 'zzz', found the end of the file"},
+    };
+    const ProgramRun unthinned = RunOn(bare, nullptr);
+    ASSERT_EQ(unthinned.status, 0) << unthinned.console;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ProgramRun run = RunOn(bare, c.text);
+        EXPECT_EQ(run.status, 1);
+        const std::string line = std::string("\n Error in intervention file thin.txt: ") + c.sentence;
+        EXPECT_TRUE(EndsWith(run.console, line + kEnd)) << run.console;
+        // Year 1 is complete in every file (Canopy writes two Tracer lines a year), and nothing
+        // else is there but, in TempOut.txt, the trace of the candidates of a record read whole.
+        const std::string tracer = run.file("Tracer.txt");
+        EXPECT_EQ(std::count(tracer.begin(), tracer.end(), '\n'), 2);
+        for (const char* name : kFiles) {
+            SCOPED_TRACE(name);
+            if (std::string(name) != "TempOut.txt") {
+                EXPECT_TRUE(StartsWith(unthinned.file(name), run.file(name)));
+            }
+        }
+    }
+}
