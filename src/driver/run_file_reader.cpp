@@ -425,21 +425,10 @@ void ModelState::ReadPlot()
                                             " initial trees on this plot (nmax), found tree " + std::to_string(i) +
                                             " (TreeID " + std::to_string(id) + ")"};
         }
-        int species = 0;  // the last species of that code, as the set-up attaches it
-        for (int k = 1; k <= nspec; ++k) {
-            if (code == SpecCode[k]) species = k;
-        }
-        if (species == 0) {
+        bool known = false;
+        for (int k = 1; k <= nspec; ++k) known = known || code == SpecCode[k];
+        if (!known) {
             throw InputError{codeLine, FieldSentence("TreeCode", "the SpecCode of a species of this record", code)};
-        }
-        // Up to 1.5 times DbhMax the denominator of the potential increment stays above 274; past
-        // it lies the diameter where it vanishes, around which a tree is thrown to a negative or
-        // an endless diameter.
-        if (d > 1.5 * DbhMax[species]) {
-            char rule[96];
-            std::snprintf(rule, sizeof rule, "a diameter of at most 1.5 times the DbhMax of %s (%g cm)", code.c_str(),
-                          1.5 * DbhMax[species]);
-            throw InputError{dbhLine, FieldSentence("dbh", rule, dbhText)};
         }
         TreeID[i] = id;
         TreeCode[i] = code;

@@ -5,8 +5,10 @@
 // Log.txt and LogExcel.txt in trace years.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "canopy/crown.h"
+#include "driver/input_error.h"
 #include "canopy/light_response.h"
 #include "dynamics/survival.h"
 #include "state/model_state.h"
@@ -71,6 +73,18 @@ void ModelState::Growth()
         const double gf = std::min(DroughtFact[s], NutriFact[NutriClass[s]]) * algf * DegdFact[s];
         const double dm = PotentialGrowth(GrowthRate[s], HtB2[s], HtB3[s], D);
         const double dinc = dm * gf;
+        if (!(D + dinc > 0) || std::isinf(D + dinc)) {
+            // Well above its species' largest diameter a tree can come near the diameter where
+            // the denominator of the potential increment vanishes, and be thrown below zero, where
+            // it has no biomass, crown or size class. Stop before any report shows it.
+            char text[320];
+            std::snprintf(text, sizeof text,
+                          "\n Error in year %d of plot %d: tree %d (%s, %.2f cm) would reach a diameter of %g cm; "
+                          "the potential growth of its species has no meaning this far above DbhMax (%.1f cm): "
+                          "give the tree a smaller dbh or the species a larger DbhMax",
+                          kyr, plotnum, TreeID[it], SpecCode[s].c_str(), D, D + dinc, DbhMax[s]);
+            throw RunFailure{text};
+        }
         dbh[it] = D + dinc;
 
         NatMortFact[it] = 1 - TreeSurvival(s, D + dinc, dinc * 10);

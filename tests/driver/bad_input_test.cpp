@@ -235,3 +235,25 @@ TEST(BadInput, InterventionFileStopsTheRunWithOneLineTheEndMessageAndStatusOne)
         }
     }
 }
+
+// A yellow birch of 91.14 cm on a species of DbhMax 60 cm sits next to the diameter where the
+// denominator of the potential increment vanishes: its first year would throw it far below zero.
+// The run stops in that year, naming the tree, with status 1 and no NaN in any report.
+TEST(BadInput, ATreeThrownBelowZeroStopsTheRunBeforeAnyReportShowsIt)
+{
+    const ProgramRun run = RunOn(ReplaceToken(SmallRecord(), 16, 4, "91.14"), nullptr);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.console.find("\n Error in year 1 of plot 7: tree 12 (BOJ, 91.14 cm) would reach a diameter of -"),
+              std::string::npos)
+        << run.console;
+    EXPECT_TRUE(EndsWith(run.console, std::string("or the species a larger DbhMax") + kEnd)) << run.console;
+    for (const char* name : kFiles) {
+        SCOPED_TRACE(name);
+        const std::string text = run.file(name);
+        EXPECT_EQ(text.find("nan"), std::string::npos);
+        EXPECT_EQ(text.find("inf"), std::string::npos);
+    }
+    // The same tree a little smaller, above DbhMax but clear of that diameter, shrinks slowly.
+    const ProgramRun shrinking = RunOn(ReplaceToken(SmallRecord(), 16, 4, "85"), nullptr);
+    EXPECT_EQ(shrinking.status, 0) << shrinking.console;
+}

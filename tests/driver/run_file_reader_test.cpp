@@ -428,8 +428,6 @@ TEST(RunFileReader, RejectsEachMalformedOrOutOfRangeToken)
         {15, 4, "0", "dbh"},
         {15, 4, "nan", "dbh"},
         {15, 4, "0.09", "dbh"},
-        {15, 4, "90.1", "dbh"},   // BOJ: at most 1.5 times its DbhMax of 60 cm
-        {17, 4, "114.1", "dbh"},  // BOP: 1.5 times 76 cm
         {19, 4, "37.3cm", "dbh"},
         {20, 3, "ENDED", "TreeCode"},
         {20, 4, "-1x", "dbh"},
@@ -466,8 +464,7 @@ TEST(RunFileReader, AcceptsTheBoundaryValues)
         {12, 15, "0"},           // RegenScale
         {14, 10, "9"},           // the closing species line's values are not checked
         {15, 4, "0.1"},
-        {16, 4, "90"},           // 1.5 times the DbhMax of BOJ
-        {13, 4, "9.67"},         // EPB's tree of 14.5 cm is within 1.5 times its DbhMax
+        {16, 4, "150"},          // far above the DbhMax of BOJ: such a tree shrinks
         {1, 4, "1"},
         {1, 4, "1000000"},
         {5, 2, "0"},
