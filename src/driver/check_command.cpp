@@ -95,13 +95,6 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
     int status = session.Run();
     std::filesystem::remove_all(templ, ec);
 
-    if (st.stoprun == 1 && st.plotnum >= 1 && st.nmax > kMaxTrees) {
-        // The run ends quietly at a plot too large for the tables; a check says so.
-        errors << "\n Error in run file: the plot " << st.plotname << " (number " << st.plotnum
-               << ") is too large for the tables (nmax above " << kMaxTrees
-               << "); the run stops before it";
-        status = 1;
-    }
     if (status == 0 && !options.thinFile.empty()) {
         InterventionSummary thin;
         const std::string failure = CheckInterventionFile(options.thinFile, &thin);

@@ -107,6 +107,12 @@ void WriteFailure(const Report& r) { throw RunFailure{"\n Problem to write the f
 
 }  // namespace
 
+std::string TooLargeMessage(const ModelState& st)
+{
+    return "\n Error in run file: the plot " + st.plotname + " (number " + std::to_string(st.plotnum) +
+           ") is too large for the tables (nmax above " + std::to_string(kMaxTrees) + "); the run stops before it";
+}
+
 int RunSession::Run()
 {
     ModelState& st = *state;
@@ -175,7 +181,11 @@ int RunSession::Run()
             if (st.stoprun == 1) {
                 // The end record and the end of the file end the run normally; a plot too large
                 // for the tree table (its nmax above the table, as ReadPlot found it) is a failure.
-                if (st.nmax > kMaxTrees) status = 1;
+                if (st.nmax > kMaxTrees) {
+                    status = 1;
+                    // The protocol's console stays as it always was; the command line names the plot.
+                    if (errors != nullptr) sayError(TooLargeMessage(st));
+                }
                 break;
             }
             if (onRecord) onRecord(st);

@@ -34,3 +34,6 @@ struct RunSession {
     // state->lang set beforehand.
     int Run();
 };
+
+// The line that names a plot too large for the tree table, where the run stopped.
+std::string TooLargeMessage(const ModelState& st);

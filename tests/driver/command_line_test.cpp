@@ -148,6 +148,8 @@ TEST(CommandLine, RunReportsEachFailureOnStandardError)
     const std::string dir = MakeScratchDir();
     const std::string bad = WriteScratchFile("bad.run", RecordWith("101 25 8 2.5", "101 25 8 x2.5"));
     const std::string truncated = WriteScratchFile("cut.run", ReadFileText(kRunFile).substr(0, 300));
+    const std::string large =
+        WriteScratchFile("large.run", RecordWith("102 0.785398 0.5 0.5 30", "102 0.785398 0.5 0.5 3000"));
     const std::string blocked = MakeScratchDir() + "/file";
     WriteFile(blocked, "");
     struct Case {
@@ -157,6 +159,9 @@ TEST(CommandLine, RunReportsEachFailureOnStandardError)
     const Case cases[] = {
         {{"run", bad, "-o", dir, "-q"}, " Error in run file, line 5: SoilFert must be a decimal number, found 'x2.5'\n"},
         {{"run", truncated, "-o", dir, "-q"}, " Error in run file: it ends inside the record of plot BareGround\n"},
+        {{"run", large, "-o", dir, "-q"},
+         " Error in run file: the plot MatureHardwood (number 2) is too large for the tables (nmax above 10000); "
+         "the run stops before it\n"},
         {{"run", dir + "/none.run", "-o", dir, "-q"}, " Problem to open the file " + dir + "/none.run \n"},
         {{"run", kRunFile, "-o", dir, "-q", "--thin", dir + "/none.txt"},
          " Problem to open the file " + dir + "/none.txt \n"},
