@@ -262,11 +262,16 @@ TEST(Thinning, TreeTakenByTwoRecordsIsListedTwice)
     ModelState& st = **plot;
     AddTree(st, 101, 1, 10);
     AddTree(st, 102, 1, 20);
+    AddTree(st, 103, 2, 15);
     st.Thinning();
     const std::string console = plot->console.str();
     EXPECT_NE(console.find("1: TreeID = 101, Index = 1 \n2: TreeID = 102, Index = 2 \n"
                            "3: TreeID = 102, Index = 2 \n4: TreeID = 101, Index = 1 \n"),
               std::string::npos);
+    // ... but leaves the stand once: the white birch behind them moves up to the first slot.
+    ASSERT_EQ(st.ntrees, 1);
+    EXPECT_EQ(st.TreeID[1], 103);
+    EXPECT_EQ(st.dbh[1], 15);
 }
 
 // Only blocks naming the plot and the year apply; a skipped block may hold anything up to its
