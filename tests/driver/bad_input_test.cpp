@@ -1,11 +1,6 @@
 // The program as a user runs it on bad input: a run file or an intervention file that is
 // malformed stops the run with one console line naming the file, line, field and token, then
 // the end message and exit status 1, and every file holds exactly what the run wrote before.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +11,6 @@
 
 #include "driver/small_record.h"
 #include "support/test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -50,19 +43,8 @@ ProgramRun RunOn(const std::string& runText, const char* thinText)
     std::ofstream(run.dir + "/stdin.txt") << "in.run\ntrees.txt\nbasal.txt\nsizes.txt\nplots.txt\nnotes.txt\n"
                                           << (thinText != nullptr ? "thin.txt" : "######") << "\n";
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (run.dir + "/stdin.txt").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (run.dir + "/console.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string command = "cd '" + run.dir + "' && exec '" + QUARN_BINARY + "'";
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
+    const pid_t pid = StartProgramIn(run.dir);
+    run.status = WaitForProgram(pid);
     run.console = ReadFileText(run.dir + "/console.txt");
     return run;
 }

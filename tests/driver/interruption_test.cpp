@@ -1,10 +1,7 @@
 // The program as a user runs it: interrupted by a signal in the middle of a long plot, and
 // writing to a full device. Both must end with the files complete, the documented console
 // lines and a non-zero exit status.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -54,17 +49,7 @@ ProgramRun Start(const std::string& names, int years, int signal)
     std::ofstream(run.dir + "/long.run") << Record(years);
     std::ofstream(run.dir + "/stdin.txt") << names;
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, (run.dir + "/stdin.txt").c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (run.dir + "/console.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // posix_spawn has no chdir action before glibc 2.29's non-portable one; a shell does it.
-    const std::string command = "cd '" + run.dir + "' && exec '" + QUARN_BINARY + "'";
-    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = StartProgramIn(run.dir);
 
     if (signal != 0) {
         // Wait until a few years have been written, then interrupt.
@@ -77,9 +62,7 @@ ProgramRun Start(const std::string& names, int years, int signal)
         }
         kill(pid, signal);
     }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
+    run.status = WaitForProgram(pid);
     run.console = ReadFileText(run.dir + "/console.txt");
     return run;
 }

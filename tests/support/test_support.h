@@ -2,6 +2,8 @@
 // scratch file, and the text written to a report so far.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -32,3 +34,10 @@ std::string MakeScratchDir();
 
 // Reads a whole file by name ("" when it does not exist).
 std::string ReadFileText(const std::string& path);
+
+// Starts the program in the work directory `dir` (standard input from dir/stdin.txt, the console
+// to dir/console.txt) and returns its process id.
+pid_t StartProgramIn(const std::string& dir);
+
+// Waits for a started program: its exit status, or 1000 + the signal that ended it.
+int WaitForProgram(pid_t pid);
