@@ -38,7 +38,8 @@ double CrownLeafFraction(int s, double x)
         return -99;  // no crown profile for this species
     }
     // A depth a hair above the crown top (the rounding of a crown shorter than one slice, or
-    // a crown base above the top) is the top itself, where no leaf area lies above.
-    if (x < 0) return 0;
+    // a crown base above the top) is the top itself, where no leaf area lies above. Only finite
+    // depths need it: the power of -inf (a crown of no length) is +inf, as of +inf.
+    if (x < 0 && std::isfinite(x)) return 0;
     return 1 - std::exp(coef * std::pow(x, power));
 }

@@ -1,4 +1,6 @@
 // Leaf area by species equation and its distribution down the crown.
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "canopy/leaf_area.h"
@@ -43,6 +45,9 @@ TEST(CrownLeafFraction, RunsFromNoneAtTheTopToNearlyAllAtTheBase)
         // base above the top) is the top: no leaf area above it, not NaN.
         EXPECT_EQ(CrownLeafFraction(c.s, -1e-17), 0);
         EXPECT_EQ(CrownLeafFraction(c.s, -0.3), 0);
+        // A crown of no length puts every depth at an infinity; either one is the whole crown.
+        EXPECT_EQ(CrownLeafFraction(c.s, std::numeric_limits<double>::infinity()), 1);
+        EXPECT_EQ(CrownLeafFraction(c.s, -std::numeric_limits<double>::infinity()), 1);
     }
     EXPECT_NEAR(CrownLeafFraction(1, 0.5), 0.787048327, 1e-9);
     for (int s : {0, 28, 30, 32, 37, 40}) {
