@@ -1,7 +1,7 @@
 // QUARN: tree-by-tree, year-by-year simulation of forest plots.
 #include <iostream>
 
-#include "driver/run_driver.h"
+#include "cli/command_line.h"
 
 int main(int argc, char** argv)
 {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/input_error.h"
+#include "state/input_error.h"
 #include "driver/run_session.h"
 #include "state/model_state.h"
 
@@ -134,8 +134,14 @@ int RunSession::Run()
         st.SpecEndCode = -999;
 
         st.RunFileName = nextName();
-        st.runfile = std::fopen(st.RunFileName.c_str(), "r");
-        if (st.runfile != nullptr && IsDirectory(st.RunFileName)) {
+        if (runFileText) {
+            // An empty copy is read as an empty file (fmemopen refuses a buffer of size 0).
+            st.runfile = runFileText->empty() ? std::fopen("/dev/null", "r")
+                                              : fmemopen(runFileText->data(), runFileText->size(), "r");
+        } else {
+            st.runfile = std::fopen(st.RunFileName.c_str(), "r");
+        }
+        if (!runFileText && st.runfile != nullptr && IsDirectory(st.RunFileName)) {
             // A directory opens but reads as an empty file: the run would end at once as if done.
             std::fclose(st.runfile);
             st.runfile = nullptr;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/input_error.h"
+#include "state/input_error.h"
 #include "driver/token_reader.h"
 #include "state/model_state.h"
 

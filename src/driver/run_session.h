@@ -5,6 +5,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "state/model_state.h"
@@ -17,6 +18,9 @@ struct RunSession {
     // Waits for the user after a run file that cannot be opened (protocol only).
     std::function<void()> waitForReturn;
     bool waitOnMissingRunFile = false;
+    // The run file's bytes, read once by the caller; when set, the run reads this copy and the
+    // run file's name (still the first from nextName) is only used in messages.
+    std::optional<std::string> runFileText;
     // Directory of every report ("" for the working directory); absolute names stay as given.
     std::string outputDir;
     // Called after every simulated year (progress display).

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "driver/input_error.h"
+#include "state/input_error.h"
 
 std::optional<Token> NextToken(std::FILE* file, int& line)
 {

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "canopy/crown.h"
-#include "driver/input_error.h"
+#include "state/input_error.h"
 #include "canopy/light_response.h"
 #include "dynamics/survival.h"
 #include "state/model_state.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "driver/input_error.h"
+#include "state/input_error.h"
 #include "driver/token_reader.h"
 
 namespace {

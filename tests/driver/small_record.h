@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/input_error.h"
+#include "state/input_error.h"
 #include "support/test_support.h"
 
 inline std::string SmallRecord() { return ReadFileText(std::string(QUARN_TEST_DATA) + "/small_plot.run"); }

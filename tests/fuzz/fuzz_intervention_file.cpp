@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/input_error.h"
+#include "state/input_error.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

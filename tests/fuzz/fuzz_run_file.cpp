@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/input_error.h"
+#include "state/input_error.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/input_error.h"
+#include "state/input_error.h"
 #include "fuzz_support.h"
 
 namespace {

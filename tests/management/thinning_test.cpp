@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/input_error.h"
+#include "state/input_error.h"
 #include "management/intervention_file.h"
 #include "management/species_by_name.h"
 #include "support/test_support.h"

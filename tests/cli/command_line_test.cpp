@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/progress.h"
+#include "cli/progress.h"
+#include "cli/command_line.h"
 #include "driver/run_driver.h"
 #include "support/test_support.h"
 

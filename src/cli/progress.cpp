@@ -1,6 +1,6 @@
 // The progress line of a command-line run, the relay that keeps console text and the line
 // apart on one terminal, and the cheap count of a run file's records that gives "of n".
-#include "driver/progress.h"
+#include "cli/progress.h"
 
 #include <cmath>
 #include <cstdio>

@@ -11,8 +11,8 @@
 #include <string>
 #include <system_error>
 
-#include "driver/command_line.h"
-#include "driver/input_error.h"
+#include "cli/command_line.h"
+#include "state/input_error.h"
 #include "driver/run_session.h"
 #include "management/intervention_file.h"
 #include "management/species_by_name.h"

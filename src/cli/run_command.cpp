@@ -13,8 +13,8 @@
 #include <string>
 #include <system_error>
 
-#include "driver/command_line.h"
-#include "driver/progress.h"
+#include "cli/command_line.h"
+#include "cli/progress.h"
 #include "driver/run_session.h"
 #include "state/model_state.h"
 

@@ -1,6 +1,6 @@
 // The program's command line: `quarn run`, `quarn check`, --help and --version, parsed with
 // CLI11. With no arguments at all the seven-line protocol runs, exactly as before.
-#include "driver/command_line.h"
+#include "cli/command_line.h"
 
 #include <unistd.h>
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// The program's command line; with no arguments, the seven-line protocol.
+int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
+
 // `quarn run`: simulate every record of a run file.
 struct RunOptions {
     std::string runFile;
