@@ -92,10 +92,12 @@ void ModelState::Climate()
 
     for (int m = 1; m <= 12; ++m) {
         MonthTemp[m] = TempSD[m] * rnorm() + TempMean[m];  // draw: the month's temperature
+        DrawnTemp[m] = MonthTemp[m];
         if (MonthTemp[m] > kGrowthBase) Degd += (MonthTemp[m] - kGrowthBase) * MonthDays[m];
         if (MonthTemp[m] <= 0) MonthTemp[m] = 0;  // frozen months count as 0 from here on
         HeatIndex += std::pow(0.2 * MonthTemp[m], 1.514);
         MonthRain[m] = RainSD[m] * rnorm() + RainMean[m];  // draw: the month's precipitation
+        DrawnRain[m] = MonthRain[m];
         if (MonthRain[m] < 0) MonthRain[m] = 0;
         totalRain += MonthRain[m];
 

@@ -21,6 +21,7 @@
 #include "state/input_error.h"
 #include "driver/run_session.h"
 #include "state/model_state.h"
+#include "state/stop_request.h"
 
 namespace {
 
@@ -30,18 +31,15 @@ bool IsDirectory(const std::string& path)
     return std::filesystem::is_directory(path, ec);
 }
 
-// The signal that asked the run to stop (0: none). A signal handler can only set a flag; the
-// year loop looks at it after every simulated year.
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-extern "C" void OnStopSignal(int sig) { g_stopSignal = sig; }
+// A signal handler can only set a flag; the year loop looks at it after every simulated year.
+extern "C" void OnStopSignal(int sig) { stop_request::Request(sig); }
 
 // Catches SIGINT and SIGTERM for the lifetime of a run and restores the previous handlers.
 class StopSignals {
 public:
     StopSignals()
     {
-        g_stopSignal = 0;
+        stop_request::Clear();
         struct sigaction sa {};
         sa.sa_handler = OnStopSignal;
         sigemptyset(&sa.sa_mask);
@@ -200,13 +198,13 @@ int RunSession::Run()
                 st.RunYear();
                 if (const Report* r = FirstUnwritten(st, reports, false)) WriteFailure(*r);
                 if (onYear) onYear(st);
-                if (g_stopSignal != 0) break;
+                if (stop_request::Requested()) break;
             }
-            if (g_stopSignal != 0) {
+            if (stop_request::Requested()) {
                 const int year = st.kyr > st.nyears ? st.nyears : st.kyr;
                 sayError("\n Run interrupted in year " + std::to_string(year) + " of plot " +
                          std::to_string(st.plotnum));
-                status = 128 + g_stopSignal;
+                status = 128 + stop_request::signal.load();
                 break;
             }
             // The character after a record is dropped; at the end of the file the run is over.

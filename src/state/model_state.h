@@ -119,6 +119,11 @@ public:
     MonthReals RainMean{};  ///< mean monthly precipitation, cm
     MonthReals RainSD{};    ///< its standard deviation, cm
 
+    // ---- The year's monthly weather as drawn from the normals, before the frozen-month and
+    //      negative-precipitation rules; written by Climate() every year ----
+    MonthReals DrawnTemp{};      ///< degrees C
+    MonthReals DrawnRain{};      ///< cm
+
     // ---- Climate state carried between years; written by Climate() ----
     double SoilWater = 0;        ///< water in the soil bucket, cm; FieldCap at the start of year 1
     double BegGrowSeas = 0;      ///< start of the growing season, day of year
