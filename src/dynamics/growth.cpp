@@ -4,14 +4,31 @@
 // for next year's Mortality and its slow-growth counter, and writes the growth trace rows to
 // Log.txt and LogExcel.txt in trace years.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "canopy/crown.h"
+#include "canopy/layer_grid.h"
 #include "state/input_error.h"
 #include "canopy/light_response.h"
 #include "dynamics/survival.h"
 #include "state/model_state.h"
+
+namespace {
+// Response of light class lc to light L, clamped to the class's minimum and to full sun.
+double LightResponse(int lc, double L)
+{
+    if (L < LightMin[lc]) {
+        L = LightMin[lc];
+    } else if (L > 1) {
+        L = 1;
+    }
+    double r = LightScale[lc] * (1 - std::exp(-((L - LightMin[lc]) * LightSlope[lc])));
+    if (r < 0) r = 0;
+    return r;
+}
+}  // namespace
 
 void ModelState::Growth()
 {
@@ -31,6 +48,11 @@ void ModelState::Growth()
     // Layer nearest to the last light sample; a sample with no layer within reach reads the
     // layer of the sample before it, also across trees.
     int knear = 1;
+    const NearestLayerFinder layers(LayerHt, LayerStep);
+    // The light response depends only on the light class and the layer read: each is computed
+    // once per call, when first needed.
+    std::array<std::array<double, kLayerSlots>, LightMin.size()> response{};
+    std::array<std::array<bool, kLayerSlots>, LightMin.size()> known{};
     for (int it = 1; it <= ntrees; ++it) {
         const int s = TreeSpec[it];
         const double D = dbh[it];
@@ -43,24 +65,12 @@ void ModelState::Growth()
         int n = 0;
         double sum = 0;
         do {
-            double best = 100;  // layers 100 m or more away never count
-            for (int k = kLayers; k >= 1; --k) {
-                if (LayerHt[k] < 0) continue;  // at or below the ground
-                const double dist = std::fabs(z - LayerHt[k]);
-                if (dist < best) {  // strictly nearer: on a tie the higher layer stays
-                    best = dist;
-                    knear = k;
-                }
+            knear = layers.Find(z, knear);
+            if (!known[lc][knear]) {
+                response[lc][knear] = LightResponse(lc, AvailLight[knear]);
+                known[lc][knear] = true;
             }
-            double L = AvailLight[knear];
-            if (L < LightMin[lc]) {
-                L = LightMin[lc];
-            } else if (L > 1) {
-                L = 1;
-            }
-            double r = LightScale[lc] * (1 - std::exp(-((L - LightMin[lc]) * LightSlope[lc])));
-            if (r < 0) r = 0;
-            sum = sum + r;
+            sum = sum + response[lc][knear];
             z = z + LayerStep;
             n = n + 1;
         } while (z <= H);
