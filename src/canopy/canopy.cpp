@@ -4,11 +4,13 @@
 // writes Echo.txt, Tracer.txt, Profile.txt (last year) and LogLeafArea.txt (log years).
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "canopy/canopy_parts.h"
 
-void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, int ntrees,
-                      double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea)
+void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, const TreeInts& SliceCount,
+                      int ntrees, double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea)
 {
     // Windows of the visited layers, in visiting order j = 0, 1, ... (layer 225 - j). The bounds
     // never increase from one layer to the next, so the layers holding a height form one run:
@@ -27,15 +29,29 @@ void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea
         if (d < ShortestHt) break;
     }
 
+    // The trees holding a slice in row h are those of SliceCount h or more: gathered row by row
+    // from the deepest crowns up, kept in index order.
+    std::vector<std::vector<int>> endingAt(kLayerSlots);
+    for (int t = 1; t <= ntrees; ++t) endingAt[SliceCount[t]].push_back(t);
+    std::vector<int> holding, merged;
+
     // Rows from 225 down, trees in index order: each layer receives its slices in that order.
     // A slice of no leaf area changes no sum and is passed over. The run of windows holding a
     // slice is found by walking from the layer its height points to, with the exact bounds.
+    const double perStep = 1 / LayerStep;  // only points the walk's start
     for (int h = kLayers; h >= 1; --h) {
-        for (int t = 1; t <= ntrees; ++t) {
-            const double area = SliceLeafArea[h][t];
+        if (!endingAt[h].empty()) {
+            merged.resize(holding.size() + endingAt[h].size());
+            std::merge(holding.begin(), holding.end(), endingAt[h].begin(), endingAt[h].end(), merged.begin());
+            holding.swap(merged);
+        }
+        const std::span<const double> areas = SliceLeafArea[h];
+        const std::span<const double> heights = SliceHt[h];
+        for (const int t : holding) {
+            const double area = areas[t];
             if (area == 0) continue;
-            const double y = SliceHt[h][t];
-            const double guess = (TallestHt - y) / LayerStep;
+            const double y = heights[t];
+            const double guess = (TallestHt - y) * perStep + 0.5;  // mostly the first window itself
             int first = guess > 0 ? (guess < visited ? static_cast<int>(guess) : visited) : 0;
             while (first > 0 && lower[first - 1] < y) --first;
             while (first < visited && !(lower[first] < y)) ++first;
@@ -67,14 +83,10 @@ void ModelState::Canopy()
     CanopyWork work;
     LayerLeafArea.fill(0);
     LayerReals CumLeafArea{};
-    for (int h = 1; h <= kLayers; ++h) {
-        std::fill(SliceHt[h].begin() + 1, SliceHt[h].begin() + 1 + ntrees, 0.0);
-        std::fill(SliceLeafArea[h].begin() + 1, SliceLeafArea[h].begin() + 1 + ntrees, 0.0);
-    }
     const int N = ntrees;
 
     CrownPass(*this, work);
-    BinLayerLeafArea(SliceHt, SliceLeafArea, ntrees, work.TallestHt, work.ShortestHt, LayerStep,
+    BinLayerLeafArea(SliceHt, SliceLeafArea, SliceCount, ntrees, work.TallestHt, work.ShortestHt, LayerStep,
                      LayerLeafArea);
 
     // Light reaching a layer is dimmed by the leaf area of all layers above it, not its own.

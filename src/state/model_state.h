@@ -1,15 +1,21 @@
 // The one record of a simulated run: run control, plot and site, species table, tree list,
 // climate, light profile, random stream and the open reports. Every yearly step is a routine
 // without arguments on this record. Tables are 1-based as the formulas are written; slot 0
-// exists, is never filled and stays 0. Create it with std::make_unique<ModelState>() (it is
-// tens of megabytes; value-initialisation zero-fills it).
+// exists, is never filled and stays 0. Create it with std::make_unique<ModelState>() (about
+// 2 MB, zero-filled by value-initialisation); the crown-slice tables are the only ones sized
+// for the plot: Canopy fits them to the record's nmax trees. A record holds no global state, so
+// any number of them can run side by side, one per thread.
 #pragma once
 
 #include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iosfwd>
+#include <memory>
+#include <new>
+#include <span>
 #include <string>
 
 inline constexpr int kSpeciesSlots = 51;   // species 1..50 (49 species and the closing line)
@@ -29,8 +35,34 @@ using TreeReals = std::array<double, kTreeSlots>;
 using TreeInts = std::array<int, kTreeSlots>;
 using LayerReals = std::array<double, kLayerSlots>;
 using MonthReals = std::array<double, kMonthSlots>;
-// Slice table: row h = 1..225 (slice counted from the crown top), column = tree 1..10000.
-using SliceTable = std::array<std::array<double, kTreeSlots>, kLayerSlots>;
+// Slice table: row h = 1..225 (slice counted from the crown top), column = tree 1..Trees(),
+// row 0 and column 0 unused. Fit(n) makes room for trees 1..n; the cells are zero when a table
+// is made or refitted (calloc: pages never written are never touched), and a row holds
+// whatever was last written to it, so readers keep to the slices of each tree's SliceCount.
+class SliceTable {
+public:
+    void Fit(int trees)
+    {
+        if (trees == trees_ && cells_) return;
+        trees_ = trees;
+        cells_.reset(static_cast<double*>(std::calloc(static_cast<size_t>(kLayerSlots) * Stride(), sizeof(double))));
+        if (!cells_) throw std::bad_alloc();
+    }
+    int Trees() const { return trees_; }
+    std::span<double> operator[](int h) { return {cells_.get() + static_cast<size_t>(h) * Stride(), Stride()}; }
+    std::span<const double> operator[](int h) const
+    {
+        return {cells_.get() + static_cast<size_t>(h) * Stride(), Stride()};
+    }
+
+private:
+    struct Free {
+        void operator()(double* p) const { std::free(p); }
+    };
+    size_t Stride() const { return static_cast<size_t>(trees_) + 1; }
+    int trees_ = 0;
+    std::unique_ptr<double[], Free> cells_;
+};
 
 // A real count or index truncated toward zero, limited to the range of int (NaN gives 0), so
 // that an absurd value can never overflow the conversion.
@@ -192,8 +224,9 @@ public:
     LayerReals AvailLight{};        ///< light reaching each layer, share of full sun; -99 below ground
     double StandBiomass = 0;        ///< summed woody biomass, kg on the plot
     double StandLai = 0;            ///< stand leaf-area index
-    SliceTable SliceHt{};           ///< height of slice h of tree t, m
-    SliceTable SliceLeafArea{};     ///< leaf area of slice h of tree t, m2
+    SliceTable SliceHt;             ///< height of slice h of tree t, m
+    SliceTable SliceLeafArea;       ///< leaf area of slice h of tree t, m2
+    TreeInts SliceCount{};          ///< slices of tree t written by the last call, rows 1..count
 
     // ---- Random stream state (reset to 21942 / 0 for every record, except the normal spare) ----
     int idum = 0;                   ///< state of the congruential generator

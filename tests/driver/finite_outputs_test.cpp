@@ -163,3 +163,16 @@ TEST(FiniteOutputs, ExtremeSpeciesParameters)
                         5);
     }
 }
+
+TEST(FiniteOutputs, VeryDenseStandsWhoseCrownsHaveNoLength)
+{
+    // About 100,000 stems per hectare: the crown-length equation gives exactly 0, and the one
+    // slice of such a crown lies at depth 0 / 0. Its leaf share above is 0, so the slice holds
+    // the crown's whole share and the light profile stays a number. The fuzz seeds themselves.
+    for (const char* name : {"dense_4000_saplings_400m2.run", "dense_40_trees_3m2.run", "dense_194_trees_1m2.run"}) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadFileText(std::string(QUARN_TEST_DATA) + "/../fuzz/corpus/whole_run/" + name);
+        ASSERT_FALSE(text.empty());
+        ExpectFiniteRun(text, 3);
+    }
+}
