@@ -10,6 +10,7 @@
 
 #include "canopy/crown.h"
 #include "canopy/light_response.h"
+#include "dynamics/spacing_grid.h"
 #include "state/model_state.h"
 
 namespace {
@@ -99,6 +100,9 @@ void ModelState::Regeneration()
     double basal = 0;
     for (int it = 1; it <= last; ++it) basal = basal + 3.14159 * ((dbh[it] / 200) * (dbh[it] / 200));
 
+    // The stems of the species being placed, filed by cells of the plot's square.
+    SpacingGrid placed(m * cellsize, kMinSpacing);
+
     for (int sp = 1; sp <= nspec; ++sp) {
         if (trace) {
             std::fprintf(LogFile, "\n %7d %5s %6.2lf %5d", sp, SpecCode[sp].c_str(), x[sp], c[sp]);
@@ -108,7 +112,7 @@ void ModelState::Regeneration()
         const int nj = SaturatingInt(c[sp] * PlotArea * RegenScale[sp] / SeedZone10[sp]);
         if (nj < 1) continue;
 
-        int p = 0;  // stems of this species already placed in this call, entries t-p..t-1
+        placed.Clear();  // will hold the stems of this species placed in this call
         for (int stem = 1; stem <= nj; ++stem) {
             if (last >= room) break;  // plot full: the remaining stems are dropped, no draws
             const int t = last + 1;
@@ -142,13 +146,7 @@ void ModelState::Regeneration()
                 X_pos[t] = X;
                 Y_pos[t] = Y;
                 tries += 1;
-                crowded = false;
-                for (int k = t - p; k <= t - 1; ++k) {
-                    if (std::sqrt((Y - Y_pos[k]) * (Y - Y_pos[k]) + (X - X_pos[k]) * (X - X_pos[k])) < kMinSpacing) {
-                        crowded = true;
-                        break;
-                    }
-                }
+                crowded = placed.Crowded(X, Y, X_pos, Y_pos);
             } while (crowded && tries < kMaxPositionTries);
 
             const double d = dbh[t];
@@ -163,8 +161,8 @@ void ModelState::Regeneration()
             basal = basal + 3.14159 * ((d / 200) * (d / 200));
             CrownWidth[t] = CrownWidthOf(sp, d, static_cast<double>(t) * 10000 / SampleArea, basal * 10000 / SampleArea);
 
+            placed.Add(t, X, Y);
             last = t;
-            p += 1;
         }
     }
     ntrees = last;
