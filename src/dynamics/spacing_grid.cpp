@@ -8,9 +8,11 @@ constexpr int kMaxCellsPerSide = 512;
 
 SpacingGrid::SpacingGrid(double side, double spacing) : spacing_(spacing)
 {
-    // Cells at least two spacings wide: a stem two cells away lies more than a spacing away.
-    const double width = std::max(2 * spacing, side / kMaxCellsPerSide);
-    if (std::isfinite(side) && side > 0 && std::isfinite(width) && width > 0) {
+    // Cells a hundredth wider than the spacing: a stem two cells away lies at least a cell width
+    // (less the rounding of the cell's number, some 1e-13 m on a square of a million metres)
+    // away, more than the spacing. Beyond that size, one cell: the plain test.
+    const double width = std::max(1.01 * spacing, side / kMaxCellsPerSide);
+    if (std::isfinite(side) && side > 0 && side <= 1e6 && std::isfinite(width) && width > 0) {
         n_ = std::clamp(static_cast<int>(std::ceil(side / width)), 1, kMaxCellsPerSide);
         perCell_ = 1 / width;
     }

@@ -1,4 +1,4 @@
-// The stems placed so far, filed by square cells at least twice the spacing wide, so that the
+// The stems placed so far, filed by square cells a little wider than the spacing, so that the
 // test of a new position against every earlier stem needs only the stems of the position's cell
 // and of the eight around it. The distance is computed as the plain test computes it, so the grid
 // finds a position crowded exactly when the plain test does. A coordinate that is not finite is
