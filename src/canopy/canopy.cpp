@@ -3,7 +3,9 @@
 // computes the stand's leaf-area index and the fertility factor of each nutrient class, and
 // writes Echo.txt, Tracer.txt, Profile.txt (last year) and LogLeafArea.txt (log years).
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -90,17 +92,29 @@ void ModelState::Canopy()
                      LayerLeafArea);
 
     // Light reaching a layer is dimmed by the leaf area of all layers above it, not its own.
+    // Under a layer without leaves the light is that of the layer above it: the same exp of the
+    // same argument, taken again from the last one computed.
     CumLeafArea[kLayers] = LayerLeafArea[kLayers];
     AvailLight[kLayers] = 1;
     LayerHt[kLayers] = work.TallestHt;
+    bool lit = false;  // no light computed yet
+    double litArg = 0;
+    double litLight = 0;
     for (int k = kLayers; k >= 2; --k) {
         CumLeafArea[k - 1] = LayerLeafArea[k - 1] + CumLeafArea[k];
-        AvailLight[k - 1] = std::exp(-(CumLeafArea[k] * ExtCoef / SampleArea));
         LayerHt[k - 1] = LayerHt[k] - LayerStep;
         if (LayerHt[k - 1] <= 0) {  // at or below the ground
             LayerHt[k - 1] = -99;
             AvailLight[k - 1] = -99;
+            continue;
         }
+        const double arg = -(CumLeafArea[k] * ExtCoef / SampleArea);
+        if (!lit || std::bit_cast<std::uint64_t>(arg) != std::bit_cast<std::uint64_t>(litArg)) {
+            litLight = std::exp(arg);
+            litArg = arg;
+            lit = true;
+        }
+        AvailLight[k - 1] = litLight;
     }
     StandLai = CumLeafArea[1] / SampleArea;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "canopy/canopy_parts.h"
@@ -301,5 +302,49 @@ TEST(Canopy, FitsTheSliceTablesToTheRecordsRoomForTrees)
         const int last = st.SliceCount[c.ntrees];  // a 1 m crown: five or six slices
         EXPECT_GE(last, 5);
         EXPECT_EQ(st.SliceHt[last][c.ntrees], 9);  // the last one on the crown base
+    }
+}
+
+TEST(Canopy, LightProfileMatchesThePlainRuleBitForBit)
+{
+    // The plain rule: every layer's light computed afresh from the leaf area above it, then
+    // replaced by -99 at or below the ground. Stands of short and tall trees, with gaps between
+    // crowns (layers without leaves) and plots of several sizes.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        auto plot = CanopyPlot();
+        ModelState& st = **plot;
+        st.idum = 500 + round;
+        st.PlotArea = st.SampleArea = round % 2 ? 400 : 37.5;
+        const int n = 5 + 40 * round;
+        for (int i = 0; i < n; ++i) {
+            const double D = i % 4 == 0 ? 30 + st.ran2() * 20 : 1 + st.ran2() * 10;
+            const double H = (107.875 * D + 137 - D * D) / 100;
+            AddTree(st, 1 + i % 5, D, H * (0.3 + 0.6 * st.ran2()), 3);
+        }
+        st.Canopy();
+        LayerReals ht{}, light{}, cum{};
+        cum[kLayers] = st.LayerLeafArea[kLayers];
+        light[kLayers] = 1;
+        ht[kLayers] = st.LayerHt[kLayers];
+        for (int k = kLayers; k >= 2; --k) {
+            cum[k - 1] = st.LayerLeafArea[k - 1] + cum[k];
+            light[k - 1] = std::exp(-(cum[k] * st.ExtCoef / st.SampleArea));
+            ht[k - 1] = ht[k] - st.LayerStep;
+            if (ht[k - 1] <= 0) {
+                ht[k - 1] = -99;
+                light[k - 1] = -99;
+            }
+        }
+        int leafless = 0;
+        for (int k = 1; k <= kLayers; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(std::memcmp(&light[k], &st.AvailLight[k], sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(&ht[k], &st.LayerHt[k], sizeof(double)), 0);
+            leafless += st.LayerLeafArea[k] == 0 && ht[k] > 0;
+        }
+        const double lai = cum[1] / st.SampleArea;
+        EXPECT_EQ(std::memcmp(&lai, &st.StandLai, sizeof(double)), 0);
+        EXPECT_GT(leafless, 0);
     }
 }
