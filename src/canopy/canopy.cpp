@@ -33,18 +33,28 @@ void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea
 
     // The trees holding a slice in row h are those of SliceCount h or more: gathered row by row
     // from the deepest crowns up, kept in index order.
-    std::vector<std::vector<int>> endingAt(kLayerSlots);
-    for (int t = 1; t <= ntrees; ++t) endingAt[SliceCount[t]].push_back(t);
+    // byCount: the trees sorted by slice count, in index order within a count; those of count h
+    // are byCount[start[h]] .. byCount[start[h + 1] - 1].
+    std::array<int, kLayerSlots + 1> start{};
+    for (int t = 1; t <= ntrees; ++t) ++start[SliceCount[t] + 1];
+    for (int h = 1; h <= kLayerSlots; ++h) start[h] += start[h - 1];
+    std::vector<int> byCount(static_cast<size_t>(ntrees));
+    std::array<int, kLayerSlots> next{};
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    for (int t = 1; t <= ntrees; ++t) byCount[next[SliceCount[t]]++] = t;
     std::vector<int> holding, merged;
+    holding.reserve(static_cast<size_t>(ntrees));
+    merged.reserve(static_cast<size_t>(ntrees));
 
     // Rows from 225 down, trees in index order: each layer receives its slices in that order.
     // A slice of no leaf area changes no sum and is passed over. The run of windows holding a
     // slice is found by walking from the layer its height points to, with the exact bounds.
     const double perStep = 1 / LayerStep;  // only points the walk's start
     for (int h = kLayers; h >= 1; --h) {
-        if (!endingAt[h].empty()) {
-            merged.resize(holding.size() + endingAt[h].size());
-            std::merge(holding.begin(), holding.end(), endingAt[h].begin(), endingAt[h].end(), merged.begin());
+        if (start[h + 1] > start[h]) {
+            merged.resize(holding.size() + static_cast<size_t>(start[h + 1] - start[h]));
+            std::merge(holding.begin(), holding.end(), byCount.begin() + start[h], byCount.begin() + start[h + 1],
+                       merged.begin());
             holding.swap(merged);
         }
         const std::span<const double> areas = SliceLeafArea[h];

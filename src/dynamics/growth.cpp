@@ -51,7 +51,7 @@ void ModelState::Growth()
     const NearestLayerFinder layers(LayerHt, LayerStep);
     // The light response depends only on the light class and the layer read: each is computed
     // once per call, when first needed.
-    std::array<std::array<double, kLayerSlots>, LightMin.size()> response{};
+    std::array<std::array<double, kLayerSlots>, LightMin.size()> response;  // read only where known
     std::array<std::array<bool, kLayerSlots>, LightMin.size()> known{};
     for (int it = 1; it <= ntrees; ++it) {
         const int s = TreeSpec[it];
