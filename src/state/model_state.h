@@ -11,12 +11,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <iosfwd>
-#include <memory>
-#include <new>
-#include <span>
 #include <string>
+
+#include "state/slice_table.h"
 
 inline constexpr int kSpeciesSlots = 51;   // species 1..50 (49 species and the closing line)
 inline constexpr int kMaxSpecies = 49;
@@ -35,34 +33,7 @@ using TreeReals = std::array<double, kTreeSlots>;
 using TreeInts = std::array<int, kTreeSlots>;
 using LayerReals = std::array<double, kLayerSlots>;
 using MonthReals = std::array<double, kMonthSlots>;
-// Slice table: row h = 1..225 (slice counted from the crown top), column = tree 1..Trees(),
-// row 0 and column 0 unused. Fit(n) makes room for trees 1..n; the cells are zero when a table
-// is made or refitted (calloc: pages never written are never touched), and a row holds
-// whatever was last written to it, so readers keep to the slices of each tree's SliceCount.
-class SliceTable {
-public:
-    void Fit(int trees)
-    {
-        if (trees == trees_ && cells_) return;
-        trees_ = trees;
-        cells_.reset(static_cast<double*>(std::calloc(static_cast<size_t>(kLayerSlots) * Stride(), sizeof(double))));
-        if (!cells_) throw std::bad_alloc();
-    }
-    int Trees() const { return trees_; }
-    std::span<double> operator[](int h) { return {cells_.get() + static_cast<size_t>(h) * Stride(), Stride()}; }
-    std::span<const double> operator[](int h) const
-    {
-        return {cells_.get() + static_cast<size_t>(h) * Stride(), Stride()};
-    }
-
-private:
-    struct Free {
-        void operator()(double* p) const { std::free(p); }
-    };
-    size_t Stride() const { return static_cast<size_t>(trees_) + 1; }
-    int trees_ = 0;
-    std::unique_ptr<double[], Free> cells_;
-};
+static_assert(SliceTable::kRows == kLayerSlots, "a slice row for every profile layer");
 
 // A real count or index truncated toward zero, limited to the range of int (NaN gives 0), so
 // that an absurd value can never overflow the conversion.
