@@ -32,9 +32,9 @@ void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea
     }
 
     // The trees holding a slice in row h are those of SliceCount h or more: gathered row by row
-    // from the deepest crowns up, kept in index order.
-    // byCount: the trees sorted by slice count, in index order within a count; those of count h
-    // are byCount[start[h]] .. byCount[start[h + 1] - 1].
+    // from the deepest crowns up, kept in index order (`holding`). byCount lists the trees by
+    // slice count, in index order within a count: those of count h are byCount[start[h]] ..
+    // byCount[start[h + 1] - 1].
     std::array<int, kLayerSlots + 1> start{};
     for (int t = 1; t <= ntrees; ++t) ++start[SliceCount[t] + 1];
     for (int h = 1; h <= kLayerSlots; ++h) start[h] += start[h - 1];
