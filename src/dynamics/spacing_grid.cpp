@@ -3,7 +3,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int kMaxCellsPerSide = 512;
+constexpr int kMaxCellsPerSide = 256;  // a hectare in cells of 0.39 m, 256 KB to set up a year
 }  // namespace
 
 SpacingGrid::SpacingGrid(double side, double spacing) : spacing_(spacing)

@@ -12,7 +12,7 @@
 class SpacingGrid {
 public:
     // A grid over the square [0, side) x [0, side) for stems `spacing` apart (0 < spacing);
-    // positions outside the square are filed in its edge cells. At most 512 x 512 cells: on a
+    // positions outside the square are filed in its edge cells. At most 256 x 256 cells: on a
     // large plot the cells are wider.
     SpacingGrid(double side, double spacing);
 

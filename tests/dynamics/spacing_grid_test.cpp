@@ -30,7 +30,7 @@ TEST(SpacingGrid, FindsACrowdedPositionExactlyAsThePlainTest)
         {"a hectare", 100, 100},
         {"a crowded metre", 20, 1},
         {"stems outside the square", 5, 12},
-        {"a plot wider than 512 cells of 0.202 m", 1000, 1000},
+        {"a plot wider than 256 cells of 0.202 m", 1000, 1000},
         {"a square too large for cells: one cell", 1e7, 30},
         {"a square of no side", 0, 3},
         {"a square whose side is not a number", NAN, 3},
