@@ -150,7 +150,7 @@ void AppendFormatted(std::string& text, const char* format, ...)
     va_end(args);
 }
 
-LineWriter::LineWriter(std::FILE* out) : out_(out) { text_.reserve(256); }
+LineWriter::LineWriter(std::FILE* out) : out_(out) {}
 
 LineWriter::~LineWriter() { Write(); }
 
