@@ -5,6 +5,8 @@
 
 #include <cassert>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -23,6 +25,55 @@ void Padded(std::string& text, const char* s, size_t n, int width, bool left)
     if (left) text.append(fill, ' ');
 }
 
+// printf's f conversion of a finite x with at most 9 decimals, in integers: x is m 2^e exactly, so
+// x 10^precision is the fraction m 10^precision / 2^-e, rounded to the nearest integer and a
+// tie to the even one, as printf rounds the exact value. Gives false when the rounded value
+// does not fit 64 bits (|x| above about 1.8e19 / 10^precision), which to_chars then converts.
+bool AppendFixedExact(std::string& text, double x, int precision, int width, bool left)
+{
+    static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                          1000000000};
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+    int e = -1074;  // subnormal
+    if (biased != 0) {
+        m |= uint64_t{1} << 52;
+        e = biased - 1075;
+    }
+    using u128 = unsigned __int128;
+    const u128 n = static_cast<u128>(m) * kPow10[precision];
+    u128 q = 0;
+    if (e >= 0) {
+        if (e > 20) return false;
+        q = n << e;
+    } else if (-e < 128) {
+        const int s = -e;
+        q = n >> s;
+        const u128 r = n - (q << s);
+        const u128 half = static_cast<u128>(1) << (s - 1);
+        if (r > half || (r == half && (q & 1) != 0)) ++q;
+    }  // else below 2^-44 10^-precision: rounds to 0
+    if ((q >> 64) != 0) return false;
+
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q));
+    const int ndigits = static_cast<int>(r.ptr - digits);
+    const int zeros = ndigits <= precision ? precision + 1 - ndigits : 0;  // "0.0x"
+    char buf[40];
+    char* out = buf;
+    if (negative) *out++ = '-';
+    const int whole = ndigits + zeros - precision;  // digits before the point
+    for (int k = 0; k < ndigits + zeros; ++k) {
+        if (k == whole) *out++ = '.';
+        *out++ = k < zeros ? '0' : digits[k - zeros];
+    }
+    Padded(text, buf, static_cast<size_t>(out - buf), width, left);
+    return true;
+}
+
 // printf's f, e or g conversion of x with the given precision; F, E and G are the same in
 // capitals (also "NAN" and "INF").
 void AppendReal(std::string& text, double x, char conversion, int precision, int width, bool left)
@@ -30,6 +81,7 @@ void AppendReal(std::string& text, double x, char conversion, int precision, int
     // The longest text: sign, 309 digits of DBL_MAX, the point and kMaxPrecision digits.
     char buf[320 + kMaxPrecision];
     const char lower = static_cast<char>(conversion | 0x20);
+    if (lower == 'f' && precision <= 9 && std::isfinite(x) && AppendFixedExact(text, x, precision, width, left)) return;
     std::chars_format style = std::chars_format::fixed;
     if (lower == 'e') style = std::chars_format::scientific;
     if (lower == 'g') {
@@ -96,9 +148,14 @@ void AppendFormattedV(std::string& text, const char* format, std::va_list args)
             continue;
         }
         bool left = false, otherflag = false;
-        for (; std::strchr("-0+ #", *p) != nullptr && *p != '\0'; ++p) {
-            if (*p == '-') left = true;
-            else otherflag = true;
+        for (;; ++p) {
+            if (*p == '-') {
+                left = true;
+            } else if (*p == '0' || *p == '+' || *p == ' ' || *p == '#') {
+                otherflag = true;
+            } else {
+                break;
+            }
         }
         const int width = Number(p);
         int precision = -1;
@@ -114,7 +171,8 @@ void AppendFormattedV(std::string& text, const char* format, std::va_list args)
         }
         const char conversion = *p;
         const bool integer = conversion == 'd' || conversion == 'i';
-        const bool real = std::strchr("fFeEgG", conversion) != nullptr && conversion != '\0';
+        const char lower = static_cast<char>(conversion | 0x20);
+        const bool real = lower == 'f' || lower == 'e' || lower == 'g';
         bool done = false;
         if (!otherflag && width >= 0 && longs <= 2) {
             if (integer && precision < 0) {

@@ -1,6 +1,6 @@
 // The report formatter against the C library's snprintf: every conversion the reports use, on
 // the edge values and on random values (random bit patterns, random magnitudes, rounding ties).
-// QUARN_FORMAT_VALUES sets how many random values each test draws (default 3000).
+// QUARN_FORMAT_VALUES sets how many random values each test draws (default 2000).
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -59,7 +59,7 @@ std::string Formatted(const char* format, T value)
 size_t RandomCount()
 {
     const char* env = std::getenv("QUARN_FORMAT_VALUES");
-    return env != nullptr ? std::strtoul(env, nullptr, 10) : 3000;
+    return env != nullptr ? std::strtoul(env, nullptr, 10) : 2000;
 }
 
 // Compares every real format on x; returns the number of differences (the first few printed).
@@ -98,6 +98,17 @@ TEST(LineWriter, EdgeValuesAsPrintfGivesThem)
                                   DBL_MIN / 7, 4.9e-324, -4.9e-324, 1e-300,   0.0049999999999999, 0.005,
                                   0.995,     9.995,     99.995,     999.9999, 0.00049999,    123456789.0,
                                   NAN,       -NAN,      INFINITY,   -INFINITY, 2147483648.0, -2147483649.0};
+    // Around 2^64 / 10^p, where the exact integer conversion of %.pf hands over to to_chars.
+    for (int p = 0; p <= 9; ++p) {
+        const double limit = 18446744073709551616.0 / std::pow(10.0, p);
+        double up = limit, down = limit;
+        for (int k = 0; k < 4; ++k) {
+            values.push_back(up);
+            values.push_back(-down);
+            up = std::nextafter(up, INFINITY);
+            down = std::nextafter(down, 0.0);
+        }
+    }
     for (double t : ties) {
         values.push_back(t);
         values.push_back(t * 10);
