@@ -106,7 +106,7 @@ void AppendInteger(std::string& text, long long v, int width, bool left)
 }
 
 // Appends what vsnprintf gives for the rest of a format.
-void AppendRest(std::string& text, const char* format, std::va_list args)
+__attribute__((format(printf, 2, 0))) void AppendRest(std::string& text, const char* format, std::va_list args)
 {
     std::va_list copy;
     va_copy(copy, args);
@@ -192,8 +192,12 @@ void AppendFormattedV(std::string& text, const char* format, std::va_list args)
             }
         }
         if (!done) {
-            // Flags, lengths and conversions the reports do not use.
+            // Flags, lengths and conversions the reports do not use. `spec` is the rest of the
+            // caller's format, which the compiler has checked at the call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
             AppendRest(text, spec, args);
+#pragma GCC diagnostic pop
             return;
         }
         ++p;
