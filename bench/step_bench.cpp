@@ -4,7 +4,6 @@
 // once by a real run; every timed call then works on a fresh copy of it (the copy is not timed),
 // except Climate, which touches no tree. The reports of the copies go to /dev/null.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <cstdio>
@@ -66,10 +65,10 @@ std::unique_ptr<ModelState> GrownStand(const std::string& runText, std::FILE* de
     session.Run();
     for (std::FILE* ModelState::*f :
          {&ModelState::EchoFile, &ModelState::TracerFile, &ModelState::PunchFile, &ModelState::PrintFile,
-          &ModelState::ProfileFile, &ModelState::LogFile, &ModelState::LogExcelFile, &ModelState::LeafAreaFile,
-          &ModelState::RegenFile, &ModelState::TempOutFile, &ModelState::TreeListFile, &ModelState::NdeadFile,
-          &ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,
-          &ModelState::PlotNoteFile}) {
+          &ModelState::ProfileFile, &ModelState::LogFile, &ModelState::LogExcelFile,
+          &ModelState::LeafAreaFile, &ModelState::RegenFile, &ModelState::TempOutFile,
+          &ModelState::TreeListFile, &ModelState::NdeadFile, &ModelState::BasalAreaFile,
+          &ModelState::SizeClassFile, &ModelState::PlotListFile, &ModelState::PlotNoteFile}) {
         (*kept).*f = devnull;
     }
     kept->runfile = nullptr;
@@ -135,24 +134,31 @@ int main(int argc, char** argv)
         const char* name;
         Step step;
     } steps[] = {
-        {"Climate", &ModelState::Climate},         {"Mortality", &ModelState::Mortality},
-        {"Growth", &ModelState::Growth},           {"Regeneration", &ModelState::Regeneration},
-        {"Canopy", &ModelState::Canopy},           {"StandOutput", &ModelState::StandOutput},
-        {"StandSummary", &ModelState::StandSummary}, {"Thinning", &ModelState::Thinning},
+        {"Climate", &ModelState::Climate},
+        {"Mortality", &ModelState::Mortality},
+        {"Growth", &ModelState::Growth},
+        {"Regeneration", &ModelState::Regeneration},
+        {"Canopy", &ModelState::Canopy},
+        {"StandOutput", &ModelState::StandOutput},
+        {"StandSummary", &ModelState::StandSummary},
+        {"Thinning", &ModelState::Thinning},
         {"RunYear", &ModelState::RunYear},
     };
     // The copied state is large, so the copying steps run a fixed number of times rather than
     // for a fixed time.
     constexpr int kCopies = 40;
     for (const auto& s : steps) {
-        for (const auto& [label, stand] : {std::pair{"400m2", stands.small.get()}, std::pair{"1ha", stands.large.get()}}) {
+        for (const auto& [label, stand] :
+             {std::pair{"400m2", stands.small.get()}, std::pair{"1ha", stands.large.get()}}) {
             const std::string name = std::string(s.name) + "/" + label;
             const Step step = s.step;
             const ModelState& st = *stand;
             if (step == &ModelState::Climate) {
-                benchmark::RegisterBenchmark(name.c_str(), [&st, step](benchmark::State& state) { Repeated(state, st, step); });
+                benchmark::RegisterBenchmark(
+                    name.c_str(), [&st, step](benchmark::State& state) { Repeated(state, st, step); });
             } else {
-                benchmark::RegisterBenchmark(name.c_str(), [&st, step](benchmark::State& state) { OnCopies(state, st, step); })
+                benchmark::RegisterBenchmark(
+                    name.c_str(), [&st, step](benchmark::State& state) { OnCopies(state, st, step); })
                     ->Iterations(kCopies)
                     ->Unit(benchmark::kMicrosecond);
             }

@@ -31,8 +31,6 @@ void Padded(std::string& text, const char* s, size_t n, int width, bool left)
 // does not fit 64 bits (|x| above about 1.8e19 / 10^precision), which to_chars then converts.
 bool AppendFixedExact(std::string& text, double x, int precision, int width, bool left)
 {
-    static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                          1000000000};
     uint64_t bits = 0;
     std::memcpy(&bits, &x, sizeof bits);
     const bool negative = (bits >> 63) != 0;
@@ -44,7 +42,9 @@ bool AppendFixedExact(std::string& text, double x, int precision, int width, boo
         e = biased - 1075;
     }
     using u128 = unsigned __int128;
-    const u128 n = static_cast<u128>(m) * kPow10[precision];
+    uint64_t scale = 1;
+    for (int k = 0; k < precision; ++k) scale *= 10;
+    const u128 n = static_cast<u128>(m) * scale;
     u128 q = 0;
     if (e >= 0) {
         if (e > 20) return false;
@@ -55,7 +55,7 @@ bool AppendFixedExact(std::string& text, double x, int precision, int width, boo
         const u128 r = n - (q << s);
         const u128 half = static_cast<u128>(1) << (s - 1);
         if (r > half || (r == half && (q & 1) != 0)) ++q;
-    }  // else below 2^-44 10^-precision: rounds to 0
+    }  // else x 10^precision is below 2^-45 and rounds to 0
     if ((q >> 64) != 0) return false;
 
     char digits[24];
@@ -81,7 +81,9 @@ void AppendReal(std::string& text, double x, char conversion, int precision, int
     // The longest text: sign, 309 digits of DBL_MAX, the point and kMaxPrecision digits.
     char buf[320 + kMaxPrecision];
     const char lower = static_cast<char>(conversion | 0x20);
-    if (lower == 'f' && precision <= 9 && std::isfinite(x) && AppendFixedExact(text, x, precision, width, left)) return;
+    if (lower == 'f' && precision <= 9 && std::isfinite(x)) {
+        if (AppendFixedExact(text, x, precision, width, left)) return;
+    }
     std::chars_format style = std::chars_format::fixed;
     if (lower == 'e') style = std::chars_format::scientific;
     if (lower == 'g') {
@@ -106,7 +108,8 @@ void AppendInteger(std::string& text, long long v, int width, bool left)
 }
 
 // Appends what vsnprintf gives for the rest of a format.
-__attribute__((format(printf, 2, 0))) void AppendRest(std::string& text, const char* format, std::va_list args)
+__attribute__((format(printf, 2, 0))) void AppendRest(std::string& text, const char* format,
+                                                      std::va_list args)
 {
     std::va_list copy;
     va_copy(copy, args);
@@ -187,7 +190,8 @@ void AppendFormattedV(std::string& text, const char* format, std::va_list args)
                 Padded(text, s, std::strlen(s), width, left);
                 done = true;
             } else if (real && longs <= 1 && precision <= kMaxPrecision) {
-                AppendReal(text, va_arg(args, double), conversion, precision < 0 ? 6 : precision, width, left);
+                AppendReal(text, va_arg(args, double), conversion, precision < 0 ? 6 : precision, width,
+                           left);
                 done = true;
             }
         }

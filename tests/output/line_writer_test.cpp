@@ -1,6 +1,8 @@
 // The report formatter against the C library's snprintf: every conversion the reports use, on
 // the edge values and on random values (random bit patterns, random magnitudes, rounding ties).
 // QUARN_FORMAT_VALUES sets how many random values each test draws (default 2000).
+#include "output/line_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -12,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "output/line_writer.h"
 #include "support/test_support.h"
 
 // The formats are data here; the program's own calls are literals.
@@ -21,14 +22,14 @@
 namespace {
 
 const char* const kRealFormats[] = {
-    "%lf",    "%f",     "%.1f",   "%.2f",    "%.0f",    "%4.1lf",  "%5.0lf",  "%5.2lf",  "%6.0lf",
-    "%6.1lf", "%6.2lf", "%6.3lf", "%7.0lf",  "%7.1lf",  "%7.2lf",  "%7.3lf",  "%8.0lf",  "%8.1lf",
-    "%8.2lf", "%8.3lf", "%9.1lf", "%9.2lf",  "%9.3lf",  "%10.0lf", "%10.1lf", "%10.2lf", "%10.4lf",
-    "%11.2lf", "%12.3lf", "%14.3lf", "%16.2lf", "%18.2lf", "%-8.2lf", "%.17f", "%.40f", "%F",
-    "%g",     "%.0g",   "%.3g",   "%.17g",   "%12g",    "%-12.4g", "%G",      "%e",      "%.0e",
-    "%.3e",   "%.17e",  "%14.6e", "%E",
+    "%lf",     "%f",      "%.1f",    "%.2f",    "%.0f",    "%4.1lf",  "%5.0lf",  "%5.2lf",  "%6.0lf",
+    "%6.1lf",  "%6.2lf",  "%6.3lf",  "%7.0lf",  "%7.1lf",  "%7.2lf",  "%7.3lf",  "%8.0lf",  "%8.1lf",
+    "%8.2lf",  "%8.3lf",  "%9.1lf",  "%9.2lf",  "%9.3lf",  "%10.0lf", "%10.1lf", "%10.2lf", "%10.4lf",
+    "%11.2lf", "%12.3lf", "%14.3lf", "%16.2lf", "%18.2lf", "%-8.2lf", "%.17f",   "%.40f",   "%F",
+    "%g",      "%.0g",    "%.3g",    "%.17g",   "%12g",    "%-12.4g", "%G",      "%e",      "%.0e",
+    "%.3e",    "%.17e",   "%14.6e",  "%E",
 };
-const char* const kIntFormats[] = {"%d",  "%i",  "%3d",  "%4d", "%5d",  "%6d",
+const char* const kIntFormats[] = {"%d",  "%i",  "%3d",  "%4d",  "%5d",  "%6d",
                                    "%7d", "%8d", "%10d", "%11d", "%-6d", "%-12i"};
 const char* const kStringFormats[] = {"%s",   "%4s",  "%5s",   "%6s",   "%20s",
                                       "%26s", "%42s", "%-20s", "%-26s", "%1s"};
@@ -71,7 +72,8 @@ int CompareReal(double x, size_t& compared)
         const std::string got = Formatted(f, x);
         ++compared;
         if (got != want && ++bad <= 3) {
-            ADD_FAILURE() << f << " of " << Printf("%a", x) << ": printf \"" << want << "\", got \"" << got << "\"";
+            ADD_FAILURE() << f << " of " << Printf("%a", x) << ": printf \"" << want << "\", got \"" << got
+                          << "\"";
         }
     }
     return bad;
@@ -91,13 +93,44 @@ int CompareInt(int v, size_t& compared)
 
 TEST(LineWriter, EdgeValuesAsPrintfGivesThem)
 {
-    const double ties[] = {0.125, 0.375, 2.5, 3.5, 0.5, 1.5, -2.5, 1.005, 2.675, 1e-5 / 2, 0.0625, 1.25, 12.345};
-    std::vector<double> values = {0.0,       -0.0,      1.0,        -1.0,     0.1,           1e15,
-                                  -1e15,     1e15 + 1,  1e16,       1e17,     9.999999e15,   1e22,
-                                  1e23,      1e300,     -1e300,     DBL_MAX,  -DBL_MAX,      DBL_MIN,
-                                  DBL_MIN / 7, 4.9e-324, -4.9e-324, 1e-300,   0.0049999999999999, 0.005,
-                                  0.995,     9.995,     99.995,     999.9999, 0.00049999,    123456789.0,
-                                  NAN,       -NAN,      INFINITY,   -INFINITY, 2147483648.0, -2147483649.0};
+    const double ties[] = {0.125, 0.375, 2.5,      3.5,    0.5,  1.5,   -2.5,
+                           1.005, 2.675, 1e-5 / 2, 0.0625, 1.25, 12.345};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.1,
+                                  1e15,
+                                  -1e15,
+                                  1e15 + 1,
+                                  1e16,
+                                  1e17,
+                                  9.999999e15,
+                                  1e22,
+                                  1e23,
+                                  1e300,
+                                  -1e300,
+                                  DBL_MAX,
+                                  -DBL_MAX,
+                                  DBL_MIN,
+                                  DBL_MIN / 7,
+                                  4.9e-324,
+                                  -4.9e-324,
+                                  1e-300,
+                                  0.0049999999999999,
+                                  0.005,
+                                  0.995,
+                                  9.995,
+                                  99.995,
+                                  999.9999,
+                                  0.00049999,
+                                  123456789.0,
+                                  NAN,
+                                  -NAN,
+                                  INFINITY,
+                                  -INFINITY,
+                                  2147483648.0,
+                                  -2147483649.0};
     // Around 2^64 / 10^p, where the exact integer conversion of %.pf hands over to to_chars.
     for (int p = 0; p <= 9; ++p) {
         const double limit = 18446744073709551616.0 / std::pow(10.0, p);
@@ -123,7 +156,12 @@ TEST(LineWriter, EdgeValuesAsPrintfGivesThem)
                   INT_MIN + 1}) {
         CompareInt(v, compared);
     }
-    const char* const texts[] = {"", "a", "BOJ", "Erable_à_épis", "exactly_twenty_chars", "a name longer than "
+    const char* const texts[] = {"",
+                                 "a",
+                                 "BOJ",
+                                 "Erable_à_épis",
+                                 "exactly_twenty_chars",
+                                 "a name longer than "
                                  "any width of the formats used here, forty-two and more"};
     for (const char* s : texts) {
         for (const char* f : kStringFormats) EXPECT_EQ(Formatted(f, s), Printf(f, s)) << f << " of " << s;
@@ -155,7 +193,8 @@ TEST(LineWriter, RandomRealsAsPrintfGivesThem)
         const double z = static_cast<double>(static_cast<int64_t>(bits() % 2000001) - 1000000) /
                          static_cast<double>(1 << (bits() % 12));
         bad += CompareReal(z, compared);
-        const double w = static_cast<double>(static_cast<int64_t>(bits() % 20000001) - 10000000) / 1000 + 0.0005;
+        const double w =
+            static_cast<double>(static_cast<int64_t>(bits() % 20000001) - 10000000) / 1000 + 0.0005;
         bad += CompareReal(w, compared);
     }
     EXPECT_EQ(bad, 0);
@@ -186,10 +225,10 @@ TEST(LineWriter, MixedFormatsAndTheRestAsPrintfGivesThem)
     AppendFormatted(text, "\n %4d\t %s\t %6.1lf 100%% %-5s|", 12, "Plot_A", 400.0, "ab");
     EXPECT_EQ(text, Printf("\n %4d\t %s\t %6.1lf 100%% %-5s|", 12, "Plot_A", 400.0, "ab"));
     text.clear();
-    AppendFormatted(text, "%6.2lf %05d %+.2f % d %.3s %c %#x %*d %6.2lf", 1.005, 42, 2.5, 3, "abcdef", 'q', 255, 5,
-                    9, -0.004);
-    EXPECT_EQ(text, Printf("%6.2lf %05d %+.2f % d %.3s %c %#x %*d %6.2lf", 1.005, 42, 2.5, 3, "abcdef", 'q', 255,
-                           5, 9, -0.004));
+    AppendFormatted(text, "%6.2lf %05d %+.2f % d %.3s %c %#x %*d %6.2lf", 1.005, 42, 2.5, 3, "abcdef", 'q',
+                    255, 5, 9, -0.004);
+    EXPECT_EQ(text, Printf("%6.2lf %05d %+.2f % d %.3s %c %#x %*d %6.2lf", 1.005, 42, 2.5, 3, "abcdef", 'q',
+                           255, 5, 9, -0.004));
     text.clear();
     AppendFormatted(text, "%.41f|%.3d|%Lf", 0.1, 7, 1.5L);
     EXPECT_EQ(text, Printf("%.41f|%.3d|%Lf", 0.1, 7, 1.5L));
