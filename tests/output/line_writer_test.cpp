@@ -156,13 +156,13 @@ TEST(LineWriter, EdgeValuesAsPrintfGivesThem)
                   INT_MIN + 1}) {
         CompareInt(v, compared);
     }
+    // Names in ISO 8859-1 are bytes like any other: the widths count bytes.
     const char* const texts[] = {"",
                                  "a",
                                  "BOJ",
-                                 "Erable_à_épis",
+                                 "Erable_\xe0_\xe9pis",
                                  "exactly_twenty_chars",
-                                 "a name longer than "
-                                 "any width of the formats used here, forty-two and more"};
+                                 "a name longer than any width of the formats used here, forty-two and more"};
     for (const char* s : texts) {
         for (const char* f : kStringFormats) EXPECT_EQ(Formatted(f, s), Printf(f, s)) << f << " of " << s;
     }
