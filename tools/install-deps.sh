@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs beyond a base Debian machine with a C++ toolchain: CMake,
-# GoogleTest, CLI11, OpenSSL's libcrypto, Google Benchmark (the step benchmarks) and clang (for the cross-compiler check and the fuzz targets). Installs
-# nothing that is already there.
+# GoogleTest, CLI11, OpenSSL's libcrypto, Google Benchmark (the step benchmarks) and clang (for
+# the cross-compiler check and the fuzz targets). Installs nothing that is already there.
 set -eu
 need=()
 command -v cmake >/dev/null || need+=(cmake)
