@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "canopy/canopy_parts.h"
+#include "output/line_writer.h"
 
 void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, const TreeInts& SliceCount,
                       int ntrees, double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea)
@@ -139,46 +140,52 @@ void ModelState::Canopy()
         work.SpecBasal[s] = work.SpecBasal[s] / nplots * m;
         T += work.SpecBasal[s];
     }
-    std::fprintf(TracerFile, "\n %d %lf %lf %lf", kyr, S, W, T);
-    std::fprintf(TracerFile, "\n %4d", kyr);
-    for (int s = 1; s <= nspec; ++s) std::fprintf(TracerFile, " %6.2lf", work.SpecBasal[s]);
+    LineWriter tracer(TracerFile);
+    tracer.Add("\n %d %lf %lf %lf", kyr, S, W, T);
+    tracer.Add("\n %4d", kyr);
+    for (int s = 1; s <= nspec; ++s) tracer.Add(" %6.2lf", work.SpecBasal[s]);
+    tracer.Write();
 
     if (kyr == nyears) {
-        std::fprintf(ProfileFile, "\n Relative height Leaf area index");
-        std::fprintf(ProfileFile, "\n ---------------+---------------");
+        LineWriter profile(ProfileFile);
+        profile.Add("\n Relative height Leaf area index");
+        profile.Add("\n ---------------+---------------");
         for (int k = kLayers; k >= 1; --k) {
-            std::fprintf(ProfileFile, "\n %11d %14.3lf", k, LayerLeafArea[k] / SampleArea);
+            profile.Add("\n %11d %14.3lf", k, LayerLeafArea[k] / SampleArea);
         }
+        profile.Write();
     }
 
     if (logint > 0 && kyr % logint == 0) {
-        std::fprintf(LeafAreaFile, "\n");
-        std::fprintf(LeafAreaFile, "\n");
-        std::fprintf(LeafAreaFile,
-                     "  Actual leaf-area index profile and available light profile for plot: %20s %4d",
-                     plotname.c_str(), plotnum);
-        std::fprintf(LeafAreaFile, "\n");
-        std::fprintf(LeafAreaFile, "\n                                     Cumulative   Available light");
-        std::fprintf(LeafAreaFile, "\n  Relative height Leaf area index leaf area index (prop. full sun)");
-        std::fprintf(LeafAreaFile, "\n  ---------------+---------------+---------------+----------------");
+        LineWriter leaf(LeafAreaFile);
+        leaf.Add("\n");
+        leaf.Add("\n");
+        leaf.Add("  Actual leaf-area index profile and available light profile for plot: %20s %4d",
+                 plotname.c_str(), plotnum);
+        leaf.Add("\n");
+        leaf.Add("\n                                     Cumulative   Available light");
+        leaf.Add("\n  Relative height Leaf area index leaf area index (prop. full sun)");
+        leaf.Add("\n  ---------------+---------------+---------------+----------------");
         for (int k = kLayers; k >= 1; --k) {
             if (AvailLight[k] < 0) continue;  // at or below the ground
-            std::fprintf(LeafAreaFile, "\n  %10d", k);
-            std::fprintf(LeafAreaFile, "%16.2lf", LayerLeafArea[k] / SampleArea);
-            std::fprintf(LeafAreaFile, "%16.2lf", CumLeafArea[k] / SampleArea);
-            std::fprintf(LeafAreaFile, "%16.2lf", AvailLight[k]);
+            leaf.Add("\n  %10d", k);
+            leaf.Add("%16.2lf", LayerLeafArea[k] / SampleArea);
+            leaf.Add("%16.2lf", CumLeafArea[k] / SampleArea);
+            leaf.Add("%16.2lf", AvailLight[k]);
+            leaf.Write();
         }
         if (itrans == 1) {
             // The diagonal profile of the transect mode is not computed: every layer shows 0.
-            std::fprintf(LeafAreaFile, "\n ");
-            std::fprintf(LeafAreaFile, "\n  Diagonal leaf area profile (mxs= %d", SaturatingInt(mxs));
-            std::fprintf(LeafAreaFile, "\n");
-            std::fprintf(LeafAreaFile, "\n  Relative height leaf-area index");
-            std::fprintf(LeafAreaFile, "\n  ---------------+---------------+");
+            leaf.Add("\n ");
+            leaf.Add("\n  Diagonal leaf area profile (mxs= %d", SaturatingInt(mxs));
+            leaf.Add("\n");
+            leaf.Add("\n  Relative height leaf-area index");
+            leaf.Add("\n  ---------------+---------------+");
             for (int k = kLayers; k >= 1; --k) {
-                std::fprintf(LeafAreaFile, "\n  %10d", k);
-                std::fprintf(LeafAreaFile, "\n%18.2lf", 0.0);
+                leaf.Add("\n  %10d", k);
+                leaf.Add("\n%18.2lf", 0.0);
             }
         }
+        leaf.Write();
     }
 }

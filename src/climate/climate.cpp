@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "climate/day_length.h"
+#include "output/line_writer.h"
 #include "state/model_state.h"
 
 namespace {
@@ -123,16 +124,18 @@ void ModelState::Climate()
          492390) *
         1e-6;
 
+    LineWriter trace(LogFile);
     if (logYear) {
-        std::fprintf(LogFile, "\n");
-        std::fprintf(LogFile, "\n Simulation year: %5d  ", kyr);
-        std::fprintf(LogFile, "\n");
-        std::fprintf(LogFile, "\n  BegGrowSeas: %7.1lf", BegGrowSeas);
-        std::fprintf(LogFile, "    and EndGrowSeas %7.1lf", EndGrowSeas);
-        std::fprintf(LogFile, ";  TotLengGrowSeas %7.1lf", TotLengGrowSeas);
-        std::fprintf(LogFile, "\n");
-        std::fprintf(LogFile, "\n  Month Temperature   PET    Rain    Water   Runoff   dry-days");
-        std::fprintf(LogFile, "\n  -----+-----------+------+-------+--------+--------+----------+");
+        trace.Add("\n");
+        trace.Add("\n Simulation year: %5d  ", kyr);
+        trace.Add("\n");
+        trace.Add("\n  BegGrowSeas: %7.1lf", BegGrowSeas);
+        trace.Add("    and EndGrowSeas %7.1lf", EndGrowSeas);
+        trace.Add(";  TotLengGrowSeas %7.1lf", TotLengGrowSeas);
+        trace.Add("\n");
+        trace.Add("\n  Month Temperature   PET    Rain    Water   Runoff   dry-days");
+        trace.Add("\n  -----+-----------+------+-------+--------+--------+----------+");
+        trace.Write();
     }
 
     // The bucket month by month; month m covers the days from its middle to the next month's.
@@ -162,21 +165,23 @@ void ModelState::Climate()
             DryDays(SW0, SW, SWe, WiltPoint, MonthDays[m], d0, d1, BegGrowSeas, EndGrowSeas);
         sumDryDays += DD;
         if (logYear) {
-            std::fprintf(LogFile, "\n %4d %10.1lf %9.1lf %7.1lf %8.1lf %8.1lf %10.1lf", m, MonthTemp[m],
-                         MonthPET, MonthRain[m], SoilWater, runoff, DD);
+            trace.Add("\n %4d %10.1lf %9.1lf %7.1lf %8.1lf %8.1lf %10.1lf", m, MonthTemp[m], MonthPET,
+                      MonthRain[m], SoilWater, runoff, DD);
+            trace.Write();
         }
     }
 
     const double DDI = sumDryDays / TotLengGrowSeas;
     if (logYear) {
-        std::fprintf(LogFile, "\n");
-        std::fprintf(LogFile, "\n  Degd: %7.1lf", Degd);
-        std::fprintf(LogFile, "       Total PET: %6.1lf", totalPET);
-        std::fprintf(LogFile, "       Rain: %6.1lf", totalRain);
-        std::fprintf(LogFile, "\n  Total runoff: %7.1lf", totalRunoff);
-        std::fprintf(LogFile, "\n  Summed dry-days: %7.1lf", sumDryDays);
-        std::fprintf(LogFile, "       Relative DDI: %8.3lf", DDI);
-        std::fprintf(LogFile, "\n");
+        trace.Add("\n");
+        trace.Add("\n  Degd: %7.1lf", Degd);
+        trace.Add("       Total PET: %6.1lf", totalPET);
+        trace.Add("       Rain: %6.1lf", totalRain);
+        trace.Add("\n  Total runoff: %7.1lf", totalRunoff);
+        trace.Add("\n  Summed dry-days: %7.1lf", sumDryDays);
+        trace.Add("       Relative DDI: %8.3lf", DDI);
+        trace.Add("\n");
+        trace.Write();
     }
 
     for (int k = 1; k <= nspec; ++k) {

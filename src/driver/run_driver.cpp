@@ -57,11 +57,15 @@ private:
     struct sigaction oldTerm_ {};
 };
 
-// One report: where the record keeps its handle, and its name for messages.
+// One report: where the record keeps its handle, its name for messages and its stdio buffer.
 struct Report {
     std::FILE* ModelState::*handle;
     std::string name;
+    std::unique_ptr<char[]> buffer;
 };
+
+// Every report is buffered in 64 KiB: a tree list of thousands of rows goes out in few writes.
+constexpr size_t kReportBuffer = 64 * 1024;
 
 std::string Joined(const std::string& dir, const std::string& name)
 {
@@ -76,7 +80,10 @@ void Create(ModelState& st, std::vector<Report>& reports, std::FILE* ModelState:
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) throw RunFailure{"\n Problem to open the file " + name + " \n"};
     st.*handle = f;
-    reports.push_back(Report{handle, name});
+    // Pages of the buffer are touched only as the report fills them.
+    auto buffer = std::make_unique_for_overwrite<char[]>(kReportBuffer);
+    std::setvbuf(f, buffer.get(), _IOFBF, kReportBuffer);
+    reports.push_back(Report{handle, name, std::move(buffer)});
 }
 
 // Flushes every report; names the first one that could not be written completely.
@@ -196,7 +203,8 @@ int RunSession::Run()
             if (!readOnly) st.WritePlotTraceHeaders();
             for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
                 st.RunYear();
-                if (const Report* r = FirstUnwritten(st, reports, false)) WriteFailure(*r);
+                // Flushed every year, so that a failed write is found in the year it happens.
+                if (const Report* r = FirstUnwritten(st, reports, true)) WriteFailure(*r);
                 if (onYear) onYear(st);
                 if (stop_request::Requested()) break;
             }

@@ -10,6 +10,7 @@
 
 #include "state/input_error.h"
 #include "driver/token_reader.h"
+#include "output/line_writer.h"
 #include "state/model_state.h"
 
 namespace {
@@ -102,12 +103,11 @@ __attribute__((format(printf, 3, 4))) void EchoAndPrint(std::FILE* echo, std::FI
 {
     std::va_list args;
     va_start(args, format);
-    std::va_list copy;
-    va_copy(copy, args);
-    std::vfprintf(echo, format, args);
-    std::vfprintf(print, format, copy);
-    va_end(copy);
+    std::string text;
+    AppendFormattedV(text, format, args);
     va_end(args);
+    std::fwrite(text.data(), 1, text.size(), echo);
+    std::fwrite(text.data(), 1, text.size(), print);
 }
 
 }  // namespace
@@ -149,8 +149,10 @@ void ModelState::ReadPlot()
     logint = rd.Int("logint");
     Check(logint >= 1, rd.LastLine(), "logint", "a whole number of 1 or more", rd.LastText());
     notemode = rd.Int("notemode");
-    std::fprintf(PlotListFile, "%-20s %d %d %d", plotname.c_str(), plotnum, nyears, outint);
-    std::fprintf(PlotListFile, "\n");
+    LineWriter plotline(PlotListFile);
+    plotline.Add("%-20s %d %d %d", plotname.c_str(), plotnum, nyears, outint);
+    plotline.Add("\n");
+    plotline.Write();
     nplots = 1;
 
     // Location line.
@@ -258,16 +260,20 @@ void ModelState::ReadPlot()
     latidx = static_cast<int>(latrow);  // truncated toward zero
     ResetRecord();
 
-    std::fprintf(EchoFile, "\n ");
-    std::fprintf(EchoFile, "\n      Number of plots or cells %5d", nplots);
-    std::fprintf(EchoFile, "\n      Output samples are %6.3lf", OutputSampleHa);
-    std::fprintf(EchoFile, "-ha aggregates");
-    std::fprintf(EchoFile, "\n ");
-    std::fprintf(PrintFile, "\n ");
-    std::fprintf(PrintFile, "\n     Number of plots or cells %5d", nplots);
-    std::fprintf(PrintFile, "\n     Output samples are %6.3lf", OutputSampleHa);
-    std::fprintf(PrintFile, "-ha aggregates");
-    std::fprintf(PrintFile, "\n ");
+    LineWriter echo(EchoFile);
+    LineWriter print(PrintFile);
+    echo.Add("\n ");
+    echo.Add("\n      Number of plots or cells %5d", nplots);
+    echo.Add("\n      Output samples are %6.3lf", OutputSampleHa);
+    echo.Add("-ha aggregates");
+    echo.Add("\n ");
+    echo.Write();
+    print.Add("\n ");
+    print.Add("\n     Number of plots or cells %5d", nplots);
+    print.Add("\n     Output samples are %6.3lf", OutputSampleHa);
+    print.Add("-ha aggregates");
+    print.Add("\n ");
+    print.Write();
 
     // Species lines: the k-th line describes catalogue species k; -999 closes the list.
     double SeedSum = 0;
@@ -365,14 +371,16 @@ void ModelState::ReadPlot()
         HtB3[k] = (HtMax[k] - 137) / (DbhMax[k] * DbhMax[k]);
     }
 
-    std::fprintf(EchoFile, "\n");
-    std::fprintf(EchoFile, "\n      Number locally available %d", nlocal);
-    std::fprintf(EchoFile, "\n");
-    std::fprintf(EchoFile, "\n         Spec");
-    std::fprintf(PrintFile, "\n");
-    std::fprintf(PrintFile, "\n     Number locally available %d", nlocal);
-    std::fprintf(PrintFile, "\n");
-    std::fprintf(PrintFile, "\n        Spec");
+    echo.Add("\n");
+    echo.Add("\n      Number locally available %d", nlocal);
+    echo.Add("\n");
+    echo.Add("\n         Spec");
+    echo.Write();
+    print.Add("\n");
+    print.Add("\n     Number locally available %d", nlocal);
+    print.Add("\n");
+    print.Add("\n        Spec");
+    print.Write();
     EchoAndPrint(EchoFile, PrintFile, "\nSpecies code age    dbh    ht       g          gdds       light drout nutri Crown form seeds "
                    "StressMortProb  SeedZoneInf");
     EchoAndPrint(EchoFile, PrintFile, "\n-------+----+----+------+-------+--------+---------------+-----+-----+-----+----------+-----"
@@ -380,16 +388,16 @@ void ModelState::ReadPlot()
     for (int k = 1; k <= nspec; ++k) {
         if (Seeds[k] == 0) continue;  // not locally available: kept in the table, not echoed
         Seeds[k] = SeedZone10[k] * Seeds[k] / SeedSum;
-        std::fprintf(EchoFile,
-                     "\n %4s %3d %5.0lf %6.1lf %7.1lf %7.1lf %8.1lf %7.1lf %3d %5d %5d %8d %9.2lf %12.3lf %10.0lf",
-                     SpecCode[k].c_str(), SpecNum[k], AgeMax[k], DbhMax[k], HtMax[k], GrowthRate[k], DegdMin[k],
-                     DegdMax[k], LightClass[k], DroughtTol[k], NutriClass[k], CrownForm[k], Seeds[k],
-                     StressMortProb[k], SeedZoneInf[k]);
-        std::fprintf(PrintFile,
-                     "\n %4s   %3d %5.0lf %6.1lf %7.1lf %7.1lf %8.1lf %7.1lf %3d %5d %5d %8d %9.2lf %12.3lf %10.0lf",
-                     SpecCode[k].c_str(), SpecNum[k], AgeMax[k], DbhMax[k], HtMax[k], GrowthRate[k], DegdMin[k],
-                     DegdMax[k], LightClass[k], DroughtTol[k], NutriClass[k], CrownForm[k], Seeds[k],
-                     StressMortProb[k], SeedZoneInf[k]);
+        echo.Add("\n %4s %3d %5.0lf %6.1lf %7.1lf %7.1lf %8.1lf %7.1lf %3d %5d %5d %8d %9.2lf %12.3lf %10.0lf",
+                 SpecCode[k].c_str(), SpecNum[k], AgeMax[k], DbhMax[k], HtMax[k], GrowthRate[k], DegdMin[k],
+                 DegdMax[k], LightClass[k], DroughtTol[k], NutriClass[k], CrownForm[k], Seeds[k], StressMortProb[k],
+                 SeedZoneInf[k]);
+        echo.Write();
+        print.Add("\n %4s   %3d %5.0lf %6.1lf %7.1lf %7.1lf %8.1lf %7.1lf %3d %5d %5d %8d %9.2lf %12.3lf %10.0lf",
+                  SpecCode[k].c_str(), SpecNum[k], AgeMax[k], DbhMax[k], HtMax[k], GrowthRate[k], DegdMin[k],
+                  DegdMax[k], LightClass[k], DroughtTol[k], NutriClass[k], CrownForm[k], Seeds[k], StressMortProb[k],
+                  SeedZoneInf[k]);
+        print.Write();
     }
 
     if (initmode == 0) {
@@ -448,8 +456,9 @@ void ModelState::ReadNoteLine()
     RecordReader rd(*this);
     lineid = rd.Int("lineid");
     PlotNote = rd.Text("PlotNote", 1, 39, "a note of at most 39 characters");
-    std::fprintf(PlotNoteFile, "%s %d %d %s", plotname.c_str(), plotnum, notemode, PlotNote.c_str());
-    std::fprintf(PlotNoteFile, "\n");
+    LineWriter noteline(PlotNoteFile);
+    noteline.Add("%s %d %d %s", plotname.c_str(), plotnum, notemode, PlotNote.c_str());
+    noteline.Add("\n");
 }
 
 void ModelState::ResetRecord()

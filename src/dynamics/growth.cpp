@@ -13,6 +13,7 @@
 #include "state/input_error.h"
 #include "canopy/light_response.h"
 #include "dynamics/survival.h"
+#include "output/line_writer.h"
 #include "state/model_state.h"
 
 namespace {
@@ -33,15 +34,18 @@ double LightResponse(int lc, double L)
 void ModelState::Growth()
 {
     const bool trace = kyr % logint == 0;
+    LineWriter logline(LogFile);
+    LineWriter excelline(LogExcelFile);
     if (trace) {
-        std::fprintf(LogFile, "\n ");
-        std::fprintf(LogFile, "\n  Growth factor trace:");
-        std::fprintf(LogFile, "         Number of trees: %5d", ntrees);
-        std::fprintf(LogFile, "\n");
-        std::fprintf(LogFile, "\n                                                Soil  Soil    Deg Potential Growth Realized ");
-        std::fprintf(LogFile, "\n        Tree spec   dbh   Stem   Height        moist  fert    day  growth   factor  growth   dbh");
-        std::fprintf(LogFile, "\n         id  code  (t-1) height cr base  algf  const factor  fact    dm       gf     dinc    (t)   NatMortFact nogro");
-        std::fprintf(LogFile, "\n        ----+----+------+------+-------+------+-----+------+-----+---------+------+--------+------+-----------+-----");
+        logline.Add("\n ");
+        logline.Add("\n  Growth factor trace:");
+        logline.Add("         Number of trees: %5d", ntrees);
+        logline.Add("\n");
+        logline.Add("\n                                                Soil  Soil    Deg Potential Growth Realized ");
+        logline.Add("\n        Tree spec   dbh   Stem   Height        moist  fert    day  growth   factor  growth   dbh");
+        logline.Add("\n         id  code  (t-1) height cr base  algf  const factor  fact    dm       gf     dinc    (t)   NatMortFact nogro");
+        logline.Add("\n        ----+----+------+------+-------+------+-----+------+-----+---------+------+--------+------+-----------+-----");
+        logline.Write();
     }
     if (ntrees == 0) return;
 
@@ -109,14 +113,14 @@ void ModelState::Growth()
         }
 
         if (trace) {
-            std::fprintf(LogFile,
-                         "\n         %3d %4d %6.2lf %6.1lf %7.1lf %6.2lf %5.2lf %6.2lf %5.2lf %7.2lf %7.2lf %7.2lf %8.2lf %8.2lf %7d",
-                         TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
-                         DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
-            std::fprintf(LogExcelFile,
-                         "\n   %4d \t %4d \t %4d \t %6.2lf \t %6.1lf \t %7.1lf \t %6.2lf \t %5.2lf \t %6.2lf \t %5.2lf \t %7.2lf \t %7.2lf \t %7.2lf \t %8.2lf \t %8.2lf \t %7d",
-                         kyr, TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
-                         DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
+            logline.Add("\n         %3d %4d %6.2lf %6.1lf %7.1lf %6.2lf %5.2lf %6.2lf %5.2lf %7.2lf %7.2lf %7.2lf %8.2lf %8.2lf %7d",
+                        TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
+                        DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
+            logline.Write();
+            excelline.Add("\n   %4d \t %4d \t %4d \t %6.2lf \t %6.1lf \t %7.1lf \t %6.2lf \t %5.2lf \t %6.2lf \t %5.2lf \t %7.2lf \t %7.2lf \t %7.2lf \t %8.2lf \t %8.2lf \t %7d",
+                          kyr, TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
+                          DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
+            excelline.Write();
         }
     }
 }

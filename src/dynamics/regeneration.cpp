@@ -11,6 +11,7 @@
 #include "canopy/crown.h"
 #include "canopy/light_response.h"
 #include "dynamics/spacing_grid.h"
+#include "output/line_writer.h"
 #include "state/model_state.h"
 
 namespace {
@@ -21,7 +22,8 @@ constexpr int kMaxPositionTries = 10000;
 void ModelState::Regeneration()
 {
     const bool trace = kyr % logint == 0;
-    if (trace) std::fprintf(LogFile, "\n ");
+    LineWriter logline(LogFile);
+    if (trace) logline.Add("\n ");
     if (ntrees == nmax) return;  // no room: nothing computed, drawn or written
 
     // Ground light: the darkest layer that receives any light at all.
@@ -34,6 +36,7 @@ void ModelState::Regeneration()
     std::array<int, kSpeciesSlots> c{};     // stems drawn for each species
     std::array<double, kSpeciesSlots> P{};  // cumulative shares of the weights
     double W = 0;
+    LineWriter echoline(EchoFile);
     for (int sp = 1; sp <= nspec; ++sp) {
         const int lc = LightClass[sp];
         const double w = LightMin[lc];
@@ -48,8 +51,9 @@ void ModelState::Regeneration()
         double alrf = a * (1 - std::exp(-k * (L - w)));
         if (alrf < 0) alrf = 0;
         const double RegFact = std::min(DroughtFact[sp], NutriFact[NutriClass[sp]]) * alrf * DegdFact[sp];
-        std::fprintf(EchoFile, "\n ");
-        std::fprintf(EchoFile, "\n RegenAvailLight, alrf, RegFact %7.2lf %7.2lf %7.2lf", RegenAvailLight, alrf, RegFact);
+        echoline.Add("\n ");
+        echoline.Add("\n RegenAvailLight, alrf, RegFact %7.2lf %7.2lf %7.2lf", RegenAvailLight, alrf, RegFact);
+        echoline.Write();
         x[sp] = Seeds[sp] * RegFact;
         c[sp] = 0;
         W = W + x[sp];
@@ -80,16 +84,17 @@ void ModelState::Regeneration()
     }
 
     if (trace) {
-        std::fprintf(LogFile, "\n ");
-        std::fprintf(LogFile, "\n     nposs: %5d", nposs);
-        std::fprintf(LogFile, "     nstot: %5d", nstot);
-        std::fprintf(LogFile, "     ns: %5d", ns);
-        std::fprintf(LogFile, "\n ");
-        std::fprintf(LogFile, "\n      ks  msp    xs   num/sq.m");
-        std::fprintf(LogFile, "\n     ---+-----+------+--------+");
+        logline.Add("\n ");
+        logline.Add("\n     nposs: %5d", nposs);
+        logline.Add("     nstot: %5d", nstot);
+        logline.Add("     ns: %5d", ns);
+        logline.Add("\n ");
+        logline.Add("\n      ks  msp    xs   num/sq.m");
+        logline.Add("\n     ---+-----+------+--------+");
     }
-    std::fprintf(RegenFile, "\n");
-    std::fprintf(RegenFile, "%4d", kyr);
+    LineWriter regenline(RegenFile);
+    regenline.Add("\n");
+    regenline.Add("%4d", kyr);
 
     // The cell side count m of the square grid, and the room for stems: the plot's nmax and
     // never past the end of the tree table.
@@ -105,8 +110,8 @@ void ModelState::Regeneration()
 
     for (int sp = 1; sp <= nspec; ++sp) {
         if (trace) {
-            std::fprintf(LogFile, "\n %7d %5s %6.2lf %5d", sp, SpecCode[sp].c_str(), x[sp], c[sp]);
-            std::fprintf(RegenFile, "%4d", c[sp]);
+            logline.Add("\n %7d %5s %6.2lf %5d", sp, SpecCode[sp].c_str(), x[sp], c[sp]);
+            regenline.Add("%4d", c[sp]);
         }
         if (SeedZone10[sp] == 0) continue;
         const int nj = SaturatingInt(c[sp] * PlotArea * RegenScale[sp] / SeedZone10[sp]);
@@ -166,4 +171,6 @@ void ModelState::Regeneration()
         }
     }
     ntrees = last;
+    logline.Write();
+    regenline.Write();
 }

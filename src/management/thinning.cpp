@@ -11,6 +11,7 @@
 
 #include "management/intervention_file.h"
 #include "management/species_by_name.h"
+#include "output/line_writer.h"
 #include "state/model_state.h"
 
 namespace {
@@ -54,11 +55,13 @@ void SelectRemovals(ModelState& st, const ThinRecord& rec, std::vector<Removal>&
     const int sp = SpeciesByName(rec.name, st.lang);
     std::vector<Candidate> cands;
     if (sp != 0) {  // an unknown name matches no tree, not even those without a species
+        LineWriter trace(st.TempOutFile);
         for (int it = 1; it <= st.ntrees; ++it) {
             if (st.TreeSpec[it] != sp) continue;
             const float d = static_cast<float>(st.dbh[it]);
             cands.push_back({it, d});
-            std::fprintf(st.TempOutFile, "\n %lf %lf", static_cast<double>(d), static_cast<double>(it));
+            trace.Add("\n %lf %lf", static_cast<double>(d), static_cast<double>(it));
+            trace.Write();
         }
     }
 

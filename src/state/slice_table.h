@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -14,6 +15,24 @@
 class SliceTable {
 public:
     static constexpr int kRows = 226;  // rows 0..225, as the profile's layers
+
+    SliceTable() = default;
+    SliceTable(SliceTable&&) noexcept = default;
+    SliceTable& operator=(SliceTable&&) noexcept = default;
+    // A copy holds the same cells (a copied state runs on exactly as the original would).
+    SliceTable(const SliceTable& other) { *this = other; }
+    SliceTable& operator=(const SliceTable& other)
+    {
+        if (this == &other) return *this;
+        if (!other.cells_) {
+            trees_ = other.trees_;
+            cells_.reset();
+            return *this;
+        }
+        Fit(other.trees_);
+        std::memcpy(cells_.get(), other.cells_.get(), static_cast<size_t>(kRows) * Stride() * sizeof(double));
+        return *this;
+    }
 
     void Fit(int trees)
     {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -114,4 +115,18 @@ TEST(Interruption, AFullDeviceIsAWriteFailure)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.console.find("\n Problem to write the file /dev/full \n"), std::string::npos) << run.console;
     EXPECT_EQ(run.console.substr(run.console.size() - 22), "\n End of simulation. \n");
+}
+
+// The reports are flushed after every year: the run stops after the year whose rows could not
+// be written, not when a buffer fills many years later.
+TEST(Interruption, AFullDeviceStopsTheRunInTheYearOfTheFailure)
+{
+    std::string names = kNames;
+    names.replace(names.find("trees.txt"), 9, "/dev/full");
+    const ProgramRun run = Start(names, 200, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.console.find("\n Problem to write the file /dev/full \n"), std::string::npos) << run.console;
+    // Tracer.txt has the two lines of year 1 only.
+    const std::string tracer = ReadFileText(run.dir + "/Tracer.txt");
+    EXPECT_EQ(std::count(tracer.begin(), tracer.end(), '\n'), 2) << tracer;
 }
