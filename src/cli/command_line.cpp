@@ -98,6 +98,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: on a terminal, unless -q)");
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
+    AddClimateOptions(*runCmd, run.climate);
 
     CheckOptions check;
     CLI::App* checkCmd =
@@ -107,6 +108,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         "error with its line in the run file. Exit status 0 when every record is usable, 1 otherwise.");
     checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records")->required()->type_name("");
     checkCmd->add_option("--thin", check.thinFile, "Intervention file to check as well")->type_name("FILE");
+    AddClimateOptions(*checkCmd, check.climate);
 
     try {
         app.parse(argc, argv);

@@ -66,6 +66,13 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         }
     }
 
+    ClimateInputs climate;
+    if (const std::string failure = ReadClimateInputs(options.climate, options.runFile, climate); !failure.empty()) {
+        early << failure;
+        if (!earlyErrors.AtLineStart()) early << '\n';
+        return 1;
+    }
+
     std::unique_ptr<ProgressLine> progress;
     if (options.progress) {
         progress = std::make_unique<ProgressLine>(err, CountRecords(options.runFile), consoleBeside, SteadySeconds);
@@ -80,6 +87,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     st.console = options.quiet ? nullptr : &console;
     st.input = &in;
     st.lang = options.lang;
+    climate.ApplyTo(st);
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
                                  options.plots,   options.notes, options.thinFile.empty() ? "######" : options.thinFile};
     size_t next = 0;

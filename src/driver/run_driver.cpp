@@ -181,6 +181,7 @@ int RunSession::Run()
 
         while (true) {
             st.ngaps = 0;
+            ++st.recordNumber;  // the weather series of a record is chosen by its position
             st.ReadPlot();
             if (st.stoprun == 1) {
                 // The end record and the end of the file end the run normally; a plot too large
