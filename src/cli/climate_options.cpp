@@ -3,7 +3,6 @@
 #include "cli/climate_options.h"
 
 #include <CLI/CLI.hpp>
-#include <climits>
 #include <ostream>
 #include <set>
 #include <string>
@@ -29,9 +28,9 @@ CLI::Validator Rate()
 void AddClimateOptions(CLI::App& command, ClimateOptions& options)
 {
     CLI::Option* file =
-        command.add_option("--climate", options.file, "Monthly weather series (CSV) replacing the draws of the months it lists")
+        command.add_option("--climate", options.file, "Monthly weather series (CSV) given instead of the draws")
             ->type_name("FILE");
-    command.add_option("--climate-first-year", options.firstYear, "Calendar year of simulated year 1: the --climate file's years are calendar years")
+    command.add_option("--climate-first-year", options.firstYear, "Calendar year of simulated year 1 (the series in calendar years)")
         ->type_name("Y")
         ->needs(file);
     command.add_option("--warming", options.warming, "Trend of the temperature means, degrees C per 100 years (default: 0)")
@@ -41,9 +40,14 @@ void AddClimateOptions(CLI::App& command, ClimateOptions& options)
                        "Trend of the precipitation means, percent per 100 years (default: 0)")
         ->type_name("P")
         ->check(Rate());
-    command.add_option("--trend-from-year", options.trendFromYear, "Simulated year from which the trends run; before it none (default: 1)")
+    command.add_option("--trend-from-year", options.trendFromYear, "Simulated year the trends start from (default: 1)")
         ->type_name("Y")
-        ->check(CLI::Range(1, INT_MAX));
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                const auto year = ParseInt(v);
+                return year && *year >= 1 ? std::string() : "must be a simulated year from 1, not " + v;
+            },
+            "", "year"));
 }
 
 void ClimateInputs::ApplyTo(ModelState& st) const
