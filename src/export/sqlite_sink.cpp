@@ -1,6 +1,8 @@
 // Writes the rows into SQLite: the file is claimed with O_EXCL so an existing database is
 // never replaced, then the schema is created and every table gets one prepared INSERT.
-// synchronous=OFF: a committed year survives the program being killed, only not a power cut.
+// The journal is a write-ahead log while the run goes (a commit is one append, no file made
+// or removed) with synchronous=OFF: a committed year survives the program being killed, only
+// not a power cut; at the end the database becomes a single file again.
 #include "export/sqlite_sink.h"
 
 #include <fcntl.h>
@@ -43,6 +45,7 @@ public:
     void Create()
     {
         if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
+        Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
         Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
         Exec("BEGIN");
@@ -113,6 +116,8 @@ public:
         if (open_) Exec("COMMIT");
         open_ = false;
         closed_ = true;
+        // A finished database is a plain file again: readable without its -wal and -shm companions.
+        Exec("PRAGMA journal_mode=DELETE");
     }
 
 private:
