@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/climate_options.h"
+#include "export/export_options.h"
 
 // The program's command line; with no arguments, the seven-line protocol.
 int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
@@ -24,6 +25,7 @@ struct RunOptions {
     bool progress = false;      ///< show the progress line on standard error
     bool quiet = false;         ///< no console lines but errors
     ClimateOptions climate;     ///< weather series and trends (none: the normals)
+    ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
 };
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 

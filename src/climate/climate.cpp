@@ -15,6 +15,7 @@
 #include "climate/day_length.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
+#include "state/run_observer.h"
 
 namespace {
 constexpr std::array<double, kMonthSlots> MonthDays = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -228,4 +229,5 @@ void ModelState::Climate()
         DegdFact[k] = DegdFactor(Degd, DegdMin[k], DegdMax[k]);
     }
     PrevDecTemp = MonthTemp[12];  // January of next year compares with it
+    if (observer) observer->ClimateDone(*this, Degd, DDI, totalPET);
 }
