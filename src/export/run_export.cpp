@@ -68,7 +68,13 @@ void RunExport::WriteRunRow(const std::string& finishedUtc, const std::string& s
                          Text(info_.lang == 1 ? "en" : "fr"),
                          Text("ran2"),
                          Value{},  // seed: every record restarts the one built-in stream
-                         Int(1)};
+                         Int(1),
+                         TextOrNull(info_.climateFile),
+                         TextOrNull(info_.climateFileSha256),
+                         info_.climateFirstYear ? Int(*info_.climateFirstYear) : Value{},
+                         Real(info_.warming),
+                         Real(info_.precipitationChange),
+                         Int(info_.trendFromYear)};
     assert(std::size(row) == SchemaOf(Table::run).columns.size());
     for (auto& s : sinks_) s->RunRow(row);
 }
@@ -123,9 +129,12 @@ void RunExport::ClimateDone(const ModelState& st, double Degd, double DDI, doubl
                               Real(st.BegGrowSeas), Real(st.EndGrowSeas)});
     }
     if (On(Table::climate_month)) {
+        // The months the run's weather series gave, as Climate() found them.
+        const ClimateSeries::YearMonths* given = st.climateSeries.Find(st.recordNumber, st.kyr);
         for (int m = 1; m <= 12; ++m) {
+            const bool series = given != nullptr && (*given)[m].has_value();
             Emit(Table::climate_month, {Int(record_), Int(kReplicate), Int(st.kyr), Int(m), Real(st.DrawnTemp[m]),
-                                        Real(st.DrawnRain[m])});
+                                        Real(st.DrawnRain[m]), Text(series ? "series" : "drawn")});
         }
     }
 }

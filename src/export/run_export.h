@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +25,14 @@ struct RunInfo {
     std::string interventionFile;        ///< "" for none
     std::string interventionFileSha256;  ///< "" for none or unreadable
     int lang = 1;                        ///< 1 English, 2 French
+    // The climate options: the series file ("" for none) and its SHA-256, the calendar year of
+    // simulated year 1, the trends per 100 years and their start year.
+    std::string climateFile;
+    std::string climateFileSha256;
+    std::optional<int> climateFirstYear;
+    double warming = 0;
+    double precipitationChange = 0;
+    int trendFromYear = 1;
 };
 
 class RunExport : public RunObserver {
