@@ -92,3 +92,11 @@ int CheckClimateFile(const ClimateOptions& options, const std::string& runFile, 
     out << "\n";
     return 0;
 }
+
+void WarnUnusedSeries(const ClimateOptions& options, const ModelState& st, std::ostream& errors)
+{
+    if (options.file.empty() || st.seriesMonthsUsed > 0) return;
+    errors << "\nquarn run: no month of the climate file " << options.file << " fell within the simulated years"
+           << (options.firstYear ? " (simulated year 1 was " + std::to_string(*options.firstYear) + ")"
+                                 : " (its years were read as simulated years: give --climate-first-year for calendar years)");
+}

@@ -35,6 +35,10 @@ struct ClimateInputs {
 // "" when it is well formed, otherwise the console line of the failure.
 std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runFile, ClimateInputs& inputs);
 
+// After a run with a series of which no month was used: a line on `errors` saying so (most
+// likely calendar years given without --climate-first-year).
+void WarnUnusedSeries(const ClimateOptions& options, const ModelState& st, std::ostream& errors);
+
 // `quarn check --climate FILE`: reads the series file; prints "climate file FILE: N months in
 // Y years" on `out` and returns 0, or writes the failure to `errors` and returns 1.
 int CheckClimateFile(const ClimateOptions& options, const std::string& runFile, std::ostream& out,

@@ -108,6 +108,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 
     const int status = FinishRunExport(exporter.get(), session.Run(), errors);
     if (progress) progress->Clear();
+    if (status == 0) WarnUnusedSeries(options.climate, st, errors);
     if (errorBuf.Used() && !errorBuf.AtLineStart() && !consoleBeside) errors << '\n';
     errors.flush();
     return status;

@@ -136,6 +136,7 @@ void ModelState::Climate()
         const std::optional<ClimateMonth> series = given != nullptr ? (*given)[m] : std::nullopt;
         MonthTemp[m] = TempSD[m] * rnorm() + meanTemp[m];  // draw: the month's temperature
         if (series) MonthTemp[m] = series->temperature;
+        if (series) ++seriesMonthsUsed;
         DrawnTemp[m] = MonthTemp[m];
         if (MonthTemp[m] > kGrowthBase) Degd += (MonthTemp[m] - kGrowthBase) * MonthDays[m];
         if (MonthTemp[m] <= 0) MonthTemp[m] = 0;  // frozen months count as 0 from here on

@@ -135,6 +135,7 @@ public:
     ClimateSeries climateSeries;  ///< months given instead of drawn (none: every month drawn)
     ClimateTrend climateTrend;    ///< trends of the drawn months' means (0: the normals)
     int recordNumber = 0;         ///< position of the current record in the run file, from 1
+    long long seriesMonthsUsed = 0;  ///< months the series gave so far; written by Climate()
 
     // ---- Climate state carried between years; written by Climate() ----
     double SoilWater = 0;        ///< water in the soil bucket, cm; FieldCap at the start of year 1

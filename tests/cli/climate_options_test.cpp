@@ -301,3 +301,25 @@ TEST(ClimateOptions, AMalformedSeriesStopsTheRunBeforeItStarts)
         EXPECT_FALSE(fs::exists(root + "/refused"));
     }
 }
+
+// A series none of whose months fell within the simulated years is said after the run: most
+// likely calendar years without --climate-first-year. The bundled synthetic series reads.
+TEST(ClimateOptions, SaysWhenNoMonthOfTheSeriesWasUsed)
+{
+    const std::string root = MakeScratchDir();
+    const std::string series = kExamples + "/climate/synthetic_1950_2020.csv";
+    CliResult r = Cli({"run", kRunFile, "-q", "-o", root + "/calendar", "--climate", series});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "quarn run: no month of the climate file " + series +
+                         " fell within the simulated years (its years were read as simulated years: give "
+                         "--climate-first-year for calendar years)\n");
+    r = Cli({"run", kRunFile, "-q", "-o", root + "/used", "--climate", series, "--climate-first-year", "1950"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(Files(root + "/used").at("Log.txt"), Files(root + "/calendar").at("Log.txt"));
+
+    r = Cli({"check", kExamples + "/southern_quebec.run", "--climate", series, "--climate-first-year", "1950"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nclimate file " + series + ": 852 months in 71 years (1950 to 2020)\n"), std::string::npos)
+        << r.out;
+}
