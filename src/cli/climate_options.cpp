@@ -19,8 +19,10 @@ namespace {
 CLI::Validator Rate()
 {
     return CLI::Validator(
-        [](std::string& v) { return ParseReal(v) ? std::string() : "must be a finite decimal number, not " + v; }, "",
-        "rate");
+        [](std::string& v) {
+            return ParseReal(v) ? std::string() : "must be a finite decimal number, not " + v;
+        },
+        "", "rate");
 }
 
 }  // namespace
@@ -28,19 +30,27 @@ CLI::Validator Rate()
 void AddClimateOptions(CLI::App& command, ClimateOptions& options)
 {
     CLI::Option* file =
-        command.add_option("--climate", options.file, "Monthly weather series (CSV) given instead of the draws")
+        command
+            .add_option("--climate", options.file, "Monthly weather series (CSV) given instead of the draws")
             ->type_name("FILE");
-    command.add_option("--climate-first-year", options.firstYear, "Calendar year of simulated year 1 (the series in calendar years)")
+    command
+        .add_option("--climate-first-year", options.firstYear,
+                    "Calendar year of simulated year 1 (the series in calendar years)")
         ->type_name("Y")
         ->needs(file);
-    command.add_option("--warming", options.warming, "Trend of the temperature means, degrees C per 100 years (default: 0)")
+    command
+        .add_option("--warming", options.warming,
+                    "Trend of the temperature means, degrees C per 100 years (default: 0)")
         ->type_name("DT")
         ->check(Rate());
-    command.add_option("--precipitation-change", options.precipitationChange,
-                       "Trend of the precipitation means, percent per 100 years (default: 0)")
+    command
+        .add_option("--precipitation-change", options.precipitationChange,
+                    "Trend of the precipitation means, percent per 100 years (default: 0)")
         ->type_name("P")
         ->check(Rate());
-    command.add_option("--trend-from-year", options.trendFromYear, "Simulated year the trends start from (default: 1)")
+    command
+        .add_option("--trend-from-year", options.trendFromYear,
+                    "Simulated year the trends start from (default: 1)")
         ->type_name("Y")
         ->check(CLI::Validator(
             [](std::string& v) {
@@ -56,7 +66,8 @@ void ClimateInputs::ApplyTo(ModelState& st) const
     st.climateTrend = trend;
 }
 
-std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runFile, ClimateInputs& inputs)
+std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runFile,
+                              ClimateInputs& inputs)
 {
     inputs.trend = ClimateTrend{options.warming, options.precipitationChange, options.trendFromYear};
     if (options.file.empty()) return "";
@@ -88,7 +99,9 @@ int CheckClimateFile(const ClimateOptions& options, const std::string& runFile, 
     out << "climate file " << options.file << ": " << months << (months == 1 ? " month in " : " months in ")
         << years.size() << (years.size() == 1 ? " year" : " years");
     if (!years.empty()) out << " (" << *years.begin() << " to " << *years.rbegin() << ")";
-    if (inputs.series.perRecord) out << " for " << records.size() << (records.size() == 1 ? " record" : " records");
+    if (inputs.series.perRecord) {
+        out << " for " << records.size() << (records.size() == 1 ? " record" : " records");
+    }
     out << "\n";
     return 0;
 }
@@ -96,7 +109,9 @@ int CheckClimateFile(const ClimateOptions& options, const std::string& runFile, 
 void WarnUnusedSeries(const ClimateOptions& options, const ModelState& st, std::ostream& errors)
 {
     if (options.file.empty() || st.seriesMonthsUsed > 0) return;
-    errors << "\nquarn run: no month of the climate file " << options.file << " fell within the simulated years"
-           << (options.firstYear ? " (simulated year 1 was " + std::to_string(*options.firstYear) + ")"
-                                 : " (its years were read as simulated years: give --climate-first-year for calendar years)");
+    errors
+        << "\nquarn run: no month of the climate file " << options.file << " fell within the simulated years"
+        << (options.firstYear
+                ? " (simulated year 1 was " + std::to_string(*options.firstYear) + ")"
+                : " (its years were read as simulated years: give --climate-first-year for calendar years)");
 }

@@ -33,7 +33,8 @@ struct ClimateInputs {
 
 // Reads the series file, when one is named, against the records of `runFile`, into `inputs`:
 // "" when it is well formed, otherwise the console line of the failure.
-std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runFile, ClimateInputs& inputs);
+std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runFile,
+                              ClimateInputs& inputs);
 
 // After a run with a series of which no month was used: a line on `errors` saying so (most
 // likely calendar years given without --climate-first-year).

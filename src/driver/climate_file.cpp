@@ -30,7 +30,8 @@ std::vector<std::string> Cells(const std::string& line)
     size_t start = 0;
     while (true) {
         const size_t comma = line.find(',', start);
-        cells.push_back(Trimmed(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        cells.push_back(
+            Trimmed(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (comma == std::string::npos) return cells;
         start = comma + 1;
     }
@@ -54,7 +55,9 @@ public:
     {
         std::error_code ec;
         std::ifstream in(name_);
-        if (!in || std::filesystem::is_directory(name_, ec)) throw RunFailure{"\n Problem to open the file " + name_ + " \n"};
+        if (!in || std::filesystem::is_directory(name_, ec)) {
+            throw RunFailure{"\n Problem to open the file " + name_ + " \n"};
+        }
         series_.firstYear = firstYear_.value_or(1);
         std::string line;
         bool header = false;
@@ -111,7 +114,8 @@ private:
     {
         const size_t width = series_.perRecord ? 5 : 4;
         if (cells.size() != width) {
-            Fail("columns", std::to_string(width) + ": " + (series_.perRecord ? kRecordColumns : kColumns), Joined(cells));
+            Fail("columns", std::to_string(width) + ": " + (series_.perRecord ? kRecordColumns : kColumns),
+                 Joined(cells));
         }
         size_t c = 0;
         int record = 0;
@@ -139,14 +143,17 @@ private:
         }
         const std::string& rainText = cells[c++];
         const double precipitation = Real("precipitation_cm", rainText);
-        if (!(precipitation <= 1000)) Fail("precipitation_cm", "a precipitation of at most 1000 cm", rainText);
+        if (!(precipitation <= 1000))
+            Fail("precipitation_cm", "a precipitation of at most 1000 cm", rainText);
 
         const std::pair<int, int> key{record, year};
         int& first = seenOn_[key][month];
         if (first != 0) {
             const std::string which =
-                (series_.perRecord ? "record " + std::to_string(record) + ", " : std::string()) + "year " + std::to_string(year);
-            Fail("month", "listed once for " + which + " (already on line " + std::to_string(first) + ")", monthText);
+                (series_.perRecord ? "record " + std::to_string(record) + ", " : std::string()) + "year " +
+                std::to_string(year);
+            Fail("month", "listed once for " + which + " (already on line " + std::to_string(first) + ")",
+                 monthText);
         }
         first = line_;
         series_.years[key][month] = ClimateMonth{temperature, precipitation};

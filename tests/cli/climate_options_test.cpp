@@ -247,7 +247,9 @@ TEST(ClimateOptions, TheTrendStartsAtItsStartYear)
 {
     const std::string root = MakeScratchDir();
     ASSERT_EQ(Cli({"run", kRunFile, "-q", "-o", root + "/plain"}).status, 0);
-    ASSERT_EQ(Cli({"run", kRunFile, "-q", "-o", root + "/late", "--warming", "30", "--trend-from-year", "20"}).status, 0);
+    ASSERT_EQ(
+        Cli({"run", kRunFile, "-q", "-o", root + "/late", "--warming", "30", "--trend-from-year", "20"}).status,
+        0);
     const std::string plain = ReadFileText(root + "/plain/Log.txt");
     const std::string late = ReadFileText(root + "/late/Log.txt");
     const size_t year30 = plain.find("Simulation year:    30");

@@ -109,7 +109,8 @@ TEST(ClimateFile, NamesTheLineFieldAndTokenOfAMalformedFile)
         {"empty file", "", {}, 0,
          "line 1: header must be year,month,temperature_c,precipitation_cm (or "
          "record,year,month,temperature_c,precipitation_cm), found ''"},
-        {"record 0", recordHead + "0,1,1,-9,7\n", {}, 0, "line 2: record must be a record of the run file, from 1, found '0'"},
+        {"record 0", recordHead + "0,1,1,-9,7\n", {}, 0,
+         "line 2: record must be a record of the run file, from 1, found '0'"},
         {"record beyond the run file", recordHead + "1,1,1,-9,7\n3,1,1,-9,7\n", {}, 2,
          "line 3: record must be a record of the run file, from 1 to 2, found '3'"},
         {"record column missing", recordHead + "1,1,-9,7\n", {}, 0,
