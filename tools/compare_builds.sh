@@ -25,6 +25,10 @@ for prog in "$@"; do
   if [ -x "$root/examples/run_examples.sh" ]; then
     "$root/examples/run_examples.sh" "$prog" "$scratch/b$n/examples" > /dev/null 2>&1
   fi
+  # The same records under a warming and under the synthetic weather series.
+  if [ -x "$root/examples/climate/run_climate_examples.sh" ]; then
+    "$root/examples/climate/run_climate_examples.sh" "$prog" "$scratch/b$n/climate" > /dev/null 2>&1
+  fi
   # The console shows the scratch path; compare only the files the program writes.
   find "$scratch/b$n" -name console.txt -delete
 done

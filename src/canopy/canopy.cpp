@@ -11,6 +11,7 @@
 
 #include "canopy/canopy_parts.h"
 #include "output/line_writer.h"
+#include "state/run_observer.h"
 
 void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, const TreeInts& SliceCount,
                       int ntrees, double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea)
@@ -174,6 +175,7 @@ void ModelState::Canopy()
             leaf.Add("%16.2lf", AvailLight[k]);
             leaf.Write();
         }
+        if (observer) observer->LightProfileDone(*this);
         if (itrans == 1) {
             // The diagonal profile of the transect mode is not computed: every layer shows 0.
             leaf.Add("\n ");

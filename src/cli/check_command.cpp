@@ -113,6 +113,7 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
                 << (thin.records == 1 ? " record\n" : " records\n");
         }
     }
+    if (status == 0 && !options.climate.file.empty()) status = CheckClimateFile(options.climate, options.runFile, out, errors);
     err << OwnLine(errors.str());
     out.flush();
     err.flush();

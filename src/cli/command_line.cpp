@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/export_options.h"
 #include "driver/run_driver.h"
 
 #ifndef QUARN_VERSION
@@ -98,6 +99,8 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: on a terminal, unless -q)");
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
+    AddClimateOptions(*runCmd, run.climate);
+    AddExportOptions(*runCmd, run.exports, argc, argv);
 
     CheckOptions check;
     CLI::App* checkCmd =
@@ -107,6 +110,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         "error with its line in the run file. Exit status 0 when every record is usable, 1 otherwise.");
     checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records")->required()->type_name("");
     checkCmd->add_option("--thin", check.thinFile, "Intervention file to check as well")->type_name("FILE");
+    AddClimateOptions(*checkCmd, check.climate);
 
     try {
         app.parse(argc, argv);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/climate_options.h"
+#include "export/export_options.h"
+
 // The program's command line; with no arguments, the seven-line protocol.
 int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
 
@@ -21,6 +24,8 @@ struct RunOptions {
     int lang = 1;               ///< 1 English, 2 French
     bool progress = false;      ///< show the progress line on standard error
     bool quiet = false;         ///< no console lines but errors
+    ClimateOptions climate;     ///< weather series and trends (none: the normals)
+    ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
 };
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
@@ -28,6 +33,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 struct CheckOptions {
     std::string runFile;
     std::string thinFile;       ///< intervention file ("" for none)
+    ClimateOptions climate;     ///< weather series file to check as well, and the trends
 };
 int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err);
 

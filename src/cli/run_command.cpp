@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "cli/command_line.h"
+#include "cli/export_options.h"
 #include "cli/progress.h"
 #include "driver/run_session.h"
 #include "state/model_state.h"
@@ -66,6 +67,17 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         }
     }
 
+    ClimateInputs climate;
+    if (const std::string failure = ReadClimateInputs(options.climate, options.runFile, climate); !failure.empty()) {
+        early << failure;
+        if (!earlyErrors.AtLineStart()) early << '\n';
+        return 1;
+    }
+
+    // The database and CSV writers follow the run as its observer.
+    std::unique_ptr<RunExport> exporter;
+    if (options.exports.Requested() && !(exporter = StartRunExport(options, early))) return 1;
+
     std::unique_ptr<ProgressLine> progress;
     if (options.progress) {
         progress = std::make_unique<ProgressLine>(err, CountRecords(options.runFile), consoleBeside, SteadySeconds);
@@ -80,6 +92,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     st.console = options.quiet ? nullptr : &console;
     st.input = &in;
     st.lang = options.lang;
+    climate.ApplyTo(st);
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
                                  options.plots,   options.notes, options.thinFile.empty() ? "######" : options.thinFile};
     size_t next = 0;
@@ -87,13 +100,15 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     session.waitForReturn = [] {};
     session.outputDir = options.outputDir;
     session.errors = &errors;
+    st.observer = exporter.get();
     if (progress) {
         session.onRecord = [&](const ModelState& s) { progress->Plot(s.nyears); };
         session.onYear = [&](const ModelState& s) { progress->Year(s.kyr, s.nyears); };
     }
 
-    const int status = session.Run();
+    const int status = FinishRunExport(exporter.get(), session.Run(), errors);
     if (progress) progress->Clear();
+    if (status == 0) WarnUnusedSeries(options.climate, st, errors);
     if (errorBuf.Used() && !errorBuf.AtLineStart() && !consoleBeside) errors << '\n';
     errors.flush();
     return status;

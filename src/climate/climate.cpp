@@ -2,15 +2,21 @@
 // plot's normals, sums degree-days, finds the growing season, runs a monthly bucket with
 // Thornthwaite evapotranspiration, counts the season's dry days and leaves DegdFact and
 // DroughtFact per species for Growth and Regeneration. Writes the climate table to Log.txt in
-// log years; carries SoilWater and December's temperature into the next year.
+// log years; carries SoilWater and December's temperature into the next year. A run's weather
+// series replaces the draws of the months it gives; its trends move the means the other months
+// are drawn from.
 #include "climate/climate.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "climate/day_length.h"
+#include "state/input_error.h"
 #include "output/line_writer.h"
 #include "state/model_state.h"
+#include "state/run_observer.h"
 
 namespace {
 constexpr std::array<double, kMonthSlots> MonthDays = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -75,6 +81,36 @@ double DegdFactor(double Degd, double DegdMin, double DegdMax)
     return f < 0 ? 0 : f;
 }
 
+MonthReals ModelState::TrendTempMeans() const
+{
+    MonthReals mean = TempMean;
+    const ClimateTrend& trend = climateTrend;
+    if (trend.warming == 0 || kyr <= trend.fromYear) return mean;  // the normals themselves
+    for (int m = 1; m <= 12; ++m) {
+        mean[m] = TempMean[m] + trend.warming * (kyr - trend.fromYear) / 100;
+        // The run file's own limit: beyond it the evapotranspiration would lose its meaning.
+        if (!(mean[m] >= -60 && mean[m] <= 60)) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "\n Error in year %d of plot %d: the warming takes TempMean of month %d to %.2f degrees C, "
+                          "outside -60 to 60",
+                          kyr, plotnum, m, mean[m]);
+            throw RunFailure{text};
+        }
+    }
+    return mean;
+}
+
+MonthReals ModelState::TrendRainMeans() const
+{
+    MonthReals mean = RainMean;
+    const ClimateTrend& trend = climateTrend;
+    if (trend.precipitationChange == 0 || kyr <= trend.fromYear) return mean;
+    const double factor = std::max(0.0, 1 + trend.precipitationChange * (kyr - trend.fromYear) / 10000);
+    for (int m = 1; m <= 12; ++m) mean[m] = RainMean[m] * factor;
+    return mean;
+}
+
 void ModelState::Climate()
 {
     if (kyr == 1) SoilWater = FieldCap;
@@ -91,13 +127,23 @@ void ModelState::Climate()
     MonthReals MonthRain{};
     const bool logYear = logint > 0 && kyr % logint == 0;
 
+    // A month of the series replaces both draws of the month; they are still made, so that the
+    // random stream goes on as without the series.
+    const ClimateSeries::YearMonths* given = climateSeries.Find(recordNumber, kyr);
+    const MonthReals meanTemp = TrendTempMeans();
+    const MonthReals meanRain = TrendRainMeans();
+
     for (int m = 1; m <= 12; ++m) {
-        MonthTemp[m] = TempSD[m] * rnorm() + TempMean[m];  // draw: the month's temperature
+        const std::optional<ClimateMonth> series = given != nullptr ? (*given)[m] : std::nullopt;
+        MonthTemp[m] = TempSD[m] * rnorm() + meanTemp[m];  // draw: the month's temperature
+        if (series) MonthTemp[m] = series->temperature;
+        if (series) ++seriesMonthsUsed;
         DrawnTemp[m] = MonthTemp[m];
         if (MonthTemp[m] > kGrowthBase) Degd += (MonthTemp[m] - kGrowthBase) * MonthDays[m];
         if (MonthTemp[m] <= 0) MonthTemp[m] = 0;  // frozen months count as 0 from here on
         HeatIndex += std::pow(0.2 * MonthTemp[m], 1.514);
-        MonthRain[m] = RainSD[m] * rnorm() + RainMean[m];  // draw: the month's precipitation
+        MonthRain[m] = RainSD[m] * rnorm() + meanRain[m];  // draw: the month's precipitation
+        if (series) MonthRain[m] = series->precipitation;
         DrawnRain[m] = MonthRain[m];
         if (MonthRain[m] < 0) MonthRain[m] = 0;
         totalRain += MonthRain[m];
@@ -189,4 +235,5 @@ void ModelState::Climate()
         DegdFact[k] = DegdFactor(Degd, DegdMin[k], DegdMax[k]);
     }
     PrevDecTemp = MonthTemp[12];  // January of next year compares with it
+    if (observer) observer->ClimateDone(*this, Degd, DDI, totalPET);
 }

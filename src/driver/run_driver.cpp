@@ -21,6 +21,7 @@
 #include "state/input_error.h"
 #include "driver/run_session.h"
 #include "state/model_state.h"
+#include "state/run_observer.h"
 #include "state/stop_request.h"
 
 namespace {
@@ -188,6 +189,7 @@ int RunSession::Run()
 
         while (true) {
             st.ngaps = 0;
+            ++st.recordNumber;  // the weather series of a record is chosen by its position
             st.ReadPlot();
             if (st.stoprun == 1) {
                 // The end record and the end of the file end the run normally; a plot too large
@@ -199,12 +201,14 @@ int RunSession::Run()
                 }
                 break;
             }
+            if (st.observer) st.observer->RecordSetUp(st);
             if (onRecord) onRecord(st);
             if (!readOnly) st.WritePlotTraceHeaders();
             for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
                 st.RunYear();
                 // Flushed every year, so that a failed write is found in the year it happens.
                 if (const Report* r = FirstUnwritten(st, reports, true)) WriteFailure(*r);
+                if (st.observer) st.observer->YearDone(st);
                 if (onYear) onYear(st);
                 if (stop_request::Requested()) break;
             }

@@ -12,6 +12,7 @@
 #include "driver/token_reader.h"
 #include "output/line_writer.h"
 #include "state/model_state.h"
+#include "state/run_observer.h"
 
 namespace {
 
@@ -370,6 +371,8 @@ void ModelState::ReadPlot()
         SeedZone10[k] = SeedZoneInf[k] / 10;
         HtB3[k] = (HtMax[k] - 137) / (DbhMax[k] * DbhMax[k]);
     }
+
+    if (observer) observer->RecordRead(*this, Latitude, Longitude, Elevation);
 
     echo.Add("\n");
     echo.Add("\n      Number locally available %d", nlocal);

@@ -13,6 +13,7 @@
 #include "dynamics/spacing_grid.h"
 #include "output/line_writer.h"
 #include "state/model_state.h"
+#include "state/run_observer.h"
 
 namespace {
 constexpr double kMinSpacing = 0.2;     // m between stems of one species placed in one call
@@ -170,6 +171,7 @@ void ModelState::Regeneration()
             last = t;
         }
     }
+    if (observer) observer->StemsEstablished(*this, c, ntrees + 1, last);
     ntrees = last;
     logline.Write();
     regenline.Write();

@@ -9,6 +9,7 @@
 
 #include "output/line_writer.h"
 #include "state/model_state.h"
+#include "state/run_observer.h"
 #include "state/species_catalogue.h"
 
 namespace {
@@ -199,4 +200,5 @@ void ModelState::StandOutput()
     print.Add("cm     Total woody biomass %9.3lf", woodha);
     print.Add(" MG/ha      Leaf-area index: %7.3lf", laiplot);
     print.Write();
+    if (observer) observer->StandOutputDone(*this);
 }

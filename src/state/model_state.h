@@ -14,7 +14,10 @@
 #include <iosfwd>
 #include <string>
 
+#include "climate/climate_series.h"
 #include "state/slice_table.h"
+
+class RunObserver;
 
 inline constexpr int kSpeciesSlots = 51;   // species 1..50 (49 species and the closing line)
 inline constexpr int kMaxSpecies = 49;
@@ -50,6 +53,9 @@ public:
     // ---- The yearly steps and the plot reader, one file each ----
     void ReadPlot();       // driver/run_file_reader.cpp and driver/plot_setup.cpp
     void Climate();        // climate/climate.cpp
+    // The monthly means of the year kyr under the run's trends (climate/climate.cpp).
+    MonthReals TrendTempMeans() const;
+    MonthReals TrendRainMeans() const;
     void Mortality();      // dynamics/mortality.cpp
     void CompactTrees();   // dynamics/mortality.cpp; also used by Thinning
     void Growth();         // dynamics/growth.cpp
@@ -122,10 +128,16 @@ public:
     MonthReals RainMean{};  ///< mean monthly precipitation, cm
     MonthReals RainSD{};    ///< its standard deviation, cm
 
-    // ---- The year's monthly weather as drawn from the normals, before the frozen-month and
-    //      negative-precipitation rules; written by Climate() every year ----
+    // ---- The year's monthly weather as drawn from the normals, or as the series gives it,
+    //      before the frozen-month and negative-precipitation rules; written by Climate() ----
     MonthReals DrawnTemp{};      ///< degrees C
     MonthReals DrawnRain{};      ///< cm
+
+    // ---- Weather series and trends of the run; set by the front end before the run ----
+    ClimateSeries climateSeries;  ///< months given instead of drawn (none: every month drawn)
+    ClimateTrend climateTrend;    ///< trends of the drawn months' means (0: the normals)
+    int recordNumber = 0;         ///< position of the current record in the run file, from 1
+    long long seriesMonthsUsed = 0;  ///< months the series gave so far; written by Climate()
 
     // ---- Climate state carried between years; written by Climate() ----
     double SoilWater = 0;        ///< water in the soil bucket, cm; FieldCap at the start of year 1
@@ -228,6 +240,9 @@ public:
     std::FILE* SizeClassFile = nullptr;
     std::FILE* PlotListFile = nullptr;
     std::FILE* PlotNoteFile = nullptr;
+
+    // ---- Who else follows the run (state/run_observer.h); null: nobody ----
+    RunObserver* observer = nullptr;
 
     // ---- Console and the input that answers its prompts ----
     std::ostream* console = nullptr;  ///< console lines; nothing is written when null
