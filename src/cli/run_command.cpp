@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "cli/command_line.h"
+#include "cli/empty_thinnings.h"
 #include "cli/progress.h"
 #include "driver/run_session.h"
 #include "state/model_state.h"
@@ -57,13 +58,16 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
             return 1;
         }
     }
+    // The intervention file is read once, here: checked whole, then the run works from the copy.
+    InterventionSummary thin;
     if (!options.thinFile.empty()) {
-        const std::string failure = CheckInterventionFile(options.thinFile);
+        const std::string failure = CheckInterventionFile(options.thinFile, &thin);
         if (!failure.empty()) {
             early << failure;
             if (!earlyErrors.AtLineStart()) early << '\n';
             return 1;
         }
+        early << OtherLanguageLine(options.thinFile, thin, options.lang);
     }
 
     std::unique_ptr<ProgressLine> progress;
@@ -80,6 +84,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     st.console = options.quiet ? nullptr : &console;
     st.input = &in;
     st.lang = options.lang;
+    if (!options.thinFile.empty()) st.ThinFileText = std::move(thin.text);
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
                                  options.plots,   options.notes, options.thinFile.empty() ? "######" : options.thinFile};
     size_t next = 0;
@@ -96,5 +101,8 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     if (progress) progress->Clear();
     if (errorBuf.Used() && !errorBuf.AtLineStart() && !consoleBeside) errors << '\n';
     errors.flush();
+
+    // The intervention records of the run's language that removed nothing.
+    if (!options.quiet) out << EmptyThinningLines(st.emptyThinnings) << std::flush;
     return status;
 }

@@ -10,7 +10,11 @@
 #include <cmath>
 #include <cstdio>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "state/thin_outcome.h"
 
 inline constexpr int kSpeciesSlots = 51;   // species 1..50 (49 species and the closing line)
 inline constexpr int kMaxSpecies = 49;
@@ -228,4 +232,13 @@ public:
     // ---- Console and the input that answers its prompts ----
     std::ostream* console = nullptr;  ///< console lines; nothing is written when null
     std::istream* input = nullptr;    ///< lines typed at a prompt (Thinning's wait)
+
+    // ---- The intervention file as the command line read it once (management/thinning.cpp) ----
+    // When set, Thinning reads this copy instead of opening ThinFileName, and a species name
+    // written in UTF-8 matches like its ISO 8859-1 form; unset, the file is opened every time.
+    std::optional<std::string> ThinFileText;
+    std::vector<EmptyThinning> emptyThinnings;  ///< records that removed nothing, in run order
+
+    // ---- Set by ReadPlot when it found only white space where a record would begin ----
+    bool noRecordLeft = false;
 };
