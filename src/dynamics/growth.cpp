@@ -16,8 +16,9 @@
 
 namespace {
 // The line that stops the run when a tree's next diameter would be no number, infinite or not
-// above 0, naming the cause found: a light factor or a potential growth that is no number
-// (a crown of no length), or a tree so far above DbhMax that its potential growth has no meaning.
+// above 0, naming the cause found: the light over its crown, its potential growth or its growth
+// factor not a number (the light of a crown of no length once was), or a tree so far above
+// DbhMax that its potential growth has no meaning. Whole, however long its numbers.
 std::string GrowthStopMessage(const ModelState& st, int it, double H, double algf, double dm, double dinc)
 {
     const int s = st.TreeSpec[it];
@@ -29,11 +30,8 @@ std::string GrowthStopMessage(const ModelState& st, int it, double H, double alg
                                  "number (crown from %g m to %g m, length %g m)",
                                  st.CrownBase[it], H, st.CrownLength[it]);
     }
-    if (std::isnan(dm) || std::isnan(dinc)) {
-        return tree + FormatText("would get a diameter that is not a number: its potential growth is %g cm and "
-                                 "its growth factor over the crown %g",
-                                 dm, algf);
-    }
+    if (std::isnan(dm)) return tree + "would get a diameter that is not a number: its potential growth is not a number";
+    if (std::isnan(dinc)) return tree + "would get a diameter that is not a number: its growth factor is not a number";
     return tree + FormatText("would reach a diameter of %g cm; the potential growth of its species has no meaning "
                              "this far above DbhMax (%.1f cm): give the tree a smaller dbh or the species a larger "
                              "DbhMax",
