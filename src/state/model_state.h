@@ -233,12 +233,15 @@ public:
     std::ostream* console = nullptr;  ///< console lines; nothing is written when null
     std::istream* input = nullptr;    ///< lines typed at a prompt (Thinning's wait)
 
-    // ---- The intervention file as the command line read it once (management/thinning.cpp) ----
+    // ---- The intervention file as read once before the run: set by the command line (unset in
+    //      the protocol), read by Thinning; lifetime run ----
     // When set, Thinning reads this copy instead of opening ThinFileName, and a species name
-    // written in UTF-8 matches like its ISO 8859-1 form; unset, the file is opened every time.
+    // written in UTF-8 matches like its ISO 8859-1 form.
     std::optional<std::string> ThinFileText;
-    std::vector<EmptyThinning> emptyThinnings;  ///< records that removed nothing, in run order
 
-    // ---- Set by ReadPlot when it found only white space where a record would begin ----
-    bool noRecordLeft = false;
+    // ---- Written by Thinning, read by the command line after the run; lifetime run ----
+    std::vector<EmptyThinning> emptyThinnings;  ///< records of the run's language that removed nothing
+
+    // ---- Written by ReadPlot, read by the run driver; lifetime record ----
+    bool noRecordLeft = false;  ///< only white space was left where the record would begin
 };
