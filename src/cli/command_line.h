@@ -45,10 +45,19 @@ int DefaultLanguage();
 struct InterventionSummary {
     int blocks = 0;
     int records = 0;
-    std::vector<std::string> unknownNames;  ///< species names of no catalogue species, shown with their block
+    int englishOnly = 0;  ///< records whose species name is English only
+    int frenchOnly = 0;   ///< records whose species name is French only
+    std::string text;     ///< the file's bytes as read, for the run to work from
 };
 
-// Reads the whole intervention file, every block as one that applies, before a run or in
+// Reads the whole intervention file once, every block as one that applies, before a run or in
 // `check`: "" when it is well formed, otherwise the console line of the failure (file, line,
-// field and token). `summary`, when given, receives the counts and the unknown names.
-std::string CheckInterventionFile(const std::string& name, InterventionSummary* summary = nullptr);
+// field and token; a block closed by another marker than "zzz"; a species name of neither
+// language, with a hint when it equals `codes[s]` of a species s of the run or the usual code
+// of a catalogue species). `summary`, when given, receives the counts and the bytes.
+std::string CheckInterventionFile(const std::string& name, InterventionSummary* summary = nullptr,
+                                  const std::vector<std::string>& codes = {});
+
+// The line that tells a run in `lang` (1 English, 2 French) how many records of intervention
+// file `name` name their species in the other language only, ending in a line feed; "" when none.
+std::string OtherLanguageLine(const std::string& name, const InterventionSummary& summary, int lang);

@@ -15,6 +15,7 @@
 
 #include "cli/command_line.h"
 #include "cli/export_options.h"
+#include "cli/empty_thinnings.h"
 #include "cli/progress.h"
 #include "driver/run_session.h"
 #include "state/model_state.h"
@@ -58,13 +59,16 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
             return 1;
         }
     }
+    // The intervention file is read once, here: checked whole, then the run works from the copy.
+    InterventionSummary thin;
     if (!options.thinFile.empty()) {
-        const std::string failure = CheckInterventionFile(options.thinFile);
+        const std::string failure = CheckInterventionFile(options.thinFile, &thin);
         if (!failure.empty()) {
             early << failure;
             if (!earlyErrors.AtLineStart()) early << '\n';
             return 1;
         }
+        early << OtherLanguageLine(options.thinFile, thin, options.lang);
     }
 
     ClimateInputs climate;
@@ -93,6 +97,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     st.input = &in;
     st.lang = options.lang;
     climate.ApplyTo(st);
+    if (!options.thinFile.empty()) st.ThinFileText = std::move(thin.text);
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
                                  options.plots,   options.notes, options.thinFile.empty() ? "######" : options.thinFile};
     size_t next = 0;
@@ -111,5 +116,8 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     if (status == 0) WarnUnusedSeries(options.climate, st, errors);
     if (errorBuf.Used() && !errorBuf.AtLineStart() && !consoleBeside) errors << '\n';
     errors.flush();
+
+    // The intervention records of the run's language that removed nothing.
+    if (!options.quiet) out << EmptyThinningLines(st.emptyThinnings) << std::flush;
     return status;
 }

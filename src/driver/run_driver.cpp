@@ -187,10 +187,13 @@ int RunSession::Run()
 
         st.WriteResultHeaders();
 
+        bool anyRecord = false;  // a file of white space only holds no plot record
         while (true) {
             st.ngaps = 0;
             ++st.recordNumber;  // the weather series of a record is chosen by its position
             st.ReadPlot();
+            if (st.noRecordLeft && !anyRecord) throw RunFailure{"\n Error in run file: it holds no plot record"};
+            anyRecord = true;
             if (st.stoprun == 1) {
                 // The end record and the end of the file end the run normally; a plot too large
                 // for the tree table (its nmax above the table, as ReadPlot found it) is a failure.
@@ -277,6 +280,7 @@ int RunProgram(std::istream& in, std::ostream& out)
     session.nextName = [&in]() {
         std::string line;
         if (!std::getline(in, line)) line.clear();
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // a line ended by CR LF
         return line;
     };
     session.waitForReturn = [&in]() {

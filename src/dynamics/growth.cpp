@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "canopy/crown.h"
 #include "canopy/layer_grid.h"
@@ -28,6 +29,29 @@ double LightResponse(int lc, double L)
     double r = LightScale[lc] * (1 - std::exp(-((L - LightMin[lc]) * LightSlope[lc])));
     if (r < 0) r = 0;
     return r;
+}
+
+// The line that stops the run when a tree's next diameter would be no number, infinite or not
+// above 0, naming the cause found: the light over its crown, its potential growth or its growth
+// factor not a number (the light of a crown of no length once was), or a tree so far above
+// DbhMax that its potential growth has no meaning. Whole, however long its numbers.
+std::string GrowthStopMessage(const ModelState& st, int it, double H, double algf, double dm, double dinc)
+{
+    const int s = st.TreeSpec[it];
+    const double D = st.dbh[it];
+    const std::string tree = FormatText("\n Error in year %d of plot %d: tree %d (%s, %.2f cm) ", st.kyr, st.plotnum,
+                                        st.TreeID[it], ShownToken(st.SpecCode[s]).c_str(), D);
+    if (std::isnan(algf)) {
+        return tree + FormatText("would get a diameter that is not a number: the light over its crown is not a "
+                                 "number (crown from %g m to %g m, length %g m)",
+                                 st.CrownBase[it], H, st.CrownLength[it]);
+    }
+    if (std::isnan(dm)) return tree + "would get a diameter that is not a number: its potential growth is not a number";
+    if (std::isnan(dinc)) return tree + "would get a diameter that is not a number: its growth factor is not a number";
+    return tree + FormatText("would reach a diameter of %g cm; the potential growth of its species has no meaning "
+                             "this far above DbhMax (%.1f cm): give the tree a smaller dbh or the species a larger "
+                             "DbhMax",
+                             D + dinc, st.DbhMax[s]);
 }
 }  // namespace
 
@@ -87,18 +111,7 @@ void ModelState::Growth()
         const double gf = std::min(DroughtFact[s], NutriFact[NutriClass[s]]) * algf * DegdFact[s];
         const double dm = PotentialGrowth(GrowthRate[s], HtB2[s], HtB3[s], D);
         const double dinc = dm * gf;
-        if (!(D + dinc > 0) || std::isinf(D + dinc)) {
-            // Well above its species' largest diameter a tree can come near the diameter where
-            // the denominator of the potential increment vanishes, and be thrown below zero, where
-            // it has no biomass, crown or size class. Stop before any report shows it.
-            char text[320];
-            std::snprintf(text, sizeof text,
-                          "\n Error in year %d of plot %d: tree %d (%s, %.2f cm) would reach a diameter of %g cm; "
-                          "the potential growth of its species has no meaning this far above DbhMax (%.1f cm): "
-                          "give the tree a smaller dbh or the species a larger DbhMax",
-                          kyr, plotnum, TreeID[it], SpecCode[s].c_str(), D, D + dinc, DbhMax[s]);
-            throw RunFailure{text};
-        }
+        if (!(D + dinc > 0) || std::isinf(D + dinc)) throw RunFailure{GrowthStopMessage(*this, it, H, algf, dm, dinc)};
         dbh[it] = D + dinc;
 
         NatMortFact[it] = 1 - TreeSurvival(s, D + dinc, dinc * 10);

@@ -12,7 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "state/thin_outcome.h"
 
 #include "climate/climate_series.h"
 #include "state/slice_table.h"
@@ -247,4 +251,16 @@ public:
     // ---- Console and the input that answers its prompts ----
     std::ostream* console = nullptr;  ///< console lines; nothing is written when null
     std::istream* input = nullptr;    ///< lines typed at a prompt (Thinning's wait)
+
+    // ---- The intervention file as read once before the run: set by the command line (unset in
+    //      the protocol), read by Thinning; lifetime run ----
+    // When set, Thinning reads this copy instead of opening ThinFileName, and a species name
+    // written in UTF-8 matches like its ISO 8859-1 form.
+    std::optional<std::string> ThinFileText;
+
+    // ---- Written by Thinning, read by the command line after the run; lifetime run ----
+    std::vector<EmptyThinning> emptyThinnings;  ///< records of the run's language that removed nothing
+
+    // ---- Written by ReadPlot, read by the run driver; lifetime record ----
+    bool noRecordLeft = false;  ///< only white space was left where the record would begin
 };

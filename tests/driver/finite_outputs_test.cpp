@@ -121,7 +121,7 @@ TEST(FiniteOutputs, ExtremeSpeciesParameters)
         {{11, 7, "500"}, {11, 5, "137.001"}},             // fastest growth on the flattest curve
         {{11, 7, "500"}, {12, 7, "500"}, {13, 7, "500"}},
         {{11, 5, "20000"}, {11, 6, "0"}},                 // tallest trees, straight height curve
-        {{11, 6, "10"}},
+        {{11, 6, "2.05"}},                                // the steepest curve BOJ keeps above 0 m
         {{11, 4, "1000"}, {12, 4, "1000"}},
         {{13, 4, "9.67"}},                                // EPB's tree at 1.5 times its DbhMax
         {{15, 4, "0.1"}, {16, 4, "90"}},                  // the thinnest tree and the widest BOJ
@@ -153,7 +153,7 @@ TEST(FiniteOutputs, ExtremeSpeciesParameters)
     struct Corner { const char* DbhMax; const char* HtMax; const char* HtShape; const char* GrowthRate; };
     const Corner corners[] = {
         {"3", "137.001", "1", "500"},  {"3", "20000", "1", "500"},  {"1000", "20000", "0", "500"},
-        {"1000", "137.001", "10", "500"}, {"60", "2500", "1", "170"}, {"3", "500", "10", "500"},
+        {"1000", "137.001", "10", "500"}, {"60", "2500", "1", "170"}, {"3", "500", "1.3", "500"},
     };
     for (const Corner& c : corners) {
         SCOPED_TRACE(std::string(c.DbhMax) + " " + c.HtMax + " " + c.HtShape + " " + c.GrowthRate);
