@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Writes the report of a run's results and opens it in headless Chromium, offline: the page
+# must draw every chart as SVG with no error or warning listed on the page, every chart must
+# hold marks (counted per chart in the dumped DOM), and a screenshot is left in WORKDIR.
+# Usage: report_browser_test.sh QUARN RESULT WORKDIR. Exit 77 (skipped) when there is no
+# chromium; tools/install-test-deps.sh installs it.
+set -eu
+quarn=$1
+result=$2
+work=$3
+browser=""
+for name in chromium chromium-browser; do
+  if command -v "$name" > /dev/null; then browser=$(command -v "$name"); break; fi
+done
+if [ -z "$browser" ]; then
+  echo "SKIPPED: no chromium on this machine (tools/install-test-deps.sh installs it)"
+  exit 77
+fi
+
+rm -rf "$work"
+mkdir -p "$work/profile"
+page="$work/report.html"
+"$quarn" report "$result" -o "$page"
+
+# The page loads nothing: no script, style sheet, image or frame from elsewhere.
+python3 - "$page" <<'PY'
+import sys
+from html.parser import HTMLParser
+class Outside(HTMLParser):
+    found = []
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag in ("link", "img", "iframe", "object", "embed") or (tag == "script" and "src" in a):
+            self.found.append(self.get_starttag_text())
+p = Outside()
+p.feed(open(sys.argv[1], encoding="utf-8").read())
+if p.found:
+    sys.exit("the page loads from elsewhere: " + " ".join(p.found))
+PY
+
+flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
+       --disable-component-update --disable-sync --user-data-dir="$work/profile"
+       --host-resolver-rules="MAP * ~NOTFOUND" --proxy-server=http://127.0.0.1:9
+       --virtual-time-budget=60000 --hide-scrollbars)
+[ "$(id -u)" -ne 0 ] || flags+=(--no-sandbox)
+timeout 180 "$browser" "${flags[@]}" --dump-dom "file://$(realpath "$page")" > "$work/dom.html" 2> "$work/chromium.log"
+
+# Reads the drawn page: its state, the errors and warnings it listed, the marks of each chart.
+height=$(python3 - "$work/dom.html" <<'PY'
+import sys
+from html.parser import HTMLParser
+class Page(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.stack = []          # open elements: (tag, chart id, counts children as marks)
+        self.charts = {}         # chart id -> marks
+        self.order = []
+        self.lists = {"report-errors": [], "report-warnings": []}
+        self.status = {}
+        self.sections = 0
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        chart = self.stack[-1][1] if self.stack else None
+        classes = (a.get("class") or "").split()
+        if tag == "div" and "chart" in classes:
+            chart = a["id"]
+            self.charts[chart] = 0
+            self.order.append((chart, a.get("data-chart")))
+        if tag == "section":
+            self.sections += 1
+        if tag == "p" and a.get("id") == "report-status":
+            self.status = a
+        if chart and self.stack and self.stack[-1][2]:
+            self.charts[chart] += 1
+        marks = tag == "g" and "role-mark" in classes and "mark-group" not in classes
+        self.stack.append((tag, chart, marks, a.get("id")))
+    def handle_endtag(self, tag):
+        while self.stack:
+            if self.stack.pop()[0] == tag:
+                break
+    def handle_data(self, data):
+        for entry in self.stack:
+            if entry[3] in self.lists and entry[0] == "ul":
+                self.lists[entry[3]].append(data)
+p = Page()
+p.feed(open(sys.argv[1], encoding="utf-8").read())
+failed = []
+for name, items in p.lists.items():
+    if items:
+        failed.append(name + ": " + " | ".join(items))
+if p.status.get("data-state") != "done":
+    failed.append("the page did not finish drawing (state %s)" % p.status.get("data-state"))
+elif p.status.get("data-drawn") != p.status.get("data-charts"):
+    failed.append("drew %s of %s charts" % (p.status.get("data-drawn"), p.status.get("data-charts")))
+if not p.charts:
+    failed.append("no chart on the page")
+print("marks per chart:", file=sys.stderr)
+for chart, kind in p.order:
+    print("  %-36s %6d" % (chart, p.charts[chart]), file=sys.stderr)
+    if p.charts[chart] == 0:
+        failed.append(chart + " holds no marks")
+if failed:
+    print("\n".join(failed), file=sys.stderr)
+    sys.exit(1)
+print(300 + 2700 * max(1, p.sections))
+PY
+) || { echo "the report did not render cleanly; the page as drawn is $work/dom.html" >&2; exit 1; }
+
+rm -rf "$work/profile" && mkdir "$work/profile"
+timeout 180 "$browser" "${flags[@]}" --window-size=1400,"$height" --screenshot="$work/report.png" \
+  "file://$(realpath "$page")" >> "$work/chromium.log" 2>&1
+[ -s "$work/report.png" ] || { echo "no screenshot written" >&2; exit 1; }
+echo "screenshot: $work/report.png"
