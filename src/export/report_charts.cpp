@@ -417,20 +417,25 @@ void EnsembleCharts(const Context& c, std::vector<ReportChart>& charts)
 
 std::vector<ReportRecord> ReportRecords(sqlite3* db)
 {
+    // Every column but the keys may be missing from a CSV file written by hand.
     std::vector<ReportRecord> records;
-    const json rows = Rows(db,
-                           "SELECT record, min(replicate) AS replicate, count(DISTINCT replicate) AS replicates,"
-                           " plot_name, plot_number, area_m2, years, note FROM plot GROUP BY record ORDER BY record");
-    for (const json& r : rows) {
+    for (const json& r : Rows(db, "SELECT * FROM plot ORDER BY record, replicate")) {
+        const json key = r.value("record", json());
+        const json rep = r.value("replicate", json());
+        const long long record = key.is_number() ? key.get<long long>() : 1;
+        const long long replicate = rep.is_number() ? rep.get<long long>() : 1;
+        if (!records.empty() && records.back().record == record) {
+            ++records.back().replicates;
+            continue;
+        }
         ReportRecord rec;
-        rec.record = r["record"].is_number() ? r["record"].get<long long>() : 1;
-        rec.replicate = r["replicate"].is_number() ? r["replicate"].get<long long>() : 1;
-        rec.replicates = r["replicates"].get<long long>();
-        if (r["plot_name"].is_string()) rec.plotName = r["plot_name"].get<std::string>();
-        if (r["plot_number"].is_number()) rec.plotNumber = r["plot_number"].get<long long>();
-        if (r["area_m2"].is_number()) rec.areaM2 = r["area_m2"].get<double>();
-        if (r["years"].is_number()) rec.years = r["years"].get<long long>();
-        if (r["note"].is_string()) rec.note = r["note"].get<std::string>();
+        rec.record = record;
+        rec.replicate = replicate;
+        if (r.value("plot_name", json()).is_string()) rec.plotName = r["plot_name"].get<std::string>();
+        if (r.value("plot_number", json()).is_number()) rec.plotNumber = r["plot_number"].get<long long>();
+        if (r.value("area_m2", json()).is_number()) rec.areaM2 = r["area_m2"].get<double>();
+        if (r.value("years", json()).is_number()) rec.years = r["years"].get<long long>();
+        if (r.value("note", json()).is_string()) rec.note = r["note"].get<std::string>();
         records.push_back(rec);
     }
     return records;
