@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/export_options.h"
 #include "driver/run_driver.h"
 #include "export/report.h"
 
@@ -99,6 +100,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: on a terminal, unless -q)");
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
+    AddExportOptions(*runCmd, run.exports, argc, argv);
 
     CheckOptions check;
     CLI::App* checkCmd =
