@@ -49,13 +49,30 @@ json YearHeader(bool french)
                         {"labelFontSize", 12}, {"labelFontWeight", "bold"}}}};
 }
 
-json SpeciesColour(bool french, const json& names)
+// Forty distinct colours (Vega's tableau20 and category20b), one per species of the record in
+// the order of their numbers, so that a species keeps its colour from chart to chart.
+constexpr const char* kSpeciesColours[] = {
+    "#4c78a8", "#9ecae9", "#f58518", "#ffbf79", "#54a24b", "#88d27a", "#b79a20", "#f2cf5b", "#439894", "#83bcb6",
+    "#e45756", "#ff9d98", "#79706e", "#bab0ac", "#d67195", "#fcbfd2", "#b279a2", "#d6a5c9", "#9e765f", "#d8b5a5",
+    "#393b79", "#5254a3", "#6b6ecf", "#9c9ede", "#637939", "#8ca252", "#b5cf6b", "#cedb9c", "#8c6d31", "#bd9e39",
+    "#e7ba52", "#e7cb94", "#843c39", "#ad494a", "#d6616b", "#e7969c", "#7b4173", "#a55194", "#ce6dbd", "#de9ed6"};
+
+// Colour by species: `all` names every species of the record (the colours), `shown` those the
+// record's charts hold (the legend, one chart of its own at the head of the record).
+struct SpeciesNames {
+    json all = json::array();
+    json shown = json::array();
+};
+
+json SpeciesColour(bool french, const SpeciesNames& names)
 {
+    json range = json::array();
+    for (size_t k = 0; k < names.all.size(); ++k) range.push_back(kSpeciesColours[k % std::size(kSpeciesColours)]);
     return {{"field", "species"},
             {"type", "nominal"},
             {"title", Tr(french, "Species", "Espèce")},
-            {"sort", names},
-            {"scale", {{"domain", names}, {"scheme", "tableau20"}}}};
+            {"scale", {{"domain", names.all}, {"range", range}}},
+            {"legend", nullptr}};
 }
 
 json Titled(const std::string& title, const std::string& subtitle)
@@ -97,11 +114,40 @@ struct Context {
     sqlite3* db;
     const ReportRecord& rec;
     bool french;
-    json names;            // species of the record in the order of their numbers
+    SpeciesNames names;
     std::string sub;       // subtitle: which replicate the chart shows
     std::vector<double> key() const { return {static_cast<double>(rec.record), static_cast<double>(rec.replicate)}; }
     double perHa() const { return rec.areaM2 > 0 ? 10000.0 / rec.areaM2 : 1.0; }
 };
+
+// The species of the record's charts with their colours, four to a row.
+void SpeciesLegend(const Context& c, std::vector<ReportChart>& charts)
+{
+    constexpr int kColumns = 4;
+    constexpr int kColumnWidth = 230;
+    constexpr int kRowHeight = 18;
+    json rows = json::array();
+    for (size_t k = 0; k < c.names.shown.size(); ++k) {
+        rows.push_back({{"species", c.names.shown[k]},
+                        {"px", static_cast<int>(k % kColumns) * kColumnWidth + 8},
+                        {"py", static_cast<int>(k / kColumns) * kRowHeight + kRowHeight / 2}});
+    }
+    if (rows.empty()) return;
+    const int height = static_cast<int>((rows.size() + kColumns - 1) / kColumns) * kRowHeight;
+    const json x = {{"field", "px"}, {"type", "quantitative"}, {"scale", nullptr}};
+    const json y = {{"field", "py"}, {"type", "quantitative"}, {"scale", nullptr}};
+    json spec = {{"title", Titled(Tr(c.french, "Species", "Espèces"), "")},
+                 {"width", kColumns * kColumnWidth},
+                 {"height", height},
+                 {"data", {{"values", std::move(rows)}}},
+                 {"view", {{"stroke", nullptr}}},
+                 {"layer",
+                  {{{"mark", {{"type", "circle"}, {"size", 110}, {"opacity", 1}}},
+                    {"encoding", {{"x", x}, {"y", y}, {"color", SpeciesColour(c.french, c.names)}}}},
+                   {{"mark", {{"type", "text"}, {"align", "left"}, {"baseline", "middle"}, {"dx", 10}, {"fontSize", 12}}},
+                    {"encoding", {{"x", x}, {"y", y}, {"text", {{"field", "species"}}}}}}}}};
+    charts.push_back({"", "species", std::move(spec)});
+}
 
 void StandCharts(const Context& c, std::vector<ReportChart>& charts)
 {
@@ -443,24 +489,28 @@ std::vector<ReportRecord> ReportRecords(sqlite3* db)
 
 std::vector<ReportChart> RecordCharts(sqlite3* db, const ReportRecord& rec, bool french)
 {
-    // The species of the record that any chart names, in the order of their numbers, so
-    // that a species keeps its colour from chart to chart.
-    std::string numbers;
+    // The species of the record, and those that any chart names, in the order of their numbers.
+    SpeciesNames names;
+    std::string present;
     for (const char* table : {"stand", "tree", "regeneration", "size_class"}) {
         if (!HasTable(db, table)) continue;
-        numbers += std::string(numbers.empty() ? "" : " UNION ") + "SELECT species_number FROM " + table +
+        present += std::string(present.empty() ? "" : " UNION ") + "SELECT species_number FROM " + table +
                    " WHERE record = ?1";
     }
-    json names = json::array();
-    if (!numbers.empty()) {
-        const std::string name = SpeciesName(db, french, "n");
+    std::string catalogue = HasTable(db, "species") ? "SELECT species_number FROM species WHERE record = ?1" : "";
+    if (!present.empty()) catalogue += (catalogue.empty() ? "" : " UNION ") + present;
+    const std::string name = SpeciesName(db, french, "n");
+    const auto namesOf = [&](const std::string& numbers, json& list) {
+        if (numbers.empty()) return;
         for (const json& r : Rows(db,
                                   "SELECT " + name + " AS species FROM (SELECT ?1 AS record, species_number FROM (" +
                                       numbers + ")) n WHERE n.species_number > 0 ORDER BY n.species_number",
                                   {static_cast<double>(rec.record)})) {
-            names.push_back(r["species"]);
+            list.push_back(r["species"]);
         }
-    }
+    };
+    namesOf(catalogue, names.all);
+    namesOf(present, names.shown);
     Context c{db, rec, french, names, ""};
     if (rec.replicates > 1) {
         c.sub = Tr(french, "replicate ", "répétition ") + std::to_string(rec.replicate) + Tr(french, " of ", " sur ") +
@@ -468,6 +518,7 @@ std::vector<ReportChart> RecordCharts(sqlite3* db, const ReportRecord& rec, bool
     }
 
     std::vector<ReportChart> charts;
+    SpeciesLegend(c, charts);
     EnsembleCharts(c, charts);
     if (HasTable(db, "stand")) StandCharts(c, charts);
     if (HasTable(db, "size_class")) DiameterChart(c, charts);

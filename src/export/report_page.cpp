@@ -89,6 +89,7 @@ constexpr const char* kRender = R"(<script>
   })).then(function (drawn) {
     var good = drawn.filter(function (d) { return d; }).length;
     status.setAttribute('data-drawn', String(good));
+    status.setAttribute('data-height', String(document.documentElement.scrollHeight));
     status.setAttribute('data-state', 'done');
     status.textContent = '';
   });

@@ -41,7 +41,7 @@ PY
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --user-data-dir="$work/profile"
        --host-resolver-rules="MAP * ~NOTFOUND" --proxy-server=http://127.0.0.1:9
-       --virtual-time-budget=60000 --hide-scrollbars)
+       --virtual-time-budget=60000 --hide-scrollbars --window-size=1400,1000)
 [ "$(id -u)" -ne 0 ] || flags+=(--no-sandbox)
 timeout 180 "$browser" "${flags[@]}" --dump-dom "file://$(realpath "$page")" > "$work/dom.html" 2> "$work/chromium.log"
 
@@ -102,12 +102,12 @@ for chart, kind in p.order:
 if failed:
     print("\n".join(failed), file=sys.stderr)
     sys.exit(1)
-print(300 + 2700 * max(1, p.sections))
+print(int(p.status.get("data-height", "4000")) + 40)
 PY
 ) || { echo "the report did not render cleanly; the page as drawn is $work/dom.html" >&2; exit 1; }
 
 rm -rf "$work/profile" && mkdir "$work/profile"
-timeout 180 "$browser" "${flags[@]}" --window-size=1400,"$height" --screenshot="$work/report.png" \
+timeout 180 "$browser" "${flags[@]/--window-size=1400,1000/--window-size=1400,$height}" --screenshot="$work/report.png" \
   "file://$(realpath "$page")" >> "$work/chromium.log" 2>&1
 [ -s "$work/report.png" ] || { echo "no screenshot written" >&2; exit 1; }
 echo "screenshot: $work/report.png"

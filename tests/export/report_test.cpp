@@ -158,10 +158,11 @@ TEST(ReportPage, DrawsEveryChartOfAFullResultAndEscapesItsText)
     const std::string page = MakeScratchDir() + "/report.html";
     const Outcome o = Report(result, page);
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "quarn report: " + page + ": 1 plot records, 10 charts\n");
+    EXPECT_EQ(o.out, "quarn report: " + page + ": 1 plot records, 11 charts\n");
     const std::string html = ReadFileText(page);
-    EXPECT_EQ(ChartKinds(html), (std::set<std::string>{"basal_area", "stems", "diameters", "leaf_area", "ground_light",
-                                                        "degree_days", "drought", "mortality", "regeneration", "map"}));
+    EXPECT_EQ(ChartKinds(html),
+              (std::set<std::string>{"species", "basal_area", "stems", "diameters", "leaf_area", "ground_light",
+                                     "degree_days", "drought", "mortality", "regeneration", "map"}));
     EXPECT_EQ(html.rfind(kReportFirstLine, 0), 0u);
     // Text of the results never closes an element of the page.
     EXPECT_NE(html.find("<h2>Record 1: Small&lt;/script&gt;&lt;b&gt; (plot 7, 400 m², 20 years)</h2>"), std::string::npos);
@@ -204,8 +205,9 @@ TEST(ReportPage, LeavesOutTheChartsOfAbsentTables)
     const std::string result = MakeResult("DROP TABLE tree; DROP TABLE light; DROP TABLE mortality;");
     const std::string page = MakeScratchDir() + "/report.html";
     ASSERT_EQ(Report(result, page).status, 0);
-    EXPECT_EQ(ChartKinds(ReadFileText(page)), (std::set<std::string>{"basal_area", "stems", "diameters", "leaf_area",
-                                                                      "degree_days", "drought", "regeneration"}));
+    EXPECT_EQ(ChartKinds(ReadFileText(page)), (std::set<std::string>{"species", "basal_area", "stems", "diameters",
+                                                                      "leaf_area", "degree_days", "drought",
+                                                                      "regeneration"}));
 }
 
 TEST(ReportPage, ReadsACsvDirectoryAsItReadsADatabase)
@@ -218,7 +220,7 @@ TEST(ReportPage, ReadsACsvDirectoryAsItReadsADatabase)
     const Outcome o = Report(dir, page);
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string html = ReadFileText(page);
-    EXPECT_EQ(ChartKinds(html), (std::set<std::string>{"basal_area", "stems", "leaf_area"}));
+    EXPECT_EQ(ChartKinds(html), (std::set<std::string>{"species", "basal_area", "stems", "leaf_area"}));
     EXPECT_NE(SpecsOf(html).find("\"basal_area_m2_per_ha\":6.5"), std::string::npos);
 }
 

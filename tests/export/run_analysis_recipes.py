@@ -5,7 +5,7 @@ Usage: run_analysis_recipes.py ANALYSIS_MD RESULTS_DB WORKDIR
 
 The recipes are the fenced ```r and ```python blocks of the document, taken from it at each run
 so that the document and the test cannot drift apart. Each runs in a directory of its own where
-out/unmanaged/results.db is the given database, must exit 0 and must write every plot file it
+out/results.db is the given database, must exit 0 and must write every plot file it
 saves (ggsave, savefig), which are then copied into WORKDIR. Exit 77 (skipped) when R with
 DBI, RSQLite and ggplot2, or a Python with pandas and matplotlib, is missing
 (tools/install-test-deps.sh installs them).
@@ -58,8 +58,8 @@ def main():
     failed = 0
     for number, (lang, title, code) in enumerate(recipes, 1):
         here = os.path.join(work, "recipe-%d" % number)
-        os.makedirs(os.path.join(here, "out", "unmanaged"))
-        os.symlink(os.path.abspath(db), os.path.join(here, "out", "unmanaged", "results.db"))
+        os.makedirs(os.path.join(here, "out"))
+        os.symlink(os.path.abspath(db), os.path.join(here, "out", "results.db"))
         script = os.path.join(here, "recipe.R" if lang == "r" else "recipe.py")
         with open(script, "w", encoding="utf-8") as f:
             f.write(code)
