@@ -2,8 +2,10 @@
 # Writes the report of a run's results and opens it in headless Chromium, offline: the page
 # must draw every chart as SVG with no error or warning listed on the page, every chart must
 # hold marks (counted per chart in the dumped DOM), and a screenshot is left in WORKDIR.
-# Usage: report_browser_test.sh QUARN RESULT WORKDIR. Exit 77 (skipped) when there is no
-# chromium; tools/install-test-deps.sh installs it.
+# Usage: report_browser_test.sh QUARN RESULT WORKDIR [--band]. With --band the test draws a
+# copy of RESULT to which it adds a table ensemble_stand made of the stand table as if three
+# replicates had given it, so that the replicates' charts are drawn as well. Exit 77 (skipped)
+# when there is no chromium; tools/install-test-deps.sh installs it.
 set -eu
 quarn=$1
 result=$2
@@ -20,6 +22,29 @@ fi
 rm -rf "$work"
 mkdir -p "$work/profile"
 page="$work/report.html"
+if [ "${4:-}" = --band ]; then
+  cp "$result" "$work/results.db"
+  result="$work/results.db"
+  python3 - "$result" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.executescript("""
+CREATE TABLE ensemble_stand AS
+  SELECT record, year, species_number, 3 AS replicates,
+         basal_area_m2_per_ha AS basal_area_m2_per_ha_mean, 1.0 AS basal_area_m2_per_ha_sd,
+         0.8 * basal_area_m2_per_ha AS basal_area_m2_per_ha_p05, basal_area_m2_per_ha AS basal_area_m2_per_ha_p50,
+         1.2 * basal_area_m2_per_ha AS basal_area_m2_per_ha_p95,
+         stems_per_ha AS stems_per_ha_mean, 1.0 AS stems_per_ha_sd, 0.8 * stems_per_ha AS stems_per_ha_p05,
+         stems_per_ha AS stems_per_ha_p50, 1.2 * stems_per_ha AS stems_per_ha_p95
+  FROM stand WHERE replicate = 1
+  UNION ALL
+  SELECT record, year, 0, 3, basal_area_m2_per_ha, 1.0, 0.8 * basal_area_m2_per_ha, basal_area_m2_per_ha,
+         1.2 * basal_area_m2_per_ha, stems_per_ha, 1.0, 0.8 * stems_per_ha, stems_per_ha, 1.2 * stems_per_ha
+  FROM stand_total WHERE replicate = 1;
+""")
+db.commit()
+PY
+fi
 "$quarn" report "$result" -o "$page"
 
 # The page loads nothing: no script, style sheet, image or frame from elsewhere.
@@ -46,7 +71,7 @@ flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-backgrou
 timeout 180 "$browser" "${flags[@]}" --dump-dom "file://$(realpath "$page")" > "$work/dom.html" 2> "$work/chromium.log"
 
 # Reads the drawn page: its state, the errors and warnings it listed, the marks of each chart.
-height=$(python3 - "$work/dom.html" <<'PY'
+height=$(python3 - "$work/dom.html" "${4:-}" <<'PY'
 import sys
 from html.parser import HTMLParser
 class Page(HTMLParser):
@@ -94,6 +119,8 @@ elif p.status.get("data-drawn") != p.status.get("data-charts"):
     failed.append("drew %s of %s charts" % (p.status.get("data-drawn"), p.status.get("data-charts")))
 if not p.charts:
     failed.append("no chart on the page")
+if sys.argv[2] == "--band" and not any(kind.startswith("ensemble_") for _, kind in p.order):
+    failed.append("no chart of the replicates")
 print("marks per chart:", file=sys.stderr)
 for chart, kind in p.order:
     print("  %-36s %6d" % (chart, p.charts[chart]), file=sys.stderr)
