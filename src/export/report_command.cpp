@@ -109,8 +109,8 @@ int ReportCommand(const ReportOptions& options, std::ostream& out, std::ostream&
 
     namespace fs = std::filesystem;
     const fs::path target(options.output);
-    std::string temp = (target.has_parent_path() ? target.parent_path() / "." : fs::path(".")).string() + "/." +
-                       target.filename().string() + ".XXXXXX";
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         err << "quarn report: cannot write beside " << options.output << ": " << std::strerror(errno) << '\n';
