@@ -40,8 +40,17 @@ std::string RefusalOf(const ReportOptions& options)
     struct stat target {};
     if (stat(options.output.c_str(), &target) != 0) return "";
     struct stat source {};
-    if (stat(options.result.c_str(), &source) == 0 && source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+    const bool resultThere = stat(options.result.c_str(), &source) == 0;
+    if (resultThere && source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
         return options.output + " is the results file itself";
+    }
+    // A CSV directory's tables are its .csv files.
+    const std::filesystem::path out(options.output);
+    struct stat parent {};
+    if (resultThere && S_ISDIR(source.st_mode) && out.extension() == ".csv" &&
+        stat((out.has_parent_path() ? out.parent_path() : std::filesystem::path(".")).c_str(), &parent) == 0 &&
+        parent.st_dev == source.st_dev && parent.st_ino == source.st_ino) {
+        return options.output + " is a table of the results";
     }
     if (S_ISDIR(target.st_mode)) return options.output + " is a directory";
     if (options.force) return "";

@@ -172,6 +172,9 @@ TEST(ReportPage, DrawsEveryChartOfAFullResultAndEscapesItsText)
     // The ground is the lowest layer with light; LAI is the trees' leaf area over the plot.
     EXPECT_NE(specs.find("\"available_light\":0.1,"), std::string::npos);
     EXPECT_NE(specs.find("\"leaf_area_index\":2.5"), std::string::npos);
+    // The map draws each crown to scale (240 px for the 20 m side of 400 m2) and names the tree.
+    EXPECT_NE(specs.find("\"calculate\":\"PI / 4 * pow(datum.crown_width_m * 12.000000, 2)\""), std::string::npos);
+    EXPECT_NE(specs.find("{\"field\":\"tree_id\",\"title\":\"tree\"}"), std::string::npos);
     // The open top diameter class is drawn as wide as the narrowest class.
     EXPECT_NE(specs.find("\"class\":\"≥ 70 cm\",\"dbh_max_cm\":75.0"), std::string::npos);
 }
@@ -254,6 +257,13 @@ TEST(ReportCommand, ReplacesOnlyAnEarlierPageAndKeepsFileOnFailure)
     o = Report(result, result, true);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "quarn report: " + result + " is the results file itself\n");
+    // Nor is a table of a CSV directory.
+    const std::string csv = MakeScratchDir();
+    std::ofstream(csv + "/plot.csv") << "record,replicate\n1,1\n";
+    o = Report(csv, csv + "/plot.csv", true);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "quarn report: " + csv + "/plot.csv is a table of the results\n");
+    EXPECT_EQ(ReadFileText(csv + "/plot.csv"), "record,replicate\n1,1\n");
     int entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
     EXPECT_EQ(entries, 2);
