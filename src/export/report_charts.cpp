@@ -136,7 +136,7 @@ void SpeciesLegend(const Context& c, std::vector<ReportChart>& charts)
     const int height = static_cast<int>((rows.size() + kColumns - 1) / kColumns) * kRowHeight;
     const json x = {{"field", "px"}, {"type", "quantitative"}, {"scale", nullptr}};
     const json y = {{"field", "py"}, {"type", "quantitative"}, {"scale", nullptr}};
-    json spec = {{"title", Titled(Tr(c.french, "Species", "Espèces"), "")},
+    json view = {{"title", Titled(Tr(c.french, "Species", "Espèces"), "")},
                  {"width", kColumns * kColumnWidth},
                  {"height", height},
                  {"data", {{"values", std::move(rows)}}},
@@ -146,7 +146,7 @@ void SpeciesLegend(const Context& c, std::vector<ReportChart>& charts)
                     {"encoding", {{"x", x}, {"y", y}, {"color", SpeciesColour(c.french, c.names)}}}},
                    {{"mark", {{"type", "text"}, {"align", "left"}, {"baseline", "middle"}, {"dx", 10}, {"fontSize", 12}}},
                     {"encoding", {{"x", x}, {"y", y}, {"text", {{"field", "species"}}}}}}}}};
-    charts.push_back({"", "species", std::move(spec)});
+    charts.push_back({"", "species", std::move(view)});
 }
 
 void StandCharts(const Context& c, std::vector<ReportChart>& charts)
@@ -171,15 +171,15 @@ void StandCharts(const Context& c, std::vector<ReportChart>& charts)
          "Stems per hectare (stems/ha)", "Tiges à l'hectare (tiges/ha)"},
     };
     for (const auto& k : kinds) {
-        json spec = Chart(Tr(c.french, k.en, k.fr), c.sub, rows);
-        spec["transform"] = {{{"impute", k.field}, {"key", "year"}, {"groupby", {"species", "species_number"}}, {"value", 0}}};
-        spec["mark"] = {{"type", "area"}, {"tooltip", true}};
-        spec["encoding"] = {{"x", YearAxis(c.french, c.rec.years)},
+        json view = Chart(Tr(c.french, k.en, k.fr), c.sub, rows);
+        view["transform"] = {{{"impute", k.field}, {"key", "year"}, {"groupby", {"species", "species_number"}}, {"value", 0}}};
+        view["mark"] = {{"type", "area"}, {"tooltip", true}};
+        view["encoding"] = {{"x", YearAxis(c.french, c.rec.years)},
                             {"y", {{"field", k.field}, {"type", "quantitative"}, {"stack", "zero"},
                                    {"title", Tr(c.french, k.axisEn, k.axisFr)}}},
                             {"color", SpeciesColour(c.french, c.names)},
                             {"order", {{"field", "species_number"}, {"type", "quantitative"}}}};
-        charts.push_back({"", k.kind, std::move(spec)});
+        charts.push_back({"", k.kind, std::move(view)});
     }
 }
 
@@ -199,15 +199,17 @@ void DiameterChart(const Context& c, std::vector<ReportChart>& charts)
                          " WHERE z.record = ?1 AND z.replicate = ?2 AND z.stems_per_ha > 0 AND z.year IN (" +
                          InList(years.size()) + ") ORDER BY z.year, z.dbh_min_cm, z.species_number",
                      params);
-    // The open top class is drawn as wide as the narrowest closed class.
+    // The open top class is drawn as wide as the highest closed class.
     double width = 0;
+    double below = -1;
     for (const json& r : rows) {
-        if (r["dbh_max_cm"].is_number()) {
-            const double w = r["dbh_max_cm"].get<double>() - r["dbh_min_cm"].get<double>();
-            if (w > 0 && (width == 0 || w < width)) width = w;
+        const double lo = r["dbh_min_cm"].get<double>();
+        if (r["dbh_max_cm"].is_number() && lo > below) {
+            below = lo;
+            width = r["dbh_max_cm"].get<double>() - lo;
         }
     }
-    if (width == 0) width = 5;
+    if (!(width > 0)) width = 10;
     for (json& r : rows) {
         const double lo = r["dbh_min_cm"].get<double>();
         std::string label = std::to_string(static_cast<long long>(std::lround(lo)));
@@ -219,27 +221,26 @@ void DiameterChart(const Context& c, std::vector<ReportChart>& charts)
         }
         r["class"] = label;
     }
-    json spec = {{"title", Titled(Tr(c.french, "Diameter distribution", "Distribution des diamètres"),
+    json view = {{"title", Titled(Tr(c.french, "Diameter distribution", "Distribution des diamètres"),
                                   Tr(c.french, "years ", "années ") + YearList(years) +
                                       (c.sub.empty() ? "" : "; " + c.sub))},
                  {"data", {{"values", std::move(rows)}}},
-                 {"facet", {{"column", YearHeader(c.french)}}},
-                 {"spec",
-                  {{"width", kCell},
-                   {"height", 200},
-                   {"mark", {{"type", "bar"}, {"tooltip", true}}},
-                   {"encoding",
-                    {{"x", {{"field", "dbh_min_cm"}, {"type", "quantitative"}, {"bin", "binned"},
-                            {"title", Tr(c.french, "Diameter at breast height (cm)", "Diamètre à hauteur de poitrine (cm)")}}},
-                     {"x2", {{"field", "dbh_max_cm"}}},
-                     {"y", {{"field", "stems_per_ha"}, {"type", "quantitative"}, {"stack", "zero"},
-                            {"title", Tr(c.french, "Stems per hectare (stems/ha)", "Tiges à l'hectare (tiges/ha)")}}},
-                     {"color", SpeciesColour(c.french, c.names)},
-                     {"order", {{"field", "species_number"}, {"type", "quantitative"}}},
-                     {"tooltip", {{{"field", "species"}, {"title", Tr(c.french, "species", "espèce")}},
-                                  {{"field", "class"}, {"title", Tr(c.french, "diameter class", "classe de diamètre")}},
-                                  {{"field", "stems_per_ha"}, {"title", Tr(c.french, "stems/ha", "tiges/ha")}, {"format", ".1f"}}}}}}}}};
-    charts.push_back({"", "diameters", std::move(spec)});
+                 {"width", kCell},
+                 {"height", 200},
+                 {"mark", {{"type", "bar"}, {"tooltip", true}}},
+                 {"encoding",
+                  {{"column", YearHeader(c.french)},
+                   {"x", {{"field", "dbh_min_cm"}, {"type", "quantitative"}, {"bin", "binned"},
+                          {"title", Tr(c.french, "Diameter at breast height (cm)", "Diamètre à hauteur de poitrine (cm)")}}},
+                   {"x2", {{"field", "dbh_max_cm"}}},
+                   {"y", {{"field", "stems_per_ha"}, {"type", "quantitative"}, {"stack", "zero"},
+                          {"title", Tr(c.french, "Stems per hectare (stems/ha)", "Tiges à l'hectare (tiges/ha)")}}},
+                   {"color", SpeciesColour(c.french, c.names)},
+                   {"order", {{"field", "species_number"}, {"type", "quantitative"}}},
+                   {"tooltip", {{{"field", "species"}, {"title", Tr(c.french, "species", "espèce")}},
+                                {{"field", "class"}, {"title", Tr(c.french, "diameter class", "classe de diamètre")}},
+                                {{"field", "stems_per_ha"}, {"title", Tr(c.french, "stems/ha", "tiges/ha")}, {"format", ".1f"}}}}}}};
+    charts.push_back({"", "diameters", std::move(view)});
 }
 
 void MapChart(const Context& c, std::vector<ReportChart>& charts)
@@ -266,39 +267,38 @@ void MapChart(const Context& c, std::vector<ReportChart>& charts)
     const double pxPerM = kCell / side;
     const std::string area = "PI / 4 * pow(datum.crown_width_m * " + std::to_string(pxPerM) + ", 2)";
     const json metres = {{"domain", {0, side}}, {"nice", false}, {"zero", true}};
-    json spec = {
+    json view = {
         {"title", Titled(Tr(c.french, "Map of the plot: crowns to scale", "Carte de la placette : cimes à l'échelle"),
                          Tr(c.french, "years ", "années ") + YearList(years) + (c.sub.empty() ? "" : "; " + c.sub))},
         {"data", {{"values", rows}}},
         {"transform", {{{"calculate", area}, {"as", "crown_px2"}}}},
-        {"facet", {{"column", YearHeader(c.french)}}},
-        {"spec",
-         {{"width", kCell},
-          {"height", kCell},
-          {"mark", {{"type", "circle"}, {"opacity", 0.65}, {"stroke", "#333333"}, {"strokeWidth", 0.4}}},
-          {"encoding",
-           {{"x", {{"field", "x_m"}, {"type", "quantitative"}, {"scale", metres}, {"title", "x (m)"}}},
-            {"y", {{"field", "y_m"}, {"type", "quantitative"}, {"scale", metres}, {"title", "y (m)"}}},
-            {"size", {{"field", "crown_px2"}, {"type", "quantitative"}, {"scale", nullptr}, {"legend", nullptr}}},
-            {"color", SpeciesColour(c.french, c.names)},
-            {"tooltip",
-             {{{"field", "species"}, {"title", Tr(c.french, "species", "espèce")}},
-              {{"field", "tree_id"}, {"title", Tr(c.french, "tree", "arbre")}},
-              {{"field", "dbh_cm"}, {"title", Tr(c.french, "dbh (cm)", "dhp (cm)")}, {"format", ".1f"}},
-              {{"field", "height_m"}, {"title", Tr(c.french, "height (m)", "hauteur (m)")}, {"format", ".1f"}},
-              {{"field", "crown_width_m"}, {"title", Tr(c.french, "crown width (m)", "largeur de cime (m)")}, {"format", ".2f"}}}}}}}}};
-    charts.push_back({"", "map", std::move(spec)});
+        {"width", kCell},
+        {"height", kCell},
+        {"mark", {{"type", "circle"}, {"opacity", 0.65}, {"stroke", "#333333"}, {"strokeWidth", 0.4}}},
+        {"encoding",
+         {{"column", YearHeader(c.french)},
+          {"x", {{"field", "x_m"}, {"type", "quantitative"}, {"scale", metres}, {"title", "x (m)"}}},
+          {"y", {{"field", "y_m"}, {"type", "quantitative"}, {"scale", metres}, {"title", "y (m)"}}},
+          {"size", {{"field", "crown_px2"}, {"type", "quantitative"}, {"scale", nullptr}, {"legend", nullptr}}},
+          {"color", SpeciesColour(c.french, c.names)},
+          {"tooltip",
+           {{{"field", "species"}, {"title", Tr(c.french, "species", "espèce")}},
+            {{"field", "tree_id"}, {"title", Tr(c.french, "tree", "arbre")}},
+            {{"field", "dbh_cm"}, {"title", Tr(c.french, "dbh (cm)", "dhp (cm)")}, {"format", ".1f"}},
+            {{"field", "height_m"}, {"title", Tr(c.french, "height (m)", "hauteur (m)")}, {"format", ".1f"}},
+            {{"field", "crown_width_m"}, {"title", Tr(c.french, "crown width (m)", "largeur de cime (m)")}, {"format", ".2f"}}}}}}};
+    charts.push_back({"", "map", std::move(view)});
 }
 
 // A line over the years of one value per year.
 json LineChart(const Context& c, const std::string& title, const std::string& axis, const std::string& field, json rows)
 {
-    json spec = Chart(title, c.sub, std::move(rows));
+    json view = Chart(title, c.sub, std::move(rows));
     // Points mark the years when they are few (the traced years of the light profile).
-    spec["mark"] = {{"type", "line"}, {"point", spec["data"]["values"].size() < 40}, {"tooltip", true}};
-    spec["encoding"] = {{"x", YearAxis(c.french, c.rec.years)},
+    view["mark"] = {{"type", "line"}, {"point", view["data"]["values"].size() < 40}, {"tooltip", true}};
+    view["encoding"] = {{"x", YearAxis(c.french, c.rec.years)},
                         {"y", {{"field", field}, {"type", "quantitative"}, {"title", axis}}}};
-    return spec;
+    return view;
 }
 
 void CanopyCharts(const Context& c, std::vector<ReportChart>& charts)
@@ -355,13 +355,13 @@ void ClimateCharts(const Context& c, std::vector<ReportChart>& charts)
 
 json YearlyBars(const Context& c, const std::string& title, const std::string& axis, json rows, json colour)
 {
-    json spec = Chart(title, c.sub, std::move(rows));
+    json view = Chart(title, c.sub, std::move(rows));
     const double barWidth = std::max(1.0, std::floor(static_cast<double>(kWidth) / std::max(1LL, c.rec.years + 1)));
-    spec["mark"] = {{"type", "bar"}, {"width", barWidth}, {"tooltip", true}};
-    spec["encoding"] = {{"x", YearAxis(c.french, c.rec.years)},
+    view["mark"] = {{"type", "bar"}, {"width", barWidth}, {"tooltip", true}};
+    view["encoding"] = {{"x", YearAxis(c.french, c.rec.years)},
                         {"y", {{"field", "stems_per_ha"}, {"type", "quantitative"}, {"stack", "zero"}, {"title", axis}}},
                         {"color", std::move(colour)}};
-    return spec;
+    return view;
 }
 
 void DeathAndBirthCharts(const Context& c, std::vector<ReportChart>& charts)
@@ -441,9 +441,9 @@ void EnsembleCharts(const Context& c, std::vector<ReportChart>& charts)
         const std::string mean = std::string(k.prefix) + "_mean";
         const json y = {{"field", mean}, {"type", "quantitative"}, {"title", Tr(c.french, k.axisEn, k.axisFr)}};
         const json total = {{"filter", "datum.species_number == 0"}};
-        json spec = Chart(Tr(c.french, k.en, k.fr) + over, band, rows);
-        spec["encoding"] = {{"x", YearAxis(c.french, c.rec.years)}};
-        spec["layer"] = {
+        json view = Chart(Tr(c.french, k.en, k.fr) + over, band, rows);
+        view["encoding"] = {{"x", YearAxis(c.french, c.rec.years)}};
+        view["layer"] = {
             {{"transform", {total}},
              {"mark", {{"type", "area"}, {"color", "#888888"}, {"opacity", 0.3}}},
              {"encoding", {{"y", {{"field", std::string(k.prefix) + "_p05"}, {"type", "quantitative"},
@@ -455,7 +455,7 @@ void EnsembleCharts(const Context& c, std::vector<ReportChart>& charts)
             {{"transform", {total}},
              {"mark", {{"type", "line"}, {"color", "black"}, {"strokeWidth", 2.5}, {"tooltip", true}}},
              {"encoding", {{"y", y}}}}};
-        charts.push_back({"", k.kind, std::move(spec)});
+        charts.push_back({"", k.kind, std::move(view)});
     }
 }
 

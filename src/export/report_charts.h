@@ -1,5 +1,5 @@
-// The charts of one plot record for `quarn report`, as Vega-Lite specifications with their
-// data inline, drawn from the tables of a run's results.
+// The charts of one plot record for `quarn report`, each a Vega-Lite view with its data
+// inline, drawn from the tables of a run's results.
 #pragma once
 
 #include <sqlite3.h>
@@ -23,7 +23,7 @@ struct ReportRecord {
 struct ReportChart {
     std::string id;            ///< element id in the page, unique over the page
     std::string kind;          ///< what the chart shows: basal_area, stems, diameters, ...
-    nlohmann::json spec;       ///< Vega-Lite specification, data inline
+    nlohmann::json view;       ///< the chart in Vega-Lite's JSON, data inline
 };
 
 // Every chart of the record whose tables the results hold, in the order of the page; species

@@ -1,5 +1,5 @@
 // Writes the report page: plain HTML and CSS, the three chart libraries inlined, the
-// specifications as one JSON object, and a small script that draws every chart as SVG and
+// charts' Vega-Lite views as one JSON object, and a small script that draws every chart as SVG and
 // lists on the page every error the libraries or the browser raise (the tests read that list
 // from the page).
 #include "export/report_page.h"
@@ -46,7 +46,7 @@ body { font-family: system-ui, sans-serif; margin: 24px; color: #222; background
 h1 { font-size: 1.5em; margin-bottom: 0.2em; }
 h2 { font-size: 1.2em; border-bottom: 1px solid #ccc; padding-bottom: 4px; margin-top: 2em; }
 table.facts td { padding: 1px 12px 1px 0; vertical-align: top; }
-table.facts td:first-child { color: #666; }
+table.facts td:first-child { color: #666; white-space: nowrap; }
 .charts { display: flex; flex-wrap: wrap; gap: 24px 32px; }
 .chart { min-width: 300px; }
 #report-errors:empty, #report-warnings:empty { display: none; }
@@ -76,13 +76,13 @@ constexpr const char* kCollector = R"(<script>
 
 constexpr const char* kRender = R"(<script>
 (function () {
-  var specs = JSON.parse(document.getElementById('report-specs').textContent);
+  var views = JSON.parse(document.getElementById('report-views').textContent);
   var status = document.getElementById('report-status');
-  var ids = Object.keys(specs);
+  var ids = Object.keys(views);
   var options = { mode: 'vega-lite', renderer: 'svg',
                   actions: { export: true, source: false, compiled: false, editor: false } };
   Promise.all(ids.map(function (id) {
-    return vegaEmbed('#' + id, specs[id], options).then(function () { return true; }, function (e) {
+    return vegaEmbed('#' + id, views[id], options).then(function () { return true; }, function (e) {
       window.quarnError('chart ' + id + ': ' + e);
       return false;
     });
@@ -130,7 +130,7 @@ void WriteReportPage(std::ostream& out, const ReportPage& page)
     }
     out << "</table>\n";
 
-    nlohmann::json specs = nlohmann::json::object();
+    nlohmann::json views = nlohmann::json::object();
     for (const ReportSection& s : page.sections) {
         const ReportRecord& r = s.rec;
         out << "<section>\n<h2>" << (page.french ? "Enregistrement " : "Record ") << r.record << (page.french ? " : " : ": ")
@@ -146,11 +146,11 @@ void WriteReportPage(std::ostream& out, const ReportPage& page)
         for (const ReportChart& c : s.charts) {
             out << "<div class=\"chart\" id=\"" << Html(c.id) << "\" data-record=\"" << r.record << "\" data-chart=\""
                 << Html(c.kind) << "\"></div>\n";
-            specs[c.id] = c.spec;
+            views[c.id] = c.view;
         }
         out << "</div>\n</section>\n";
     }
-    out << "<script type=\"application/json\" id=\"report-specs\">" << ScriptJson(specs) << "</script>\n";
+    out << "<script type=\"application/json\" id=\"report-views\">" << ScriptJson(views) << "</script>\n";
     for (std::string_view script : {VegaScript(), VegaLiteScript(), VegaEmbedScript()}) {
         out << "<script>" << InlineScript(script) << "</script>\n";
     }

@@ -1,5 +1,5 @@
 // The HTML page of `quarn report`: the run's facts, one section of charts per plot record,
-// the chart libraries and the specifications inline, so the file shows offline.
+// the chart library and the charts' data inline, so the file shows offline.
 #pragma once
 
 #include <ostream>

@@ -92,9 +92,9 @@ std::set<std::string> ChartKinds(const std::string& page)
     return kinds;
 }
 
-std::string SpecsOf(const std::string& page)
+std::string ViewsOf(const std::string& page)
 {
-    const size_t start = page.find("id=\"report-specs\">");
+    const size_t start = page.find("id=\"report-views\">");
     const size_t end = page.find("</script>", start);
     return page.substr(start, end - start);
 }
@@ -166,17 +166,17 @@ TEST(ReportPage, DrawsEveryChartOfAFullResultAndEscapesItsText)
     EXPECT_EQ(html.rfind(kReportFirstLine, 0), 0u);
     // Text of the results never closes an element of the page.
     EXPECT_NE(html.find("<h2>Record 1: Small&lt;/script&gt;&lt;b&gt; (plot 7, 400 m², 20 years)</h2>"), std::string::npos);
-    const std::string specs = SpecsOf(html);
-    EXPECT_EQ(specs.find('<', 1), std::string::npos);
-    EXPECT_NE(specs.find("\"Sugar maple\""), std::string::npos);
+    const std::string views = ViewsOf(html);
+    EXPECT_EQ(views.find('<', 1), std::string::npos);
+    EXPECT_NE(views.find("\"Sugar maple\""), std::string::npos);
     // The ground is the lowest layer with light; LAI is the trees' leaf area over the plot.
-    EXPECT_NE(specs.find("\"available_light\":0.1,"), std::string::npos);
-    EXPECT_NE(specs.find("\"leaf_area_index\":2.5"), std::string::npos);
+    EXPECT_NE(views.find("\"available_light\":0.1,"), std::string::npos);
+    EXPECT_NE(views.find("\"leaf_area_index\":2.5"), std::string::npos);
     // The map draws each crown to scale (240 px for the 20 m side of 400 m2) and names the tree.
-    EXPECT_NE(specs.find("\"calculate\":\"PI / 4 * pow(datum.crown_width_m * 12.000000, 2)\""), std::string::npos);
-    EXPECT_NE(specs.find("{\"field\":\"tree_id\",\"title\":\"tree\"}"), std::string::npos);
-    // The open top diameter class is drawn as wide as the narrowest class.
-    EXPECT_NE(specs.find("\"class\":\"≥ 70 cm\",\"dbh_max_cm\":75.0"), std::string::npos);
+    EXPECT_NE(views.find("\"calculate\":\"PI / 4 * pow(datum.crown_width_m * 12.000000, 2)\""), std::string::npos);
+    EXPECT_NE(views.find("{\"field\":\"tree_id\",\"title\":\"tree\"}"), std::string::npos);
+    // The open top diameter class is drawn as wide as the highest closed class.
+    EXPECT_NE(views.find("\"class\":\"≥ 70 cm\",\"dbh_max_cm\":75.0"), std::string::npos);
 }
 
 TEST(ReportPage, NamesSpeciesInTheRunsLanguageAndDrawsTheReplicatesBand)
@@ -193,12 +193,12 @@ INSERT INTO ensemble_stand VALUES (1, 0, 0, 5, 10, 1, 8, 10, 12, 500, 9, 480, 50
     const std::string page = MakeScratchDir() + "/report.html";
     ASSERT_EQ(Report(result, page).status, 0);
     const std::string html = ReadFileText(page);
-    const std::string specs = SpecsOf(html);
+    const std::string views = ViewsOf(html);
     EXPECT_NE(html.find("<html lang=\"fr\">"), std::string::npos);
-    EXPECT_NE(specs.find("\"Erable à sucre\""), std::string::npos);
-    EXPECT_EQ(specs.find("Sugar maple"), std::string::npos);
-    EXPECT_NE(specs.find("Surface terrière sur 5 répétitions"), std::string::npos);
-    EXPECT_NE(specs.find("\"basal_area_m2_per_ha_p95\""), std::string::npos);
+    EXPECT_NE(views.find("\"Erable à sucre\""), std::string::npos);
+    EXPECT_EQ(views.find("Sugar maple"), std::string::npos);
+    EXPECT_NE(views.find("Surface terrière sur 5 répétitions"), std::string::npos);
+    EXPECT_NE(views.find("\"basal_area_m2_per_ha_p95\""), std::string::npos);
     const std::set<std::string> kinds = ChartKinds(html);
     EXPECT_TRUE(kinds.count("ensemble_basal_area") == 1 && kinds.count("ensemble_stems") == 1);
 }
@@ -224,7 +224,7 @@ TEST(ReportPage, ReadsACsvDirectoryAsItReadsADatabase)
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string html = ReadFileText(page);
     EXPECT_EQ(ChartKinds(html), (std::set<std::string>{"species", "basal_area", "stems", "leaf_area"}));
-    EXPECT_NE(SpecsOf(html).find("\"basal_area_m2_per_ha\":6.5"), std::string::npos);
+    EXPECT_NE(ViewsOf(html).find("\"basal_area_m2_per_ha\":6.5"), std::string::npos);
 }
 
 TEST(ReportCommand, ReplacesOnlyAnEarlierPageAndKeepsFileOnFailure)

@@ -7,9 +7,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 status=0
-for spec in vega@6.4.0:vega.min.js vega-lite@6.5.0:vega-lite.min.js vega-embed@7.5.0:vega-embed.min.js; do
-  pkg=${spec%%:*}
-  file=${spec#*:}
+for entry in vega@6.4.0:vega.min.js vega-lite@6.5.0:vega-lite.min.js vega-embed@7.5.0:vega-embed.min.js; do
+  pkg=${entry%%:*}
+  file=${entry#*:}
   name=${pkg%@*}
   (cd "$tmp" && npm pack --silent "$pkg" > /dev/null)
   mkdir -p "$tmp/$name" && tar -xzf "$tmp/$name"-*.tgz -C "$tmp/$name"
