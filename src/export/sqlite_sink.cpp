@@ -1,6 +1,8 @@
 // Writes the rows into SQLite: the file is claimed with O_EXCL so an existing database is
 // never replaced, then the schema is created and every table gets one prepared INSERT.
-// synchronous=OFF: a committed year survives the program being killed, only not a power cut.
+// The journal is a write-ahead log while the run goes (a commit is one append, no file made
+// or removed) with synchronous=OFF: a committed year survives the program being killed, only
+// not a power cut; at the end the database becomes a single file again.
 #include "export/sqlite_sink.h"
 
 #include <fcntl.h>
@@ -43,11 +45,13 @@ public:
     void Create()
     {
         if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
+        Exec("PRAGMA locking_mode=EXCLUSIVE");
+        Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
         Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
         Exec("BEGIN");
         open_ = true;
-        for (const std::string& sql : CreateStatements()) Exec(sql);
+        for (const std::string& sql : CreateTableStatements()) Exec(sql);
         for (const TableSchema& t : Tables()) {
             std::string cols, marks;
             for (size_t c = 0; c < t.columns.size(); ++c) {
@@ -91,17 +95,31 @@ public:
         Step(updateRun_);
     }
 
+    // A savepoint inside the open transaction: no disk access until the commit.
+    void Mark() override
+    {
+        if (closed_) return;
+        if (marked_) Exec("RELEASE year");
+        Exec("SAVEPOINT year");
+        marked_ = true;
+    }
+
     void Commit() override
     {
         if (closed_) return;
         if (open_) Exec("COMMIT");
         Exec("BEGIN");
         open_ = true;
+        marked_ = false;
     }
 
     void Abandon() override
     {
         if (closed_) return;
+        if (marked_) {
+            Exec("ROLLBACK TO year");
+            return;
+        }
         if (open_) Exec("ROLLBACK");
         Exec("BEGIN");
         open_ = true;
@@ -110,9 +128,13 @@ public:
     void Close() override
     {
         if (closed_) return;
-        if (open_) Exec("COMMIT");
+        if (!open_) Exec("BEGIN");
+        for (const std::string& sql : CreateIndexStatements()) Exec(sql);
+        Exec("COMMIT");
         open_ = false;
         closed_ = true;
+        // A finished database is a plain file again: readable without its -wal and -shm companions.
+        Exec("PRAGMA journal_mode=DELETE");
     }
 
 private:
@@ -163,7 +185,8 @@ private:
     std::array<sqlite3_stmt*, kTableCount> insert_{};
     sqlite3_stmt* updateRun_ = nullptr;
     bool runInserted_ = false;
-    bool open_ = false;
+    bool open_ = false;    ///< a transaction is open
+    bool marked_ = false;  ///< the savepoint "year" is open inside it
     bool closed_ = false;
 };
 
