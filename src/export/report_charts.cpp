@@ -117,7 +117,7 @@ struct Context {
     SpeciesNames names;
     std::string sub;       // subtitle: which replicate the chart shows
     std::vector<double> key() const { return {static_cast<double>(rec.record), static_cast<double>(rec.replicate)}; }
-    double perHa() const { return rec.areaM2 > 0 ? 10000.0 / rec.areaM2 : 1.0; }
+    double perHa() const { return rec.areaM2 > 0 ? 10000.0 / rec.areaM2 : 1.0; }   // 1: counts on the plot
 };
 
 // The species of the record's charts with their colours, four to a row.
@@ -385,7 +385,9 @@ void DeathAndBirthCharts(const Context& c, std::vector<ReportChart>& charts)
                                  {"scale", {{"domain", {stress, chance}}, {"range", {"#b2182b", "#878787"}}}}};
             charts.push_back({"", "mortality",
                               YearlyBars(c, Tr(c.french, "Deaths per year", "Morts par année"),
-                                         Tr(c.french, "Dead stems (stems/ha/year)", "Tiges mortes (tiges/ha/an)"),
+                                         c.rec.areaM2 > 0 ? Tr(c.french, "Dead stems (stems/ha/year)", "Tiges mortes (tiges/ha/an)")
+                                                          : Tr(c.french, "Dead stems (stems on the plot/year)",
+                                                               "Tiges mortes (tiges sur la placette/an)"),
                                          std::move(rows), colour)});
         }
     }
@@ -398,7 +400,9 @@ void DeathAndBirthCharts(const Context& c, std::vector<ReportChart>& charts)
         if (!rows.empty()) {
             charts.push_back({"", "regeneration",
                               YearlyBars(c, Tr(c.french, "New stems per year", "Nouvelles tiges par année"),
-                                         Tr(c.french, "New stems (stems/ha/year)", "Nouvelles tiges (tiges/ha/an)"),
+                                         c.rec.areaM2 > 0 ? Tr(c.french, "New stems (stems/ha/year)", "Nouvelles tiges (tiges/ha/an)")
+                                                          : Tr(c.french, "New stems (stems on the plot/year)",
+                                                               "Nouvelles tiges (tiges sur la placette/an)"),
                                          std::move(rows), SpeciesColour(c.french, c.names))});
         }
     }
@@ -482,6 +486,23 @@ std::vector<ReportRecord> ReportRecords(sqlite3* db)
         if (r.value("area_m2", json()).is_number()) rec.areaM2 = r["area_m2"].get<double>();
         if (r.value("years", json()).is_number()) rec.years = r["years"].get<long long>();
         if (r.value("note", json()).is_string()) rec.note = r["note"].get<std::string>();
+        records.push_back(rec);
+    }
+    if (!records.empty()) return records;
+    // Results written without the plot table (--tables): the records the other tables name,
+    // over the years they cover.
+    std::string years;
+    for (const char* table : {"stand", "size_class", "tree", "climate", "light", "mortality", "regeneration"}) {
+        if (!HasTable(db, table)) continue;
+        years += std::string(years.empty() ? "" : " UNION ALL ") + "SELECT record, replicate, year FROM " + table;
+    }
+    if (years.empty()) return records;
+    for (const json& r : Rows(db, "SELECT record, min(replicate) AS replicate, max(year) AS years FROM (" + years +
+                                      ") GROUP BY record ORDER BY record")) {
+        ReportRecord rec;
+        rec.record = r["record"].is_number() ? r["record"].get<long long>() : 1;
+        rec.replicate = r["replicate"].is_number() ? r["replicate"].get<long long>() : 1;
+        rec.years = r["years"].is_number() ? r["years"].get<long long>() : 0;
         records.push_back(rec);
     }
     return records;

@@ -213,6 +213,18 @@ TEST(ReportPage, LeavesOutTheChartsOfAbsentTables)
                                                                       "regeneration"}));
 }
 
+TEST(ReportPage, FindsTheRecordsInTheOtherTablesWithoutThePlotTable)
+{
+    const std::string result = MakeResult("DELETE FROM plot;");
+    const std::string page = MakeScratchDir() + "/report.html";
+    ASSERT_EQ(Report(result, page).status, 0);
+    const std::string html = ReadFileText(page);
+    EXPECT_NE(html.find("<h2>Record 1</h2>"), std::string::npos);
+    EXPECT_NE(ViewsOf(html).find("Dead stems (stems on the plot/year)"), std::string::npos);
+    EXPECT_EQ(ChartKinds(html).count("leaf_area"), 0u);   // no plot area to divide by
+    EXPECT_EQ(ChartKinds(html).count("basal_area"), 1u);
+}
+
 TEST(ReportPage, ReadsACsvDirectoryAsItReadsADatabase)
 {
     const std::string dir = MakeScratchDir();
