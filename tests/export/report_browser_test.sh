@@ -5,7 +5,8 @@
 # Usage: report_browser_test.sh QUARN RESULT WORKDIR [--band]. With --band the test draws a
 # copy of RESULT to which it adds a table ensemble_stand made of the stand table as if three
 # replicates had given it, so that the replicates' charts are drawn as well. Exit 77 (skipped)
-# when there is no chromium; tools/install-test-deps.sh installs it.
+# when there is no chromium, except under CI (CI=true), which installs it with
+# tools/install-test-deps.sh.
 set -eu
 quarn=$1
 result=$2
@@ -15,6 +16,8 @@ for name in chromium chromium-browser; do
   if command -v "$name" > /dev/null; then browser=$(command -v "$name"); break; fi
 done
 if [ -z "$browser" ]; then
+  # Continuous integration installs it: there its absence is a failure.
+  if [ "${CI:-}" = true ]; then echo "no chromium under CI: tools/install-test-deps.sh should have installed it"; exit 1; fi
   echo "SKIPPED: no chromium on this machine (tools/install-test-deps.sh installs it)"
   exit 77
 fi

@@ -7,8 +7,8 @@ The recipes are the fenced ```r and ```python blocks of the document, taken from
 so that the document and the test cannot drift apart. Each runs in a directory of its own where
 out/results.db is the given database, must exit 0 and must write every plot file it
 saves (ggsave, savefig), which are then copied into WORKDIR. Exit 77 (skipped) when R with
-DBI, RSQLite and ggplot2, or a Python with pandas and matplotlib, is missing
-(tools/install-test-deps.sh installs them).
+DBI, RSQLite and ggplot2, or a Python with pandas and matplotlib, is missing, except under CI
+(CI=true), which installs them with tools/install-test-deps.sh.
 """
 import os
 import re
@@ -49,6 +49,10 @@ def main():
     if not python:
         missing.append("python3 with pandas and matplotlib")
     if missing:
+        # Continuous integration installs them: there their absence is a failure.
+        if os.environ.get("CI") == "true":
+            print("no " + " and no ".join(missing) + " under CI: tools/install-test-deps.sh should have installed them")
+            return 1
         print("SKIPPED: no " + " and no ".join(missing) + " (tools/install-test-deps.sh installs them)")
         return 77
 
