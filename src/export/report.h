@@ -6,9 +6,9 @@
 #include <string>
 
 struct ReportOptions {
-    std::string result;                 ///< a database written by --sqlite, or a --csv directory
-    std::string output = "report.html"; ///< the page; replaces an earlier page of quarn report only
-    bool force = false;                 ///< replace FILE whatever it holds
+    std::string result;                  ///< a database written by --sqlite, or a --csv directory
+    std::string output = "report.html";  ///< the page; replaces an earlier page of quarn report only
+    bool force = false;                  ///< replace FILE whatever it holds
 };
 
 // Exit status 0 when the page is written, 1 on a failure (message on `err`, FILE untouched).

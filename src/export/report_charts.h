@@ -15,15 +15,15 @@ struct ReportRecord {
     long long replicates = 1;  ///< replicates of the record in the results
     std::string plotName;
     long long plotNumber = 0;
-    double areaM2 = 0;         ///< plot area, m2
-    long long years = 0;       ///< simulated years
+    double areaM2 = 0;    ///< plot area, m2
+    long long years = 0;  ///< simulated years
     std::string note;
 };
 
 struct ReportChart {
-    std::string id;            ///< element id in the page, unique over the page
-    std::string kind;          ///< what the chart shows: basal_area, stems, diameters, ...
-    nlohmann::json view;       ///< the chart in Vega-Lite's JSON, data inline
+    std::string id;       ///< element id in the page, unique over the page
+    std::string kind;     ///< what the chart shows: basal_area, stems, diameters, ...
+    nlohmann::json view;  ///< the chart in Vega-Lite's JSON, data inline
 };
 
 // Every chart of the record whose tables the results hold, in the order of the page; species

@@ -2,8 +2,6 @@
 // writes the page. The page is written to a temporary file beside FILE and renamed over it at
 // the end, so a failure leaves FILE as it was; an existing FILE is replaced only when it is a
 // page that quarn report wrote (or with --force), never the results themselves.
-#include "export/report.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "export/report.h"
 #include "export/report_charts.h"
 #include "export/report_page.h"
 #include "export/report_source.h"
@@ -48,7 +47,8 @@ std::string RefusalOf(const ReportOptions& options)
     const std::filesystem::path out(options.output);
     struct stat parent {};
     if (resultThere && S_ISDIR(source.st_mode) && out.extension() == ".csv" &&
-        stat((out.has_parent_path() ? out.parent_path() : std::filesystem::path(".")).c_str(), &parent) == 0 &&
+        stat((out.has_parent_path() ? out.parent_path() : std::filesystem::path(".")).c_str(), &parent) ==
+            0 &&
         parent.st_dev == source.st_dev && parent.st_ino == source.st_ino) {
         return options.output + " is a table of the results";
     }
@@ -58,7 +58,8 @@ std::string RefusalOf(const ReportOptions& options)
     std::string first(std::strlen(kReportFirstLine), '\0');
     in.read(first.data(), static_cast<std::streamsize>(first.size()));
     if (in && first == kReportFirstLine) return "";
-    return options.output + " exists and is not a page of quarn report: give another -o, or --force to replace it";
+    return options.output +
+           " exists and is not a page of quarn report: give another -o, or --force to replace it";
 }
 
 ReportPage BuildPage(sqlite3* db, const std::string& result)
@@ -94,7 +95,8 @@ ReportPage BuildPage(sqlite3* db, const std::string& result)
         const std::string value = Text(run, f.column);
         if (!value.empty()) page.facts.emplace_back(fr ? f.fr : f.en, value);
     }
-    for (const ReportRecord& rec : ReportRecords(db)) page.sections.push_back({rec, RecordCharts(db, rec, fr)});
+    for (const ReportRecord& rec : ReportRecords(db))
+        page.sections.push_back({rec, RecordCharts(db, rec, fr)});
     return page;
 }
 

@@ -134,21 +134,25 @@ void WriteReportPage(std::ostream& out, const ReportPage& page)
     for (const ReportSection& s : page.sections) {
         const ReportRecord& r = s.rec;
         out << "<section>\n<h2>" << (page.french ? "Enregistrement " : "Record ") << r.record;
-        if (r.areaM2 > 0) {   // not without the plot table
-            out << (page.french ? " : " : ": ") << Html(r.plotName) << " (" << (page.french ? "placette " : "plot ")
-                << r.plotNumber << ", " << r.areaM2 << " m², " << r.years << (page.french ? " ans" : " years");
-            if (r.replicates > 1) out << ", " << r.replicates << (page.french ? " répétitions" : " replicates");
+        if (r.areaM2 > 0) {  // not without the plot table
+            out << (page.french ? " : " : ": ") << Html(r.plotName) << " ("
+                << (page.french ? "placette " : "plot ") << r.plotNumber << ", " << r.areaM2 << " m², "
+                << r.years << (page.french ? " ans" : " years");
+            if (r.replicates > 1)
+                out << ", " << r.replicates << (page.french ? " répétitions" : " replicates");
             out << ")";
         }
         out << "</h2>\n";
         if (!r.note.empty()) out << "<p class=\"note\">" << Html(r.note) << "</p>\n";
         if (s.charts.empty()) {
-            out << "<p>" << (page.french ? "Aucune donnée pour cet enregistrement." : "No data for this record.") << "</p>\n";
+            out << "<p>"
+                << (page.french ? "Aucune donnée pour cet enregistrement." : "No data for this record.")
+                << "</p>\n";
         }
         out << "<div class=\"charts\">\n";
         for (const ReportChart& c : s.charts) {
-            out << "<div class=\"chart\" id=\"" << Html(c.id) << "\" data-record=\"" << r.record << "\" data-chart=\""
-                << Html(c.kind) << "\"></div>\n";
+            out << "<div class=\"chart\" id=\"" << Html(c.id) << "\" data-record=\"" << r.record
+                << "\" data-chart=\"" << Html(c.kind) << "\"></div>\n";
             views[c.id] = c.view;
         }
         out << "</div>\n</section>\n";

@@ -32,16 +32,17 @@ std::string QuoteName(const std::string& name)
 
 // Splits the text of a CSV file into records of fields; `lines` receives the line on which
 // each record starts, for the messages.
-std::vector<std::vector<std::string>> SplitCsv(const std::string& text, const std::string& file, std::vector<int>& lines)
+std::vector<std::vector<std::string>> SplitCsv(const std::string& text, const std::string& file,
+                                               std::vector<int>& lines)
 {
     std::vector<std::vector<std::string>> records;
     std::vector<std::string> fields;
     std::string field;
     int line = 1;
     int recordLine = 1;
-    bool quoted = false;      // inside a quoted field
-    bool wasQuoted = false;   // the current field was quoted: only a separator may follow
-    bool pending = false;     // a record has started
+    bool quoted = false;     // inside a quoted field
+    bool wasQuoted = false;  // the current field was quoted: only a separator may follow
+    bool pending = false;    // a record has started
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quoted) {
@@ -75,14 +76,16 @@ std::vector<std::vector<std::string>> SplitCsv(const std::string& text, const st
             wasQuoted = pending = false;
             recordLine = ++line;
         } else if (wasQuoted) {
-            throw ReportError(file + ", line " + std::to_string(line) + ", field " + std::to_string(fields.size() + 1) +
+            throw ReportError(file + ", line " + std::to_string(line) + ", field " +
+                              std::to_string(fields.size() + 1) +
                               ": text after the closing quote of a quoted field");
         } else {
             field += c;
             pending = true;
         }
     }
-    if (quoted) throw ReportError(file + ", line " + std::to_string(recordLine) + ": a quoted field is never closed");
+    if (quoted)
+        throw ReportError(file + ", line " + std::to_string(recordLine) + ": a quoted field is never closed");
     if (pending || !field.empty()) {
         fields.push_back(field);
         records.push_back(fields);
@@ -130,7 +133,8 @@ void LoadCsvTable(sqlite3* db, const std::string& file, const std::string& table
     std::string create = "CREATE TABLE " + QuoteName(table) + " (";
     std::string insert = "INSERT INTO " + QuoteName(table) + " VALUES (";
     for (size_t col = 0; col < header.size(); ++col) {
-        if (header[col].empty()) throw ReportError(file + ", line 1, field " + std::to_string(col + 1) + ": an empty column name");
+        if (header[col].empty())
+            throw ReportError(file + ", line 1, field " + std::to_string(col + 1) + ": an empty column name");
         create += (col > 0 ? ", " : "") + QuoteName(header[col]);
         insert += col > 0 ? ", ?" : "?";
     }
@@ -143,10 +147,12 @@ void LoadCsvTable(sqlite3* db, const std::string& file, const std::string& table
     for (size_t r = 1; r < records.size(); ++r) {
         if (records[r].size() != header.size()) {
             sqlite3_finalize(stmt);
-            throw ReportError(file + ", line " + std::to_string(lines[r]) + ": " + std::to_string(records[r].size()) +
-                              " fields where the header names " + std::to_string(header.size()));
+            throw ReportError(file + ", line " + std::to_string(lines[r]) + ": " +
+                              std::to_string(records[r].size()) + " fields where the header names " +
+                              std::to_string(header.size()));
         }
-        for (size_t col = 0; col < header.size(); ++col) BindField(stmt, static_cast<int>(col + 1), records[r][col]);
+        for (size_t col = 0; col < header.size(); ++col)
+            BindField(stmt, static_cast<int>(col + 1), records[r][col]);
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE) {
@@ -176,23 +182,27 @@ ResultDb OpenResult(const std::string& path)
         }
         if (ec) throw ReportError("cannot read the directory " + path + ": " + ec.message());
         for (const fs::path& file : files) LoadCsvTable(db.get(), file.string(), file.stem().string());
-        if (!HasTable(db.get(), "plot")) throw ReportError(path + " holds no plot.csv: not a directory of QUARN results");
+        if (!HasTable(db.get(), "plot"))
+            throw ReportError(path + " holds no plot.csv: not a directory of QUARN results");
         return db;
     }
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     ResultDb db(raw);
     if (rc != SQLITE_OK) throw ReportError("cannot open " + path + ": " + SqliteMessage(raw));
     // The first read tells a database from another file.
-    if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
         throw ReportError(path + ": " + SqliteMessage(db.get()));
     }
-    if (!HasTable(db.get(), "plot")) throw ReportError(path + " holds no table plot: not a database of QUARN results");
+    if (!HasTable(db.get(), "plot"))
+        throw ReportError(path + " holds no table plot: not a database of QUARN results");
     return db;
 }
 
 bool HasTable(sqlite3* db, const std::string& name)
 {
-    return !Rows(db, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = '" + name + "'").empty();
+    return !Rows(db, "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = '" + name + "'")
+                .empty();
 }
 
 nlohmann::json Rows(sqlite3* db, const std::string& sql, const std::vector<double>& params)

@@ -1,6 +1,8 @@
 // `quarn report`: the CSV reader behind CSV results, the choice of charts from the tables a
 // result holds, the page's escaping and language, the embedded chart libraries, and the rule
 // that an existing file is replaced only when it is an earlier page.
+#include "export/report.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -13,7 +15,6 @@
 #include <string>
 
 #include "cli/sha256.h"
-#include "export/report.h"
 #include "export/report_assets.h"
 #include "export/report_page.h"
 #include "export/report_source.h"
@@ -59,7 +60,8 @@ std::string MakeResult(const std::string& extraSql = "")
     const std::string path = MakeScratchDir() + "/results.db";
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, (std::string(kResultSql) + extraSql).c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+    EXPECT_EQ(sqlite3_exec(db, (std::string(kResultSql) + extraSql).c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK)
         << sqlite3_errmsg(db);
     sqlite3_close(db);
     return path;
@@ -88,7 +90,8 @@ std::set<std::string> ChartKinds(const std::string& page)
 {
     std::set<std::string> kinds;
     const std::regex chart("data-chart=\"([a-z_]+)\"");
-    for (std::sregex_iterator it(page.begin(), page.end(), chart), end; it != end; ++it) kinds.insert((*it)[1]);
+    for (std::sregex_iterator it(page.begin(), page.end(), chart), end; it != end; ++it)
+        kinds.insert((*it)[1]);
     return kinds;
 }
 
@@ -103,13 +106,17 @@ std::string ViewsOf(const std::string& page)
 
 TEST(ReportCsv, ReadsQuotedFieldsAndTypesEachValue)
 {
-    const std::string file = WriteScratchFile(
-        "plot.csv", "record,plot_name,area_m2,note\r\n1,\"Hill, north\",400.5,\"said \"\"dry\"\"\"\r\n2,Flat,1e3,\"two\nlines\"\n3,,7,\n");
+    const std::string file =
+        WriteScratchFile("plot.csv",
+                         "record,plot_name,area_m2,note\r\n1,\"Hill, north\",400.5,\"said "
+                         "\"\"dry\"\"\"\r\n2,Flat,1e3,\"two\nlines\"\n3,,7,\n");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
     LoadCsvTable(db, file, "plot");
-    const nlohmann::json rows = Rows(db, "SELECT record, typeof(record) AS t1, plot_name, area_m2, typeof(area_m2) AS t2,"
-                                         " note FROM plot ORDER BY record");
+    const nlohmann::json rows =
+        Rows(db,
+             "SELECT record, typeof(record) AS t1, plot_name, area_m2, typeof(area_m2) AS t2,"
+             " note FROM plot ORDER BY record");
     sqlite3_close(db);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]["t1"], "integer");
@@ -160,12 +167,13 @@ TEST(ReportPage, DrawsEveryChartOfAFullResultAndEscapesItsText)
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "quarn report: " + page + ": 1 plot records, 11 charts\n");
     const std::string html = ReadFileText(page);
-    EXPECT_EQ(ChartKinds(html),
-              (std::set<std::string>{"species", "basal_area", "stems", "diameters", "leaf_area", "ground_light",
-                                     "degree_days", "drought", "mortality", "regeneration", "map"}));
+    EXPECT_EQ(ChartKinds(html), (std::set<std::string>{"species", "basal_area", "stems", "diameters",
+                                                       "leaf_area", "ground_light", "degree_days", "drought",
+                                                       "mortality", "regeneration", "map"}));
     EXPECT_EQ(html.rfind(kReportFirstLine, 0), 0u);
     // Text of the results never closes an element of the page.
-    EXPECT_NE(html.find("<h2>Record 1: Small&lt;/script&gt;&lt;b&gt; (plot 7, 400 m², 20 years)</h2>"), std::string::npos);
+    EXPECT_NE(html.find("<h2>Record 1: Small&lt;/script&gt;&lt;b&gt; (plot 7, 400 m², 20 years)</h2>"),
+              std::string::npos);
     const std::string views = ViewsOf(html);
     EXPECT_EQ(views.find('<', 1), std::string::npos);
     EXPECT_NE(views.find("\"Sugar maple\""), std::string::npos);
@@ -173,7 +181,8 @@ TEST(ReportPage, DrawsEveryChartOfAFullResultAndEscapesItsText)
     EXPECT_NE(views.find("\"available_light\":0.1,"), std::string::npos);
     EXPECT_NE(views.find("\"leaf_area_index\":2.5"), std::string::npos);
     // The map draws each crown to scale (240 px for the 20 m side of 400 m2) and names the tree.
-    EXPECT_NE(views.find("\"calculate\":\"PI / 4 * pow(datum.crown_width_m * 12.000000, 2)\""), std::string::npos);
+    EXPECT_NE(views.find("\"calculate\":\"PI / 4 * pow(datum.crown_width_m * 12.000000, 2)\""),
+              std::string::npos);
     EXPECT_NE(views.find("{\"field\":\"tree_id\",\"title\":\"tree\"}"), std::string::npos);
     // The open top diameter class is drawn as wide as the highest closed class.
     EXPECT_NE(views.find("\"class\":\"≥ 70 cm\",\"dbh_max_cm\":75.0"), std::string::npos);
@@ -208,9 +217,9 @@ TEST(ReportPage, LeavesOutTheChartsOfAbsentTables)
     const std::string result = MakeResult("DROP TABLE tree; DROP TABLE light; DROP TABLE mortality;");
     const std::string page = MakeScratchDir() + "/report.html";
     ASSERT_EQ(Report(result, page).status, 0);
-    EXPECT_EQ(ChartKinds(ReadFileText(page)), (std::set<std::string>{"species", "basal_area", "stems", "diameters",
-                                                                      "leaf_area", "degree_days", "drought",
-                                                                      "regeneration"}));
+    EXPECT_EQ(ChartKinds(ReadFileText(page)),
+              (std::set<std::string>{"species", "basal_area", "stems", "diameters", "leaf_area",
+                                     "degree_days", "drought", "regeneration"}));
 }
 
 TEST(ReportPage, FindsTheRecordsInTheOtherTablesWithoutThePlotTable)
@@ -221,16 +230,18 @@ TEST(ReportPage, FindsTheRecordsInTheOtherTablesWithoutThePlotTable)
     const std::string html = ReadFileText(page);
     EXPECT_NE(html.find("<h2>Record 1</h2>"), std::string::npos);
     EXPECT_NE(ViewsOf(html).find("Dead stems (stems on the plot/year)"), std::string::npos);
-    EXPECT_EQ(ChartKinds(html).count("leaf_area"), 0u);   // no plot area to divide by
+    EXPECT_EQ(ChartKinds(html).count("leaf_area"), 0u);  // no plot area to divide by
     EXPECT_EQ(ChartKinds(html).count("basal_area"), 1u);
 }
 
 TEST(ReportPage, ReadsACsvDirectoryAsItReadsADatabase)
 {
     const std::string dir = MakeScratchDir();
-    std::ofstream(dir + "/plot.csv") << "record,replicate,plot_name,plot_number,area_m2,years\n1,1,Csv,3,1000,10\n";
-    std::ofstream(dir + "/stand.csv") << "record,replicate,year,species_number,stems_per_ha,basal_area_m2_per_ha,"
-                                         "leaf_area_m2\n1,1,0,4,100,5.5,900\n1,1,10,4,90,6.5,950\n";
+    std::ofstream(dir + "/plot.csv")
+        << "record,replicate,plot_name,plot_number,area_m2,years\n1,1,Csv,3,1000,10\n";
+    std::ofstream(dir + "/stand.csv")
+        << "record,replicate,year,species_number,stems_per_ha,basal_area_m2_per_ha,"
+           "leaf_area_m2\n1,1,0,4,100,5.5,900\n1,1,10,4,90,6.5,950\n";
     const std::string page = MakeScratchDir() + "/report.html";
     const Outcome o = Report(dir, page);
     ASSERT_EQ(o.status, 0) << o.err;
@@ -248,13 +259,14 @@ TEST(ReportCommand, ReplacesOnlyAnEarlierPageAndKeepsFileOnFailure)
 
     Outcome o = Report(result, mine);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "quarn report: " + mine +
-                         " exists and is not a page of quarn report: give another -o, or --force to replace it\n");
+    EXPECT_EQ(o.err,
+              "quarn report: " + mine +
+                  " exists and is not a page of quarn report: give another -o, or --force to replace it\n");
     EXPECT_EQ(ReadFileText(mine), "<p>my notes</p>\n");
 
     const std::string page = dir + "/report.html";
     ASSERT_EQ(Report(result, page).status, 0);
-    EXPECT_EQ(Report(result, page).status, 0);   // an earlier page is replaced
+    EXPECT_EQ(Report(result, page).status, 0);  // an earlier page is replaced
 
     // A result that cannot be read leaves the page as it was, and no temporary file behind.
     const std::string before = ReadFileText(page);
@@ -307,8 +319,9 @@ TEST(ReportAssets, EmbedsThePinnedLibrariesAsTheyStandInThePage)
         if (line.empty() || line[0] == '#' || !(fields >> package >> version >> file >> sum)) continue;
         sums[file] = sum;
     }
-    const std::pair<const char*, std::string_view> scripts[] = {
-        {"vega.min.js", VegaScript()}, {"vega-lite.min.js", VegaLiteScript()}, {"vega-embed.min.js", VegaEmbedScript()}};
+    const std::pair<const char*, std::string_view> scripts[] = {{"vega.min.js", VegaScript()},
+                                                                {"vega-lite.min.js", VegaLiteScript()},
+                                                                {"vega-embed.min.js", VegaEmbedScript()}};
     for (const auto& [file, script] : scripts) {
         SCOPED_TRACE(file);
         EXPECT_EQ(Sha256Hex(script), sums[file]);
