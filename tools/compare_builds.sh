@@ -31,6 +31,13 @@ for prog in "$@"; do
   fi
   # The console shows the scratch path; compare only the files the program writes.
   find "$scratch/b$n" -name console.txt -delete
+  # The examples' database is compared without its run table (times, identifier, command line),
+  # and its page of charts, which shows them, not at all.
+  find "$scratch/b$n" -name report.html -delete
+  for db in $(find "$scratch/b$n" -name results.db); do
+    if command -v sqlite3 > /dev/null; then sqlite3 "$db" .dump | grep -v '^INSERT INTO "\?run"\? ' > "$db.sql"; fi
+    rm "$db"
+  done
 done
 
 status=0

@@ -14,6 +14,7 @@
 
 #include "cli/export_options.h"
 #include "driver/run_driver.h"
+#include "export/report.h"
 
 #ifndef QUARN_VERSION
 #define QUARN_VERSION "unknown"
@@ -112,6 +113,16 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     checkCmd->add_option("--thin", check.thinFile, "Intervention file to check as well")->type_name("FILE");
     AddClimateOptions(*checkCmd, check.climate);
 
+    ReportOptions report;
+    CLI::App* reportCmd = app.add_subcommand("report", "Write a page of charts from the results of a run.");
+    reportCmd->footer(
+        "RESULT is a database written by `quarn run --sqlite` or a directory written by --csv. The page\n"
+        "is one HTML file that shows offline in a browser. An existing FILE is replaced only when\n"
+        "quarn report wrote it (or with --force). docs/analysis.md reads the results in R and Python.");
+    reportCmd->add_option("RESULT", report.result, "Database or CSV directory of a run")->required()->type_name("");
+    reportCmd->add_option("-o,--output", report.output, "The page to write")->type_name("FILE")->capture_default_str();
+    reportCmd->add_flag("--force", report.force, "Replace FILE even when it is not a page of quarn report");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -124,5 +135,6 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         run.progress = progressOn || (!progressOff && !run.quiet && isatty(2) == 1);
         return RunCommand(run, in, out, err);
     }
+    if (reportCmd->parsed()) return ReportCommand(report, out, err);
     return CheckCommand(check, out, err);
 }

@@ -4,6 +4,8 @@
 #include "export/run_export.h"
 
 #include <cassert>
+#include <chrono>
+#include <filesystem>
 #include <ostream>
 
 #include "export/csv_sink.h"
@@ -36,6 +38,12 @@ RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(op
         for (const std::string& name : options.tables) chosen = chosen || name == t.name;
         on_[static_cast<size_t>(t.table)] = chosen;
         if (chosen && t.table != Table::run) csvTables.push_back(t.table);
+    }
+    // Refused before anything is made: an existing database.
+    std::error_code ec;
+    if (!options.sqlite.empty() && std::filesystem::exists(std::filesystem::symlink_status(options.sqlite, ec))) {
+        throw RunFailure{"quarn run: the database " + options.sqlite +
+                         " exists already; remove it or name another file with --sqlite\n"};
     }
     if (!options.csvDir.empty()) sinks_.push_back(OpenCsvSink(options.csvDir, csvTables));
     if (!options.sqlite.empty()) sinks_.push_back(OpenSqliteSink(options.sqlite));
@@ -120,6 +128,7 @@ void RunExport::RecordSetUp(const ModelState& st)
     for (int it = 1; it <= st.ntrees; ++it) firstYear_.emplace(st.TreeID[it], 0);
     Snapshot(st);
     for (auto& s : sinks_) s->Commit();
+    lastCommit_ = std::chrono::steady_clock::now();
 }
 
 void RunExport::ClimateDone(const ModelState& st, double Degd, double DDI, double totalPET)
@@ -229,7 +238,12 @@ void RunExport::YearDone(const ModelState& st)
     cutThisYear_.clear();
     lastYear_ = st.kyr;
     Snapshot(st);
+    for (auto& s : sinks_) s->Mark();
+    // A commit costs a write of every page it changed: whole years go in about once a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastCommit_ < kCommitInterval) return;
     for (auto& s : sinks_) s->Commit();
+    lastCommit_ = now;
 }
 
 int RunExport::Finish(int status, const std::string& finishedUtc, std::ostream& err)

@@ -1,8 +1,10 @@
 // The database and CSV writers of a run: an observer that turns what the model does into rows
-// of the schema's tables and hands them to every sink, committing after each record's set-up
-// and each simulated year. The front end starts it before the run and finishes it after.
+// of the schema's tables and hands them to every sink. Each record's set-up is committed at
+// once, its years as they finish, at most a second after. The front end starts it before the
+// run and finishes it after, which commits every finished year.
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -99,5 +101,8 @@ private:
     SpeciesInts deadStress_{}, deadChance_{};  ///< deaths of the current year per species
     std::unordered_set<int> cutThisYear_;      ///< identifiers of the trees cut so far this year
     PendingCut cut_;
-    std::vector<Value> row_;
+    std::chrono::steady_clock::time_point lastCommit_{};
 };
+
+// Longest time the finished years of a record wait for their commit.
+inline constexpr std::chrono::milliseconds kCommitInterval{1000};

@@ -111,28 +111,32 @@ std::string QuotedName(std::string_view name)
     return quoted;
 }
 
-std::vector<std::string> CreateStatements()
+std::vector<std::string> CreateTableStatements()
 {
     std::vector<std::string> sql;
     for (const TableSchema& t : Tables()) {
-        std::string keys;
-        for (size_t k = 0; k < t.keys; ++k) keys += (k ? ", " : "") + QuotedName(t.columns[k].name);
         std::string create = "CREATE TABLE " + QuotedName(t.name) + " (";
         for (size_t c = 0; c < t.columns.size(); ++c) {
             create += (c ? ", " : "") + QuotedName(t.columns[c].name) + " " + TypeName(t.columns[c].type);
         }
-        if (t.unique) create += ", PRIMARY KEY (" + keys + ")";
-        create += ")";
-        sql.push_back(create);
-        if (!t.unique) {
-            sql.push_back("CREATE INDEX " + QuotedName(std::string(t.name) + "_key") + " ON " + QuotedName(t.name) +
-                          " (" + keys + ")");
-        }
+        sql.push_back(create + ")");
     }
     // Stand totals over the species, as the totals of Print.txt count them.
     sql.push_back(
         "CREATE VIEW stand_total AS SELECT record, replicate, year, SUM(stems_per_ha) AS stems_per_ha, "
         "SUM(basal_area_m2_per_ha) AS basal_area_m2_per_ha, SUM(biomass_kg_per_ha) AS biomass_kg_per_ha, "
         "SUM(leaf_area_m2) AS leaf_area_m2 FROM stand GROUP BY record, replicate, year");
+    return sql;
+}
+
+std::vector<std::string> CreateIndexStatements()
+{
+    std::vector<std::string> sql;
+    for (const TableSchema& t : Tables()) {
+        std::string keys;
+        for (size_t k = 0; k < t.keys; ++k) keys += (k ? ", " : "") + QuotedName(t.columns[k].name);
+        sql.push_back(std::string(t.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                      QuotedName(std::string(t.name) + "_key") + " ON " + QuotedName(t.name) + " (" + keys + ")");
+    }
     return sql;
 }

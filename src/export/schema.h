@@ -42,7 +42,7 @@ struct TableSchema {
     const char* name;
     std::vector<Column> columns;
     size_t keys;  ///< the first `keys` columns identify a row (indexed)
-    bool unique;  ///< whether the keys are a primary key (else a plain index)
+    bool unique;  ///< whether no two rows share the keys (a unique index, else a plain one)
 };
 
 // Every table, in the order of Table.
@@ -52,8 +52,11 @@ inline const TableSchema& SchemaOf(Table t) { return Tables()[static_cast<size_t
 // The table of that name, if any.
 std::optional<Table> TableNamed(std::string_view name);
 
-// The SQL that creates every table, its index and the views, for an empty database.
-std::vector<std::string> CreateStatements();
+// The SQL that creates every table and view, for an empty database.
+std::vector<std::string> CreateTableStatements();
+// The SQL that indexes every table on its keys, once its rows are in (one sort instead of an
+// index update per row).
+std::vector<std::string> CreateIndexStatements();
 
 // A name as an SQL identifier, in double quotes ("order" is a keyword).
 std::string QuotedName(std::string_view name);

@@ -45,12 +45,13 @@ public:
     void Create()
     {
         if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
+        Exec("PRAGMA locking_mode=EXCLUSIVE");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
         Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
         Exec("BEGIN");
         open_ = true;
-        for (const std::string& sql : CreateStatements()) Exec(sql);
+        for (const std::string& sql : CreateTableStatements()) Exec(sql);
         for (const TableSchema& t : Tables()) {
             std::string cols, marks;
             for (size_t c = 0; c < t.columns.size(); ++c) {
@@ -94,17 +95,31 @@ public:
         Step(updateRun_);
     }
 
+    // A savepoint inside the open transaction: no disk access until the commit.
+    void Mark() override
+    {
+        if (closed_) return;
+        if (marked_) Exec("RELEASE year");
+        Exec("SAVEPOINT year");
+        marked_ = true;
+    }
+
     void Commit() override
     {
         if (closed_) return;
         if (open_) Exec("COMMIT");
         Exec("BEGIN");
         open_ = true;
+        marked_ = false;
     }
 
     void Abandon() override
     {
         if (closed_) return;
+        if (marked_) {
+            Exec("ROLLBACK TO year");
+            return;
+        }
         if (open_) Exec("ROLLBACK");
         Exec("BEGIN");
         open_ = true;
@@ -113,7 +128,9 @@ public:
     void Close() override
     {
         if (closed_) return;
-        if (open_) Exec("COMMIT");
+        if (!open_) Exec("BEGIN");
+        for (const std::string& sql : CreateIndexStatements()) Exec(sql);
+        Exec("COMMIT");
         open_ = false;
         closed_ = true;
         // A finished database is a plain file again: readable without its -wal and -shm companions.
@@ -168,7 +185,8 @@ private:
     std::array<sqlite3_stmt*, kTableCount> insert_{};
     sqlite3_stmt* updateRun_ = nullptr;
     bool runInserted_ = false;
-    bool open_ = false;
+    bool open_ = false;    ///< a transaction is open
+    bool marked_ = false;  ///< the savepoint "year" is open inside it
     bool closed_ = false;
 };
 

@@ -28,24 +28,21 @@ constexpr int kLogInterval = 50;  // logint of both example records
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// The thinned example run twice, once with the database and the CSV files and once without.
+// The thinned example (both records, English reports) with the database and the CSV files.
 class ExamplesExport : public ::testing::Test {
 protected:
+    static std::vector<std::string> Arguments(std::vector<std::string> extra)
+    {
+        std::vector<std::string> args = {"run",    kExamples + "/southern_quebec.run", "--thin", kExamples + "/thinning.txt",
+                                         "--lang", "en", "--no-progress", "-o", "out"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
     static void SetUpTestSuite()
     {
         root = new std::string(MakeScratchDir());
-        const std::vector<std::string> common = {"run", kExamples + "/southern_quebec.run", "--thin",
-                                                 kExamples + "/thinning.txt", "--lang", "en", "--no-progress"};
-        std::vector<std::string> with = common;
-        for (const char* a : {"-o", "out", "--sqlite", "run.db", "--csv", "csv"}) with.push_back(a);
-        std::vector<std::string> without = common;
-        for (const char* a : {"-o", "out"}) without.push_back(a);
         fs::create_directories(*root + "/with");
-        fs::create_directories(*root + "/without");
-        const pid_t a = StartQuarn(*root + "/with", with);
-        const pid_t b = StartQuarn(*root + "/without", without);
-        statusWith = WaitForProgram(a);
-        statusWithout = WaitForProgram(b);
+        statusWith = RunQuarn(*root + "/with", Arguments({"--sqlite", "run.db", "--csv", "csv"}));
     }
     static void TearDownTestSuite() { delete root; }
 
@@ -81,11 +78,9 @@ protected:
 
     static std::string* root;
     static int statusWith;
-    static int statusWithout;
 };
 std::string* ExamplesExport::root = nullptr;
 int ExamplesExport::statusWith = -1;
-int ExamplesExport::statusWithout = -1;
 
 // A sum of per-species values against its printed total: within half a unit of the last
 // printed decimal (the sums may be added in another order than the report adds them).
@@ -110,7 +105,8 @@ size_t Words(const std::string& line)
 TEST_F(ExamplesExport, FillsEveryTableAndLeavesTheTextReportsAsTheyAre)
 {
     ASSERT_EQ(statusWith, 0) << ReadFileText(*root + "/with/errors.txt");
-    ASSERT_EQ(statusWithout, 0);
+    fs::create_directories(*root + "/without");
+    ASSERT_EQ(RunQuarn(*root + "/without", Arguments({})), 0);
     ASSERT_TRUE(db.ok());
     EXPECT_EQ(db.Value("PRAGMA user_version"), std::to_string(kSchemaVersion));
     EXPECT_EQ(db.Value("PRAGMA integrity_check"), "ok");
