@@ -21,6 +21,7 @@ struct RunOptions {
     int lang = 1;               ///< 1 English, 2 French
     bool progress = false;      ///< show the progress line on standard error
     bool quiet = false;         ///< no console lines but errors
+    std::vector<std::string> commandLine;  ///< the program's arguments, for run.json
 };
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 

@@ -12,6 +12,7 @@
 #include "management/intervention_file.h"
 #include "management/species_by_name.h"
 #include "state/model_state.h"
+#include "state/stop_request.h"
 
 namespace {
 struct Candidate {
@@ -117,6 +118,7 @@ void ModelState::Thinning()
 
     InterventionFile in(file.get(), ThinFileName);
     while (std::optional<ThinHeader> head = in.NextHeader()) {
+        stop_request::AbandonYearIfRequested();
         if (head->plot != plotnum || head->year != kyr) {
             in.SkipBlock(*head);
             continue;
