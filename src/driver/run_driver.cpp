@@ -18,11 +18,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state/input_error.h"
 #include "driver/output_guard.h"
 #include "driver/run_session.h"
+#include "driver/stop_signals.h"
 #include "state/model_state.h"
 #include "state/stop_request.h"
 
@@ -33,32 +35,6 @@ bool IsDirectory(const std::string& path)
     std::error_code ec;
     return std::filesystem::is_directory(path, ec);
 }
-
-// A signal handler can only set a flag; the year loop looks at it after every simulated year.
-extern "C" void OnStopSignal(int sig) { stop_request::Request(sig); }
-
-// Catches SIGINT and SIGTERM for the lifetime of a run and restores the previous handlers.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        stop_request::Clear();
-        struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~StopSignals()
-    {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
 
 // One report: where the record keeps its handle, its name and role for messages, and its
 // length at the end of the last finished year.
@@ -84,6 +60,7 @@ std::string Joined(const std::string& dir, const std::string& name)
 std::string FileProblem(const std::string& prefix, const char* what, const Report& r, int err)
 {
     if (prefix.empty()) return std::string("\n Problem to ") + what + " the file " + r.name + " \n";
+    if (std::string_view(what) == "open") what = "create";
     const std::string reason = err != 0 ? std::strerror(err) : "a write failed";
     return prefix + ": cannot " + what + " the " + r.role + " " + ShownPath(r.path) + ": " + reason + "\n";
 }
@@ -349,7 +326,10 @@ int RunSession::Run()
 
 int RunProgram(std::istream& in, std::ostream& out)
 {
+    // Ctrl-C and SIGTERM are caught from the start, also while the file names are awaited.
+    StopSignals signals;
     RunSession session;
+    session.installStopSignals = false;
     ModelState& st = *session.state;
     st.console = &out;
     st.input = &in;
