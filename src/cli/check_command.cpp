@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "cli/command_line.h"
+#include "cli/input_text.h"
 #include "state/input_error.h"
 #include "driver/run_session.h"
 #include "management/intervention_file.h"
@@ -83,6 +85,8 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
     session.waitForReturn = [] {};
     session.outputDir = templ;
     session.readOnly = true;
+    // Read once, whole: a pipe given as the run file is checked like the file itself.
+    if (std::optional<std::string> text = ReadInputText(options.runFile)) session.runFileText = std::move(*text);
     std::ostringstream errors;
     session.errors = &errors;
     session.onRecord = [&](const ModelState& s) {

@@ -211,9 +211,8 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     session.outputDir = dir;
     session.errors = &errors;
     session.messagePrefix = prefix;
-    int interventionsBefore = 0;
+    int interventionsBefore = 0;  // those of the plots before, so that the set-up's count too
     session.onRecord = [&](const ModelState& s) {
-        interventionsBefore = consoleRecord.Interventions();
         if (progress) progress->Plot(s.nyears);
         if (!options.quiet) {
             console << "plot " << s.plotname << " (number " << s.plotnum << "): set up, " << s.nyears
@@ -223,8 +222,10 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     };
     if (progress) session.onYear = [&](const ModelState& s) { progress->Year(s.kyr, s.nyears); };
     session.onPlotEnd = [&](const ModelState& s) {
+        const int interventions = consoleRecord.Interventions() - interventionsBefore;
+        interventionsBefore = consoleRecord.Interventions();
         if (options.quiet) return;
-        console << PlotEndLine(s, consoleRecord.Interventions() - interventionsBefore);
+        console << PlotEndLine(s, interventions);
         console.flush();
     };
 

@@ -293,3 +293,19 @@ TEST(RunFiles, ARunFileFromAPipeIsReadOnce)
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << out;
     EXPECT_NE(ReadFileText(dir + "/piped.err").find("of 2"), std::string::npos);  // the record count
 }
+
+// The terminal shows a line per plot at its set-up and at its end, with the stand of Punch.txt's
+// last summary (975 stems/ha, 25.33 m2/ha); the interventions of a plot count its set-up's block.
+TEST(RunFiles, ThePlotLinesCountTheInterventionsOfEachPlot)
+{
+    const std::string dir = WorkDir();
+    std::ofstream(dir + "/thin.txt") << "Set-up 2 0 Sugar_maple 20 1 0 0 0 zzz\nYear10 2 10 Yellow_birch 50 0 0 0 0\nzzz\n";
+    const Outcome r = RunIn(dir, {"run", "my.run", "--thin", "thin.txt", "-o", "out", "--no-progress"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "plot BareGround (number 1): set up, 30 years to run\n"
+              "plot BareGround (number 1): 30 years done; basal area 9.4 m2/ha, 1925 stems/ha, 0 interventions\n"
+              "plot MatureHardwood (number 2): set up, 30 years to run\n"
+              "plot MatureHardwood (number 2): 30 years done; basal area 25.3 m2/ha, 975 stems/ha, 2 interventions\n");
+    EXPECT_NE(ReadFileText(dir + "/out/console.txt").find("\n Thinning: Year10 2 10 \n"), std::string::npos);
+}
