@@ -26,6 +26,7 @@
 #include "cli/run_record.h"
 #include "driver/output_guard.h"
 #include "driver/run_session.h"
+#include "driver/stop_signals.h"
 #include "state/model_state.h"
 
 namespace {
@@ -170,6 +171,8 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         return 1;
     }
 
+    // From the first write of run.json to its last, a stop is a request that the run honours.
+    StopSignals signals;
     std::vector<RunRecord::Input> recorded{{"run file", ShownPath(options.runFile), *runText}};
     if (thinText) recorded.push_back({"intervention file", ShownPath(options.thinFile), *thinText});
     RunRecord record(recordPath, options.commandLine, recorded);
@@ -211,6 +214,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     session.outputDir = dir;
     session.errors = &errors;
     session.messagePrefix = prefix;
+    session.installStopSignals = false;
     int interventionsBefore = 0;  // those of the plots before, so that the set-up's count too
     session.onRecord = [&](const ModelState& s) {
         if (progress) progress->Plot(s.nyears);
