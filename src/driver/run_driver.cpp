@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,11 +17,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "state/input_error.h"
 #include "driver/output_guard.h"
+#include "driver/report_files.h"
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "state/model_state.h"
@@ -36,16 +35,6 @@ bool IsDirectory(const std::string& path)
     return std::filesystem::is_directory(path, ec);
 }
 
-// One report: where the record keeps its handle, its name and role for messages, and its
-// length at the end of the last finished year.
-struct Report {
-    std::FILE* ModelState::*handle;
-    std::string name;
-    std::string role;
-    std::string path;
-    long mark = -1;
-};
-
 // A Ctrl-C or SIGTERM while the file names are read.
 struct NamesInterrupted {};
 
@@ -55,65 +44,18 @@ std::string Joined(const std::string& dir, const std::string& name)
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// The line of a report that cannot be created or written: the protocol's own, or with the role,
-// the full path and the system's reason for the command line.
-std::string FileProblem(const std::string& prefix, const char* what, const Report& r, int err)
+// The line of a stop honoured inside a record: `abandonedYear` the year left unfinished, -1 for
+// the set-up, 0 when the stop came at the end of a year.
+std::string InterruptionLine(const ModelState& st, int abandonedYear)
 {
-    if (prefix.empty()) return std::string("\n Problem to ") + what + " the file " + r.name + " \n";
-    if (std::string_view(what) == "open") what = "create";
-    const std::string reason = err != 0 ? std::strerror(err) : "a write failed";
-    return prefix + ": cannot " + what + " the " + r.role + " " + ShownPath(r.path) + ": " + reason + "\n";
-}
-
-// Creates one report, or stops the run when it cannot be created.
-void Create(ModelState& st, std::vector<Report>& reports, const Report& r, const std::string& prefix)
-{
-    errno = 0;
-    std::FILE* f = std::fopen(r.path.c_str(), "w");
-    if (f == nullptr) throw RunFailure{FileProblem(prefix, "open", r, errno)};
-    st.*r.handle = f;
-    reports.push_back(r);
-}
-
-// Flushes every report; the line naming the first one that could not be written completely.
-std::string FirstUnwritten(ModelState& st, const std::vector<Report>& reports, const std::string& prefix)
-{
-    for (const Report& r : reports) {
-        std::FILE* f = st.*r.handle;
-        if (f == nullptr) continue;
-        errno = 0;
-        if (std::fflush(f) != 0) return FileProblem(prefix, "write", r, errno);
-        if (std::ferror(f)) return FileProblem(prefix, "write", r, 0);
+    const std::string plot = std::to_string(st.plotnum);
+    if (abandonedYear == -1) return "\n Run interrupted while plot " + plot + " was set up: the reports end before it";
+    if (abandonedYear > 0) {
+        return "\n Run interrupted in year " + std::to_string(abandonedYear) + " of plot " + plot +
+               ", before its end: the reports hold the years up to " + std::to_string(abandonedYear - 1);
     }
-    return "";
-}
-
-// Every report is complete up to here (they are flushed just before).
-void MarkEnds(ModelState& st, std::vector<Report>& reports)
-{
-    for (Report& r : reports) r.mark = st.*r.handle != nullptr ? std::ftell(st.*r.handle) : -1;
-}
-
-// Cuts every report back to its mark: the lines of an unfinished year are dropped. Reports
-// that cannot seek (a pipe, a device) keep what they received.
-void CutBackToMarks(ModelState& st, const std::vector<Report>& reports)
-{
-    for (const Report& r : reports) {
-        std::FILE* f = st.*r.handle;
-        if (f == nullptr || r.mark < 0) continue;
-        std::fflush(f);
-        if (ftruncate(fileno(f), r.mark) == 0) std::fseek(f, r.mark, SEEK_SET);
-    }
-}
-
-void CloseAll(ModelState& st, const std::vector<Report>& reports)
-{
-    for (const Report& r : reports) {
-        if (st.*r.handle != nullptr) std::fclose(st.*r.handle);
-        st.*r.handle = nullptr;
-    }
-    if (st.runfile != nullptr) std::fclose(st.runfile);
-    st.runfile = nullptr;
+    const int year = st.kyr > st.nyears ? st.nyears : st.kyr;
+    return "\n Run interrupted in year " + std::to_string(year) + " of plot " + plot;
 }
 
 }  // namespace
@@ -155,7 +97,7 @@ std::string SameFileMessage(const std::string& prefix, const RunFile& a, const R
 int RunSession::Run()
 {
     ModelState& st = *state;
-    std::vector<Report> reports;
+    ReportFiles reports(messagePrefix);
     std::optional<StopSignals> signals;
     if (installStopSignals) signals.emplace();
     lastPlot = 0;
@@ -223,9 +165,7 @@ int RunSession::Run()
             {&ModelState::RegenFile, "Regen.txt"},       {&ModelState::TempOutFile, "TempOut.txt"},
         };
         size_t k = 0;
-        for (const auto& [handle, fixedName] : fixed) {
-            Create(st, reports, Report{handle, fixedName, "report", outputs[k++].path}, messagePrefix);
-        }
+        for (const auto& [handle, fixedName] : fixed) reports.Create(st, handle, fixedName, "report", outputs[k++].path);
         // The user-named results with Ndead_Trees.txt after the tree list.
         const std::pair<std::FILE* ModelState::*, std::string> named[] = {
             {&ModelState::TreeListFile, results[0]},  {&ModelState::NdeadFile, "Ndead_Trees.txt"},
@@ -233,7 +173,7 @@ int RunSession::Run()
             {&ModelState::PlotListFile, results[3]},  {&ModelState::PlotNoteFile, results[4]},
         };
         for (const auto& [handle, resultName] : named) {
-            Create(st, reports, Report{handle, resultName, outputs[k].role, outputs[k].path}, messagePrefix);
+            reports.Create(st, handle, resultName, outputs[k].role, outputs[k].path);
             ++k;
         }
 
@@ -242,9 +182,9 @@ int RunSession::Run()
 
         st.WriteResultHeaders();
         const auto yearDone = [&]() {
-            const std::string failure = FirstUnwritten(st, reports, messagePrefix);
+            const std::string failure = reports.FirstUnwritten(st);
             if (!failure.empty()) throw RunFailure{failure};
-            MarkEnds(st, reports);
+            reports.MarkEnds(st);
         };
         yearDone();
 
@@ -280,23 +220,10 @@ int RunSession::Run()
                 }
             } catch (const stop_request::YearAbandoned&) {
                 abandonedYear = inYears ? st.kyr : -1;
-                CutBackToMarks(st, reports);
+                reports.CutBackToMarks(st);
             }
             if (stop_request::Requested()) {
-                std::string line;
-                if (abandonedYear == -1) {
-                    line = "\n Run interrupted while plot " + std::to_string(st.plotnum) +
-                           " was set up: the reports end before it";
-                } else if (abandonedYear > 0) {
-                    line = "\n Run interrupted in year " + std::to_string(abandonedYear) + " of plot " +
-                           std::to_string(st.plotnum) + ", before its end: the reports hold the years up to " +
-                           std::to_string(abandonedYear - 1);
-                } else {
-                    const int year = st.kyr > st.nyears ? st.nyears : st.kyr;
-                    line = "\n Run interrupted in year " + std::to_string(year) + " of plot " +
-                           std::to_string(st.plotnum);
-                }
-                sayError(line);
+                sayError(InterruptionLine(st, abandonedYear));
                 status = 128 + stop_request::signal.load();
                 break;
             }
@@ -306,7 +233,7 @@ int RunSession::Run()
             if (c == EOF) break;
             if (c == '\n') ++st.runline;
         }
-        const std::string failure = FirstUnwritten(st, reports, messagePrefix);
+        const std::string failure = reports.FirstUnwritten(st);
         if (!failure.empty()) throw RunFailure{failure};
     } catch (const InputError& e) {
         sayError("\n Error in run file, line " + std::to_string(e.line) + ": " + e.sentence);
@@ -318,8 +245,10 @@ int RunSession::Run()
         sayError("\n Run interrupted while the file names were read");
         status = 128 + stop_request::signal.load();
     }
-    FirstUnwritten(st, reports, messagePrefix);
-    CloseAll(st, reports);
+    reports.FirstUnwritten(st);
+    reports.CloseAll(st);
+    if (st.runfile != nullptr) std::fclose(st.runfile);
+    st.runfile = nullptr;
     st.Say("\n End of simulation. \n");
     return status;
 }
