@@ -189,7 +189,7 @@ int RunSession::Run()
         yearDone();
 
         while (true) {
-            // The year under way when a stop is requested: -1 the set-up of a record.
+            // The year left unfinished by a stop: -1 the record's set-up, 0 none.
             int abandonedYear = 0;
             bool inYears = false;
             try {
