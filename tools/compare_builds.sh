@@ -25,8 +25,9 @@ for prog in "$@"; do
   if [ -x "$root/examples/run_examples.sh" ]; then
     "$root/examples/run_examples.sh" "$prog" "$scratch/b$n/examples" > /dev/null 2>&1
   fi
-  # The console shows the scratch path; compare only the files the program writes.
-  find "$scratch/b$n" -name console.txt -delete
+  # The console shows the scratch path, and run.json the program's path and the time; compare
+  # only the files the simulation writes.
+  find "$scratch/b$n" \( -name console.txt -o -name run.json \) -delete
 done
 
 status=0
