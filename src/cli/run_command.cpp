@@ -196,7 +196,8 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     }
     RelayBuf consoleBuf(out.rdbuf(), consoleBeside ? progress.get() : nullptr, true, false);
     std::ostream console(&consoleBuf);
-    RelayBuf errorBuf(err.rdbuf(), progress.get(), false, !consoleBeside);
+    // The plot lines end their lines: an error always starts a line of its own and ends it.
+    RelayBuf errorBuf(err.rdbuf(), progress.get(), false, true);
     std::ostream errors(&errorBuf);
 
     RunSession session;
@@ -244,7 +245,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         errors << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << "\n";
         if (status == 0) status = 1;
     }
-    if (errorBuf.Used() && !errorBuf.AtLineStart() && !consoleBeside) errors << '\n';
+    if (errorBuf.Used() && !errorBuf.AtLineStart()) errors << '\n';
     errors.flush();
     return status;
 }
