@@ -15,11 +15,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/console_record.h"
 #include "cli/input_text.h"
 #include "cli/progress.h"
 #include "cli/run_lock.h"
@@ -46,59 +46,6 @@ bool ConsoleSharesTerminal(const std::ostream& out)
     struct stat e {};
     if (fstat(1, &o) != 0 || fstat(2, &e) != 0) return false;
     return o.st_rdev == e.st_rdev;
-}
-
-// The console of a run, recorded whole in console.txt; counts the interventions it reports.
-class ConsoleRecord : public std::streambuf {
-public:
-    explicit ConsoleRecord(std::FILE* file) : file_(file) {}
-    int Interventions() const { return interventions_; }
-    bool Failed() const { return failed_; }
-
-protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        static constexpr std::string_view kThinning = "\n Thinning: ";
-        if (std::string_view(s, static_cast<size_t>(n)).starts_with(kThinning)) ++interventions_;
-        if (std::fwrite(s, 1, static_cast<size_t>(n), file_) != static_cast<size_t>(n)) failed_ = true;
-        return n;
-    }
-    int overflow(int c) override
-    {
-        if (c == traits_type::eof()) return traits_type::not_eof(c);
-        const char ch = static_cast<char>(c);
-        xsputn(&ch, 1);
-        return c;
-    }
-    int sync() override
-    {
-        if (std::fflush(file_) != 0) failed_ = true;
-        return 0;
-    }
-
-private:
-    std::FILE* file_;
-    int interventions_ = 0;
-    bool failed_ = false;
-};
-
-// The stand at the end of a record, per hectare.
-std::string PlotEndLine(const ModelState& s, int interventions)
-{
-    double basal = 0;
-    int stems = 0;
-    for (int t = 1; t <= s.ntrees; ++t) {
-        if (!(s.dbh[t] > 0)) continue;
-        basal += 3.14159 * ((s.dbh[t] / 200) * (s.dbh[t] / 200));
-        ++stems;
-    }
-    const double ha = s.PlotAreaHa > 0 ? s.PlotAreaHa : 1;
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "plot %s (number %d): %d years done; basal area %.1f m2/ha, %.0f stems/ha, %d intervention%s\n",
-                  s.plotname.c_str(), s.plotnum, s.nyears, basal / ha, stems / ha, interventions,
-                  interventions == 1 ? "" : "s");
-    return line;
 }
 
 }  // namespace
