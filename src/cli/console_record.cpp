@@ -35,10 +35,10 @@ std::string PlotEndLine(const ModelState& s, int interventions)
     }
     const double ha = s.PlotAreaHa > 0 ? s.PlotAreaHa : 1;
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "plot %s (number %d): %d years done; basal area %.1f m2/ha, %.0f stems/ha, %d intervention%s\n",
-                  s.plotname.c_str(), s.plotnum, s.nyears, basal / ha, stems / ha, interventions,
-                  interventions == 1 ? "" : "s");
+    std::snprintf(
+        line, sizeof line,
+        "plot %s (number %d): %d years done; basal area %.1f m2/ha, %.0f stems/ha, %d intervention%s\n",
+        s.plotname.c_str(), s.plotnum, s.nyears, basal / ha, stems / ha, interventions,
+        interventions == 1 ? "" : "s");
     return line;
 }
-

@@ -16,8 +16,8 @@ public:
     explicit ReportFiles(std::string messagePrefix) : prefix_(std::move(messagePrefix)) {}
 
     // Creates one report and keeps it in `handle`, or throws RunFailure naming it.
-    void Create(ModelState& st, std::FILE* ModelState::*handle, const std::string& name, const std::string& role,
-                const std::string& path);
+    void Create(ModelState& st, std::FILE* ModelState::*handle, const std::string& name,
+                const std::string& role, const std::string& path);
     // Flushes every report; the line naming the first one that could not be written completely.
     std::string FirstUnwritten(ModelState& st) const;
     // Every report is complete up to here: its length is kept (after FirstUnwritten's flush).

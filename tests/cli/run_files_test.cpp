@@ -3,6 +3,7 @@
 // run.json tells how the run ended, file errors name the role, the path and the reason, and a
 // run file given as a pipe is read once.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -13,8 +14,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cli/sha256.h"
 #include "support/test_support.h"
@@ -95,7 +94,8 @@ TEST(RunFiles, AnOutputOverAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritte
          "plot notes DIR/thin.txt is the same file as the intervention file"},
         {{"run", "my.run", "--basal-area", "link.txt"},
          "basal-area file DIR/link.txt is the same file as the run file DIR/my.run"},
-        {{"run", "my.run", "-o", "sub", "--trees", "../my.run"}, "tree list DIR/my.run is the same file as the run file"},
+        {{"run", "my.run", "-o", "sub", "--trees", "../my.run"},
+         "tree list DIR/my.run is the same file as the run file"},
         {{"run", "link.txt", "-o", "sub/..", "--size-classes", "my.run"},
          "size-class file DIR/my.run is the same file as the run file DIR/link.txt"},
         {{"run", "my.run", "-o", "new", "--trees", "same.txt", "--plots", "same.txt"},
@@ -132,11 +132,14 @@ TEST(RunFiles, TheProtocolRefusesTheSameWayInItsOwnWords)
         {"my.run\nmy.run\nb.txt\nc.txt\np.txt\nn.txt\n######\n",
          "\n Problem: the file my.run is named as the tree list and as the run file; no file is written \n"},
         {"Echo.txt\nt.txt\nb.txt\nc.txt\np.txt\nn.txt\n######\n",
-         "\n Problem: the file Echo.txt is named as the report Echo.txt and as the run file; no file is written \n"},
+         "\n Problem: the file Echo.txt is named as the report Echo.txt and as the run file; no file is "
+         "written \n"},
         {"my.run\nt.txt\nb.txt\nc.txt\np.txt\nthin.txt\nthin.txt\n",
-         "\n Problem: the file thin.txt is named as the plot notes and as the intervention file; no file is written \n"},
+         "\n Problem: the file thin.txt is named as the plot notes and as the intervention file; no file is "
+         "written \n"},
         {"my.run\nsame.txt\nb.txt\nc.txt\nsame.txt\nn.txt\n######\n",
-         "\n Problem: the file same.txt is named as the plot list and as the tree list; no file is written \n"},
+         "\n Problem: the file same.txt is named as the plot list and as the tree list; no file is written "
+         "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -229,14 +232,16 @@ TEST(RunFiles, RunJsonTellsHowTheRunEnded)
             // The last year is the last one the reports hold: two Tracer lines a year.
             const std::string tracer = ReadFileText(dir + "/out/Tracer.txt");
             EXPECT_EQ(json["last_plot"], 7);
-            EXPECT_EQ(json["last_year"].get<size_t>() * 2, static_cast<size_t>(std::count(tracer.begin(), tracer.end(), '\n')));
+            EXPECT_EQ(json["last_year"].get<size_t>() * 2,
+                      static_cast<size_t>(std::count(tracer.begin(), tracer.end(), '\n')));
         } else {
             EXPECT_EQ(json["last_plot"], c.status == 0 ? 2 : 1);
             EXPECT_EQ(json["last_year"], 30);
         }
         EXPECT_FALSE(fs::exists(dir + "/out/run.json.tmp"));
         int leftovers = 0;
-        for (const auto& e : fs::directory_iterator(dir + "/out")) leftovers += e.path().filename().string().rfind("run.json.", 0) == 0;
+        for (const auto& e : fs::directory_iterator(dir + "/out"))
+            leftovers += e.path().filename().string().rfind("run.json.", 0) == 0;
         EXPECT_EQ(leftovers, 0);  // no temporary file of the atomic writes is left
     }
 }
@@ -249,9 +254,12 @@ TEST(RunFiles, FileErrorsNameTheRoleThePathAndTheReason)
     };
     const Case cases[] = {
         {{"run", "sub"}, "quarn run: cannot read the run file DIR/sub: Is a directory\n"},
-        {{"run", "none.run"}, "quarn run: cannot read the run file DIR/none.run: No such file or directory\n"},
-        {{"run", "my.run", "--thin", "sub"}, "quarn run: cannot read the intervention file DIR/sub: Is a directory\n"},
-        {{"run", "my.run", "--trees", "sub"}, "quarn run: cannot create the tree list DIR/sub: Is a directory\n"},
+        {{"run", "none.run"},
+         "quarn run: cannot read the run file DIR/none.run: No such file or directory\n"},
+        {{"run", "my.run", "--thin", "sub"},
+         "quarn run: cannot read the intervention file DIR/sub: Is a directory\n"},
+        {{"run", "my.run", "--trees", "sub"},
+         "quarn run: cannot create the tree list DIR/sub: Is a directory\n"},
         {{"run", "my.run", "--notes", "none/n.txt"},
          "quarn run: cannot create the plot notes DIR/none/n.txt: No such file or directory\n"},
         {{"run", "my.run", "--trees", "/dev/full"},
@@ -299,13 +307,16 @@ TEST(RunFiles, ARunFileFromAPipeIsReadOnce)
 TEST(RunFiles, ThePlotLinesCountTheInterventionsOfEachPlot)
 {
     const std::string dir = WorkDir();
-    std::ofstream(dir + "/thin.txt") << "Set-up 2 0 Sugar_maple 20 1 0 0 0 zzz\nYear10 2 10 Yellow_birch 50 0 0 0 0\nzzz\n";
+    std::ofstream(dir + "/thin.txt")
+        << "Set-up 2 0 Sugar_maple 20 1 0 0 0 zzz\nYear10 2 10 Yellow_birch 50 0 0 0 0\nzzz\n";
     const Outcome r = RunIn(dir, {"run", "my.run", "--thin", "thin.txt", "-o", "out", "--no-progress"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "plot BareGround (number 1): set up, 30 years to run\n"
-              "plot BareGround (number 1): 30 years done; basal area 9.4 m2/ha, 1925 stems/ha, 0 interventions\n"
-              "plot MatureHardwood (number 2): set up, 30 years to run\n"
-              "plot MatureHardwood (number 2): 30 years done; basal area 25.3 m2/ha, 975 stems/ha, 2 interventions\n");
+    EXPECT_EQ(
+        r.out,
+        "plot BareGround (number 1): set up, 30 years to run\n"
+        "plot BareGround (number 1): 30 years done; basal area 9.4 m2/ha, 1925 stems/ha, 0 interventions\n"
+        "plot MatureHardwood (number 2): set up, 30 years to run\n"
+        "plot MatureHardwood (number 2): 30 years done; basal area 25.3 m2/ha, 975 stems/ha, 2 "
+        "interventions\n");
     EXPECT_NE(ReadFileText(dir + "/out/console.txt").find("\n Thinning: Year10 2 10 \n"), std::string::npos);
 }
