@@ -37,7 +37,8 @@ std::map<std::string, std::string> Tree(const std::string& dir)
 }
 
 // A work directory holding my.run (the two-plot run file), thin.txt, plots.txt and Echo.txt
-// (copies of the run file), a symbolic link to my.run and the language file in its parent.
+// (copies of the run file), a symbolic link and a hard link to my.run, and the language file in
+// its parent.
 std::string WorkDir()
 {
     const std::string root = MakeScratchDir();
@@ -47,6 +48,7 @@ std::string WorkDir()
     for (const char* name : {"my.run", "plots.txt", "Echo.txt"}) fs::copy_file(kRunFile, dir + "/" + name);
     std::ofstream(dir + "/thin.txt") << "A 2 0 Sugar_maple 20 1 0 0 0 zzz\n";
     fs::create_symlink("my.run", dir + "/link.txt");
+    fs::create_hard_link(dir + "/my.run", dir + "/hard.txt");
     std::ofstream(dir + "/stdin.txt") << "";
     return dir;
 }
@@ -94,6 +96,8 @@ TEST(RunFiles, AnOutputOverAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritte
          "plot notes DIR/thin.txt is the same file as the intervention file"},
         {{"run", "my.run", "--basal-area", "link.txt"},
          "basal-area file DIR/link.txt is the same file as the run file DIR/my.run"},
+        {{"run", "my.run", "--plots", "hard.txt"},
+         "plot list DIR/hard.txt is the same file as the run file DIR/my.run"},
         {{"run", "my.run", "-o", "sub", "--trees", "../my.run"},
          "tree list DIR/my.run is the same file as the run file"},
         {{"run", "link.txt", "-o", "sub/..", "--size-classes", "my.run"},
