@@ -9,12 +9,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "driver/run_session.h"
+#include "state/stop_request.h"
 #include "support/test_support.h"
 
 namespace {
@@ -217,4 +221,49 @@ TEST(Interruption, WhileTheProtocolWaitsForItsNames)
     ASSERT_GE(console.size(), tail.size());
     EXPECT_EQ(console.substr(console.size() - tail.size()), tail);
     EXPECT_FALSE(std::filesystem::exists(dir + "/Echo.txt"));
+}
+
+// A stop that comes while the next record is set up (its initial trees pass through the canopy)
+// leaves that record out entirely: the reports end where the record before ended.
+TEST(Interruption, DuringTheSetUpOfARecordLeavesItOut)
+{
+    const std::string twoPlots = ReadFileText(std::string(QUARN_TEST_DATA) + "/two_plots.run");
+    std::string firstPlot = twoPlots.substr(0, twoPlots.find("MatureHardwood"));
+    firstPlot.pop_back();  // the run ends at the end of the file, right after the record
+
+    const auto run = [](const std::string& text, bool stopAfterFirst, std::string& said) {
+        const std::string dir = MakeScratchDir();
+        RunSession session;
+        std::ostringstream console;
+        session.state->console = &console;
+        session.state->lang = 1;
+        const std::string names[] = {"x.run", "trees.txt", "ba.txt", "sizes.txt", "plots.txt", "notes.txt", "######"};
+        size_t next = 0;
+        session.nextName = [&] { return names[next++]; };
+        session.runFileText = text;
+        session.outputDir = dir;
+        session.installStopSignals = false;
+        if (stopAfterFirst) session.onPlotEnd = [](const ModelState&) { stop_request::Request(SIGINT); };
+        stop_request::Clear();
+        const int status = session.Run();
+        stop_request::Clear();
+        said = console.str();
+        EXPECT_EQ(session.lastPlot, 1);
+        EXPECT_EQ(session.lastYear, 30);
+        return std::make_pair(status, dir);
+    };
+    std::string said, reference;
+    const auto [status, dir] = run(twoPlots, true, said);
+    const auto [refStatus, refDir] = run(firstPlot, false, reference);
+    EXPECT_EQ(status, 130);
+    EXPECT_EQ(refStatus, 0);
+    EXPECT_NE(said.find("\n Run interrupted while plot 2 was set up: the reports end before it\n End of simulation"),
+              std::string::npos)
+        << said;
+    for (const char* name : {"Echo.txt", "Tracer.txt", "Punch.txt", "Print.txt", "Log.txt", "LogExcel.txt",
+                             "Regen.txt", "trees.txt", "Ndead_Trees.txt", "ba.txt", "sizes.txt", "plots.txt",
+                             "notes.txt", "TempOut.txt", "Profile.txt", "LogLeafArea.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFileText(dir + "/" + name), ReadFileText(refDir + "/" + name));
+    }
 }
