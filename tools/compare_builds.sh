@@ -29,8 +29,9 @@ for prog in "$@"; do
   if [ -x "$root/examples/climate/run_climate_examples.sh" ]; then
     "$root/examples/climate/run_climate_examples.sh" "$prog" "$scratch/b$n/climate" > /dev/null 2>&1
   fi
-  # The console shows the scratch path; compare only the files the program writes.
-  find "$scratch/b$n" -name console.txt -delete
+  # The console shows the scratch path, and run.json the program's path and the time; compare
+  # only the files the simulation writes.
+  find "$scratch/b$n" \( -name console.txt -o -name run.json \) -delete
   # The examples' database is compared without its run table (times, identifier, command line),
   # and its page of charts, which shows them, not at all.
   find "$scratch/b$n" -name report.html -delete

@@ -12,6 +12,7 @@
 #include "canopy/canopy_parts.h"
 #include "output/line_writer.h"
 #include "state/run_observer.h"
+#include "state/stop_request.h"
 
 void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, const TreeInts& SliceCount,
                       int ntrees, double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea)
@@ -53,6 +54,7 @@ void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea
     // slice is found by walking from the layer its height points to, with the exact bounds.
     const double perStep = 1 / LayerStep;  // only points the walk's start
     for (int h = kLayers; h >= 1; --h) {
+        stop_request::AbandonYearIfRequested();
         if (start[h + 1] > start[h]) {
             merged.resize(holding.size() + static_cast<size_t>(start[h + 1] - start[h]));
             std::merge(holding.begin(), holding.end(), byCount.begin() + start[h], byCount.begin() + start[h + 1],

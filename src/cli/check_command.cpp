@@ -10,9 +10,11 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/input_text.h"
 #include "state/input_error.h"
 #include "driver/run_session.h"
 #include "management/intervention_file.h"
@@ -33,27 +35,20 @@ std::string OwnLine(const std::string& text)
     return text.substr(first, last - first + 1) + "\n";
 }
 
-// The whole file `name` read once, or nothing when it cannot be opened or is a directory.
-std::optional<std::string> ReadWholeFile(const std::string& name)
-{
-    std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) return std::nullopt;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
-    if (!file) return std::nullopt;
-    std::string text;
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, file.get())) > 0;) text.append(buf, n);
-    if (std::ferror(file.get())) return std::nullopt;
-    return text;
-}
-
 }  // namespace
 
 std::string CheckInterventionFile(const std::string& name, InterventionSummary* summary,
                                   const std::vector<std::string>& codes)
 {
-    std::optional<std::string> text = ReadWholeFile(name);
+    std::optional<std::string> text = ReadInputText(name);
     if (!text) return "\n Problem to open the file " + name + " \n";
+    return CheckInterventionText(name, *text, summary, codes);
+}
+
+std::string CheckInterventionText(const std::string& name, std::string whole, InterventionSummary* summary,
+                                  const std::vector<std::string>& codes)
+{
+    std::optional<std::string> text = std::move(whole);
     // Every block is read as a block that applies, to the end of the file, so that a malformed
     // block is reported whichever plot and year it names.
     InterventionSummary seen;
@@ -128,9 +123,9 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
     session.readOnly = true;
     std::ostringstream errors;
     session.errors = &errors;
-    // The run file is read once: the records are set up from this copy, and the shapes of its
-    // lines give a hint when the reader stops on a token.
-    const std::optional<std::string> runText = ReadWholeFile(options.runFile);
+    // The run file is read once, whole (a pipe is checked like the file itself): the records are
+    // set up from this copy, and the shapes of its lines give a hint when the reader stops on a token.
+    const std::optional<std::string> runText = ReadInputText(options.runFile);
     if (runText) session.runFileText = *runText;
     std::vector<std::string> codes(kCatalogueSpecies + 1);  // SpecCode of catalogue species s, first seen
     session.onRecord = [&](const ModelState& s) {
@@ -173,7 +168,7 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
                 << (thin.records == 1 ? " record\n" : " records\n");
         }
     }
-    if (status == 0 && !options.climate.file.empty()) status = CheckClimateFile(options.climate, options.runFile, out, errors);
+    if (status == 0 && !options.climate.file.empty()) status = CheckClimateFile(options.climate, runText.value_or(""), out, errors);
     err << OwnLine(errors.str());
     out.flush();
     err.flush();

@@ -66,24 +66,23 @@ void ClimateInputs::ApplyTo(ModelState& st) const
     st.climateTrend = trend;
 }
 
-std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runFile,
-                              ClimateInputs& inputs)
+std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runText, ClimateInputs& inputs)
 {
     inputs.trend = ClimateTrend{options.warming, options.precipitationChange, options.trendFromYear};
     if (options.file.empty()) return "";
     try {
-        inputs.series = ReadClimateFile(options.file, options.firstYear, CountRecords(runFile));
+        inputs.series = ReadClimateFile(options.file, options.firstYear, CountRecordsInText(runText));
     } catch (const RunFailure& e) {
         return e.message;
     }
     return "";
 }
 
-int CheckClimateFile(const ClimateOptions& options, const std::string& runFile, std::ostream& out,
+int CheckClimateFile(const ClimateOptions& options, const std::string& runText, std::ostream& out,
                      std::ostream& errors)
 {
     ClimateInputs inputs;
-    const std::string failure = ReadClimateInputs(options, runFile, inputs);
+    const std::string failure = ReadClimateInputs(options, runText, inputs);
     if (!failure.empty()) {
         errors << failure;
         return 1;

@@ -31,10 +31,9 @@ struct ClimateInputs {
     void ApplyTo(ModelState& st) const;
 };
 
-// Reads the series file, when one is named, against the records of `runFile`, into `inputs`:
-// "" when it is well formed, otherwise the console line of the failure.
-std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runFile,
-                              ClimateInputs& inputs);
+// Reads the series file, when one is named, against the records of the run file's bytes
+// `runText`, into `inputs`: "" when it is well formed, otherwise the console line of the failure.
+std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runText, ClimateInputs& inputs);
 
 // After a run with a series of which no month was used: a line on `errors` saying so (most
 // likely calendar years given without --climate-first-year).
@@ -42,5 +41,5 @@ void WarnUnusedSeries(const ClimateOptions& options, const ModelState& st, std::
 
 // `quarn check --climate FILE`: reads the series file; prints "climate file FILE: N months in
 // Y years" on `out` and returns 0, or writes the failure to `errors` and returns 1.
-int CheckClimateFile(const ClimateOptions& options, const std::string& runFile, std::ostream& out,
+int CheckClimateFile(const ClimateOptions& options, const std::string& runText, std::ostream& out,
                      std::ostream& errors);

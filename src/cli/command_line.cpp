@@ -51,7 +51,7 @@ constexpr const char* kFooter =
     "  quarn check examples/southern_quebec.run\n"
     "\n"
     "Exit status: 0 done, 1 failure, 130 or 143 interrupted (Ctrl-C or SIGTERM: the run stops\n"
-    "after the current year and the results written so far are complete up to that year).\n"
+    "within about a second and the results hold every finished year, none of the one under way).\n"
     "\n"
     "The run-file and intervention-file formats and every output file are described in\n"
     "docs/user-guide.md (installed as share/doc/quarn/user-guide.md).";
@@ -59,9 +59,11 @@ constexpr const char* kFooter =
 constexpr const char* kRunFooter =
     "Every output goes to the output directory: the five result files named above and the\n"
     "fixed-name reports Echo.txt, Print.txt, Punch.txt, Log.txt, LogExcel.txt, LogLeafArea.txt,\n"
-    "Profile.txt, Tracer.txt, Regen.txt, TempOut.txt and Ndead_Trees.txt. A result name that\n"
-    "is an absolute path is used as it is. RUNFILE and the --thin file, when relative, are\n"
-    "taken from the current directory. Errors go to standard error.";
+    "Profile.txt, Tracer.txt, Regen.txt, TempOut.txt and Ndead_Trees.txt, with console.txt (the\n"
+    "console lines), run.json (the record of the run) and the lock .quarn-lock. A result name\n"
+    "that is an absolute path is used as it is; no output may be an input or another output.\n"
+    "RUNFILE and the --thin file, when relative, are taken from the current directory, and read\n"
+    "once at the start. Errors go to standard error.";
 
 }  // namespace
 
@@ -133,6 +135,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         run.lang = lang.empty() ? DefaultLanguage() : (lang == "en" ? 1 : 2);
         // Shown on a terminal unless the run is to be quiet; an explicit flag wins.
         run.progress = progressOn || (!progressOff && !run.quiet && isatty(2) == 1);
+        run.commandLine.assign(argv, argv + argc);
         return RunCommand(run, in, out, err);
     }
     if (reportCmd->parsed()) return ReportCommand(report, out, err);

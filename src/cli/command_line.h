@@ -26,6 +26,7 @@ struct RunOptions {
     bool quiet = false;         ///< no console lines but errors
     ClimateOptions climate;     ///< weather series and trends (none: the normals)
     ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
+    std::vector<std::string> commandLine;  ///< the program's arguments, for run.json
 };
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
@@ -56,6 +57,9 @@ struct InterventionSummary {
 // language, with a hint when it equals `codes[s]` of a species s of the run or the usual code
 // of a catalogue species). `summary`, when given, receives the counts and the bytes.
 std::string CheckInterventionFile(const std::string& name, InterventionSummary* summary = nullptr,
+                                  const std::vector<std::string>& codes = {});
+// The same for the file's bytes, already read.
+std::string CheckInterventionText(const std::string& name, std::string text, InterventionSummary* summary = nullptr,
                                   const std::vector<std::string>& codes = {});
 
 // The line that tells a run in `lang` (1 English, 2 French) how many records of intervention

@@ -4,20 +4,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/command_line.h"
-#include "cli/export_options.h"
+#include "cli/console_record.h"
 #include "cli/empty_thinnings.h"
+#include "cli/export_options.h"
+#include "cli/input_text.h"
 #include "cli/progress.h"
+#include "cli/run_lock.h"
+#include "cli/run_record.h"
+#include "driver/output_guard.h"
 #include "driver/run_session.h"
+#include "driver/stop_signals.h"
 #include "state/model_state.h"
 
 namespace {
@@ -49,20 +60,46 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     const bool consoleBeside = shared && !options.quiet;
     RelayBuf earlyErrors(err.rdbuf(), nullptr, false, true);
     std::ostream early(&earlyErrors);
+    const std::string prefix = "quarn run";
+    const std::string& dir = options.outputDir;
 
-    if (!options.outputDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.outputDir, ec);
-        if (ec || !std::filesystem::is_directory(options.outputDir)) {
-            early << "quarn run: cannot create the output directory " << options.outputDir << ": "
-                  << (ec ? ec.message() : "a file of that name exists") << '\n';
+    // The inputs are read once, whole: the run, the record count and the check work from these.
+    std::string reason;
+    const std::optional<std::string> runText = ReadInputText(options.runFile, &reason);
+    if (!runText) {
+        early << prefix << ": cannot read the run file " << ShownPath(options.runFile) << ": " << reason << '\n';
+        return 1;
+    }
+    std::optional<std::string> thinText;
+    if (!options.thinFile.empty()) {
+        thinText = ReadInputText(options.thinFile, &reason);
+        if (!thinText) {
+            early << prefix << ": cannot read the intervention file " << ShownPath(options.thinFile) << ": " << reason
+                  << '\n';
             return 1;
         }
     }
-    // The intervention file is read once, here: checked whole, then the run works from the copy.
+
+    // No output may be an input or another output; nothing is created before this is sure.
+    const std::array<std::string, 5> results = {options.trees, options.basalArea, options.sizeClasses,
+                                                options.plots, options.notes};
+    std::vector<RunFile> outputs = RunOutputs(dir, results);
+    const std::string recordPath = dir.empty() ? "run.json" : (std::filesystem::path(dir) / "run.json").string();
+    const std::string consolePath = dir.empty() ? "console.txt" : (std::filesystem::path(dir) / "console.txt").string();
+    outputs.push_back({"run record", recordPath});
+    outputs.push_back({"console record", consolePath});
+    std::vector<RunFile> inputs{{"run file", options.runFile}};
+    if (!options.thinFile.empty()) inputs.push_back({"intervention file", options.thinFile});
+    if (!options.climate.file.empty()) inputs.push_back({"climate file", options.climate.file});
+    if (const auto same = FirstSameFile(inputs, outputs)) {
+        early << SameFileMessage(prefix, same->first, same->second);
+        return 1;
+    }
+
+    // The intervention file is checked whole, then the run works from the copy.
     InterventionSummary thin;
-    if (!options.thinFile.empty()) {
-        const std::string failure = CheckInterventionFile(options.thinFile, &thin);
+    if (thinText) {
+        const std::string failure = CheckInterventionText(options.thinFile, *thinText, &thin);
         if (!failure.empty()) {
             early << failure;
             if (!earlyErrors.AtLineStart()) early << '\n';
@@ -72,49 +109,114 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     }
 
     ClimateInputs climate;
-    if (const std::string failure = ReadClimateInputs(options.climate, options.runFile, climate); !failure.empty()) {
+    if (const std::string failure = ReadClimateInputs(options.climate, *runText, climate); !failure.empty()) {
         early << failure;
         if (!earlyErrors.AtLineStart()) early << '\n';
         return 1;
     }
 
+    if (!dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec || !std::filesystem::is_directory(dir)) {
+            early << prefix << ": cannot create the output directory " << ShownPath(dir) << ": "
+                  << (ec ? std::strerror(ec.value()) : std::strerror(ENOTDIR)) << '\n';
+            return 1;
+        }
+    }
+    RunLock lock;
+    std::string problem;
+    if (!lock.Take(dir, prefix, problem)) {
+        early << problem;
+        return 1;
+    }
+
+    // From the first write of run.json to its last, a stop is a request that the run honours.
+    StopSignals signals;
+    std::vector<RunRecord::Input> recorded{{"run file", ShownPath(options.runFile), *runText}};
+    if (thinText) recorded.push_back({"intervention file", ShownPath(options.thinFile), *thinText});
+    RunRecord record(recordPath, options.commandLine, recorded);
+    if (!record.Start(reason)) {
+        early << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << '\n';
+        return 1;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> consoleFile(std::fopen(consolePath.c_str(), "w"), &std::fclose);
+    if (!consoleFile) {
+        early << prefix << ": cannot create the console record " << ShownPath(consolePath) << ": "
+              << std::strerror(errno) << '\n';
+        record.Finish(1, 0, 0, reason);
+        return 1;
+    }
+    ConsoleRecord consoleRecord(consoleFile.get());
+    std::ostream protocolConsole(&consoleRecord);
+
     // The database and CSV writers follow the run as its observer.
     std::unique_ptr<RunExport> exporter;
-    if (options.exports.Requested() && !(exporter = StartRunExport(options, early))) return 1;
+    if (options.exports.Requested() && !(exporter = StartRunExport(options, early))) {
+        record.Finish(1, 0, 0, reason);
+        return 1;
+    }
 
     std::unique_ptr<ProgressLine> progress;
     if (options.progress) {
-        progress = std::make_unique<ProgressLine>(err, CountRecords(options.runFile), consoleBeside, SteadySeconds);
+        progress = std::make_unique<ProgressLine>(err, CountRecordsInText(*runText), consoleBeside, SteadySeconds);
     }
     RelayBuf consoleBuf(out.rdbuf(), consoleBeside ? progress.get() : nullptr, true, false);
     std::ostream console(&consoleBuf);
-    RelayBuf errorBuf(err.rdbuf(), progress.get(), false, !consoleBeside);
+    // The plot lines end their lines: an error always starts a line of its own and ends it.
+    RelayBuf errorBuf(err.rdbuf(), progress.get(), false, true);
     std::ostream errors(&errorBuf);
 
     RunSession session;
     ModelState& st = *session.state;
-    st.console = options.quiet ? nullptr : &console;
+    // The run's own console lines are kept in console.txt; the terminal shows one line per plot.
+    st.console = &protocolConsole;
     st.input = &in;
     st.lang = options.lang;
     climate.ApplyTo(st);
-    if (!options.thinFile.empty()) st.ThinFileText = std::move(thin.text);
+    if (thinText) st.ThinFileText = std::move(thin.text);
+    st.observer = exporter.get();
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
                                  options.plots,   options.notes, options.thinFile.empty() ? "######" : options.thinFile};
     size_t next = 0;
     session.nextName = [&]() { return next < std::size(names) ? names[next++] : std::string(); };
     session.waitForReturn = [] {};
-    session.outputDir = options.outputDir;
+    session.runFileText = *runText;
+    session.outputDir = dir;
     session.errors = &errors;
-    st.observer = exporter.get();
-    if (progress) {
-        session.onRecord = [&](const ModelState& s) { progress->Plot(s.nyears); };
-        session.onYear = [&](const ModelState& s) { progress->Year(s.kyr, s.nyears); };
-    }
+    session.messagePrefix = prefix;
+    session.installStopSignals = false;
+    int interventionsBefore = 0;  // those of the plots before, so that the set-up's count too
+    session.onRecord = [&](const ModelState& s) {
+        if (progress) progress->Plot(s.nyears);
+        if (!options.quiet) {
+            console << "plot " << s.plotname << " (number " << s.plotnum << "): set up, " << s.nyears
+                    << (s.nyears == 1 ? " year" : " years") << " to run\n";
+            console.flush();
+        }
+    };
+    if (progress) session.onYear = [&](const ModelState& s) { progress->Year(s.kyr, s.nyears); };
+    session.onPlotEnd = [&](const ModelState& s) {
+        const int interventions = consoleRecord.Interventions() - interventionsBefore;
+        interventionsBefore = consoleRecord.Interventions();
+        if (options.quiet) return;
+        console << PlotEndLine(s, interventions);
+        console.flush();
+    };
 
-    const int status = FinishRunExport(exporter.get(), session.Run(), errors);
+    int status = FinishRunExport(exporter.get(), session.Run(), errors);
     if (progress) progress->Clear();
     if (status == 0) WarnUnusedSeries(options.climate, st, errors);
-    if (errorBuf.Used() && !errorBuf.AtLineStart() && !consoleBeside) errors << '\n';
+    protocolConsole.flush();
+    if (consoleRecord.Failed() && status == 0) {
+        errors << prefix << ": cannot write the console record " << ShownPath(consolePath) << "\n";
+        status = 1;
+    }
+    if (!record.Finish(status, session.lastPlot, session.lastYear, reason)) {
+        errors << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << "\n";
+        if (status == 0) status = 1;
+    }
+    if (errorBuf.Used() && !errorBuf.AtLineStart()) errors << '\n';
     errors.flush();
 
     // The intervention records of the run's language that removed nothing.

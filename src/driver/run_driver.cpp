@@ -7,19 +7,23 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "state/input_error.h"
+#include "driver/output_guard.h"
+#include "driver/report_files.h"
 #include "driver/run_session.h"
+#include "driver/stop_signals.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 #include "state/stop_request.h"
@@ -32,41 +36,8 @@ bool IsDirectory(const std::string& path)
     return std::filesystem::is_directory(path, ec);
 }
 
-// A signal handler can only set a flag; the year loop looks at it after every simulated year.
-extern "C" void OnStopSignal(int sig) { stop_request::Request(sig); }
-
-// Catches SIGINT and SIGTERM for the lifetime of a run and restores the previous handlers.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        stop_request::Clear();
-        struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~StopSignals()
-    {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
-
-// One report: where the record keeps its handle, its name for messages and its stdio buffer.
-struct Report {
-    std::FILE* ModelState::*handle;
-    std::string name;
-    std::unique_ptr<char[]> buffer;
-};
-
-// Every report is buffered in 64 KiB: a tree list of thousands of rows goes out in few writes.
-constexpr size_t kReportBuffer = 64 * 1024;
+// A Ctrl-C or SIGTERM while the file names are read.
+struct NamesInterrupted {};
 
 std::string Joined(const std::string& dir, const std::string& name)
 {
@@ -74,42 +45,19 @@ std::string Joined(const std::string& dir, const std::string& name)
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// Creates one report, or stops the run when it cannot be created.
-void Create(ModelState& st, std::vector<Report>& reports, std::FILE* ModelState::*handle, const std::string& name,
-            const std::string& path)
+// The line of a stop honoured inside a record: `abandonedYear` the year left unfinished, -1 for
+// the set-up, 0 when the stop came at the end of a year.
+std::string InterruptionLine(const ModelState& st, int abandonedYear)
 {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) throw RunFailure{"\n Problem to open the file " + name + " \n"};
-    st.*handle = f;
-    // Pages of the buffer are touched only as the report fills them.
-    auto buffer = std::make_unique_for_overwrite<char[]>(kReportBuffer);
-    std::setvbuf(f, buffer.get(), _IOFBF, kReportBuffer);
-    reports.push_back(Report{handle, name, std::move(buffer)});
-}
-
-// Flushes every report; names the first one that could not be written completely.
-const Report* FirstUnwritten(ModelState& st, const std::vector<Report>& reports, bool flush)
-{
-    for (const Report& r : reports) {
-        std::FILE* f = st.*r.handle;
-        if (f == nullptr) continue;
-        if (flush && std::fflush(f) != 0) return &r;
-        if (std::ferror(f)) return &r;
+    const std::string plot = std::to_string(st.plotnum);
+    if (abandonedYear == -1) return "\n Run interrupted while plot " + plot + " was set up: the reports end before it";
+    if (abandonedYear > 0) {
+        return "\n Run interrupted in year " + std::to_string(abandonedYear) + " of plot " + plot +
+               ", before its end: the reports hold the years up to " + std::to_string(abandonedYear - 1);
     }
-    return nullptr;
+    const int year = st.kyr > st.nyears ? st.nyears : st.kyr;
+    return "\n Run interrupted in year " + std::to_string(year) + " of plot " + plot;
 }
-
-void CloseAll(ModelState& st, const std::vector<Report>& reports)
-{
-    for (const Report& r : reports) {
-        if (st.*r.handle != nullptr) std::fclose(st.*r.handle);
-        st.*r.handle = nullptr;
-    }
-    if (st.runfile != nullptr) std::fclose(st.runfile);
-    st.runfile = nullptr;
-}
-
-void WriteFailure(const Report& r) { throw RunFailure{"\n Problem to write the file " + r.name + " \n"}; }
 
 }  // namespace
 
@@ -119,19 +67,54 @@ std::string TooLargeMessage(const ModelState& st)
            ") is too large for the tables (nmax above " + std::to_string(kMaxTrees) + "); the run stops before it";
 }
 
+std::vector<RunFile> RunOutputs(const std::string& outputDir, const std::array<std::string, 5>& names)
+{
+    std::vector<RunFile> out;
+    for (const char* name : {"Echo.txt", "Tracer.txt", "Punch.txt", "Print.txt", "Profile.txt", "Log.txt",
+                             "LogExcel.txt", "LogLeafArea.txt", "Regen.txt", "TempOut.txt"}) {
+        out.push_back({std::string("report ") + name, Joined(outputDir, name)});
+    }
+    out.push_back({"tree list", Joined(outputDir, names[0])});
+    out.push_back({"dead-tree list", Joined(outputDir, "Ndead_Trees.txt")});
+    out.push_back({"basal-area file", Joined(outputDir, names[1])});
+    out.push_back({"size-class file", Joined(outputDir, names[2])});
+    out.push_back({"plot list", Joined(outputDir, names[3])});
+    out.push_back({"plot notes", Joined(outputDir, names[4])});
+    return out;
+}
+
+std::string SameFileMessage(const std::string& prefix, const RunFile& a, const RunFile& b)
+{
+    if (prefix.empty()) {
+        return "\n Problem: the file " + a.path + " is named as the " + a.role + " and as the " + b.role +
+               "; no file is written \n";
+    }
+    const std::string pa = ShownPath(a.path);
+    const std::string pb = ShownPath(b.path);
+    return prefix + ": the " + a.role + " " + pa + " is the same file as the " + b.role +
+           (pb == pa ? "" : " " + pb) + "; give it another name (nothing was written)\n";
+}
+
 int RunSession::Run()
 {
     ModelState& st = *state;
-    std::vector<Report> reports;
-    StopSignals signals;
+    ReportFiles reports(messagePrefix);
+    std::optional<StopSignals> signals;
+    if (installStopSignals) signals.emplace();
+    lastPlot = 0;
+    lastYear = 0;
     int status = 0;
     const auto sayError = [&](const std::string& text) {
-        if (errors == nullptr) {
-            st.Say("%s", text.c_str());
-        } else {
+        if (errors != nullptr) {
             *errors << text;
             errors->flush();
         }
+        st.Say("%s", text.c_str());
+    };
+    const auto name = [&]() {
+        std::string n = nextName();
+        if (stop_request::Requested()) throw NamesInterrupted{};
+        return n;
     };
     try {
         st.LayerStep = 0.2;
@@ -139,7 +122,7 @@ int RunSession::Run()
         st.stoprun = 0;
         st.SpecEndCode = -999;
 
-        st.RunFileName = nextName();
+        st.RunFileName = name();
         if (runFileText) {
             // An empty copy is read as an empty file (fmemopen refuses a buffer of size 0).
             st.runfile = runFileText->empty() ? std::fopen("/dev/null", "r")
@@ -157,10 +140,23 @@ int RunSession::Run()
             if (waitOnMissingRunFile) {
                 st.Say("\n <Press return>");
                 waitForReturn();
+                if (stop_request::Requested()) throw NamesInterrupted{};
             }
             throw RunFailure{""};
         }
         st.runline = 1;
+
+        // The other six names are read before any output is created, so that no output is
+        // created over an input or over another output.
+        std::array<std::string, 5> results;
+        for (std::string& r : results) r = name();
+        st.ThinFileName = name();
+        const std::vector<RunFile> outputs = RunOutputs(outputDir, results);
+        std::vector<RunFile> inputs{{"run file", st.RunFileName}};
+        if (st.ThinFileName != "######") inputs.push_back({"intervention file", st.ThinFileName});
+        if (const auto same = FirstSameFile(inputs, outputs)) {
+            throw RunFailure{SameFileMessage(messagePrefix, same->first, same->second)};
+        }
 
         const std::pair<std::FILE* ModelState::*, const char*> fixed[] = {
             {&ModelState::EchoFile, "Echo.txt"},         {&ModelState::TracerFile, "Tracer.txt"},
@@ -169,81 +165,107 @@ int RunSession::Run()
             {&ModelState::LogExcelFile, "LogExcel.txt"}, {&ModelState::LeafAreaFile, "LogLeafArea.txt"},
             {&ModelState::RegenFile, "Regen.txt"},       {&ModelState::TempOutFile, "TempOut.txt"},
         };
-        for (const auto& [handle, name] : fixed) Create(st, reports, handle, name, Joined(outputDir, name));
-
-        // The user-named results, read and created in turn, with Ndead_Trees.txt after the tree list.
-        std::string name = nextName();
-        Create(st, reports, &ModelState::TreeListFile, name, Joined(outputDir, name));
-        Create(st, reports, &ModelState::NdeadFile, "Ndead_Trees.txt", Joined(outputDir, "Ndead_Trees.txt"));
-        for (auto handle : {&ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,
-                            &ModelState::PlotNoteFile}) {
-            name = nextName();
-            Create(st, reports, handle, name, Joined(outputDir, name));
+        size_t k = 0;
+        for (const auto& [handle, fixedName] : fixed) reports.Create(st, handle, fixedName, "report", outputs[k++].path);
+        // The user-named results with Ndead_Trees.txt after the tree list.
+        const std::pair<std::FILE* ModelState::*, std::string> named[] = {
+            {&ModelState::TreeListFile, results[0]},  {&ModelState::NdeadFile, "Ndead_Trees.txt"},
+            {&ModelState::BasalAreaFile, results[1]}, {&ModelState::SizeClassFile, results[2]},
+            {&ModelState::PlotListFile, results[3]},  {&ModelState::PlotNoteFile, results[4]},
+        };
+        for (const auto& [handle, resultName] : named) {
+            reports.Create(st, handle, resultName, outputs[k].role, outputs[k].path);
+            ++k;
         }
 
-        st.ThinFileName = nextName();
         st.Say("\n Intervention file: %s", st.ThinFileName.c_str());
         st.thinflag = st.ThinFileName == "######" ? -999 : 1;
 
         st.WriteResultHeaders();
+        const auto yearDone = [&]() {
+            const std::string failure = reports.FirstUnwritten(st);
+            if (!failure.empty()) throw RunFailure{failure};
+            reports.MarkEnds(st);
+        };
+        yearDone();
 
         bool anyRecord = false;  // a file of white space only holds no plot record
         while (true) {
-            st.ngaps = 0;
-            ++st.recordNumber;  // the weather series of a record is chosen by its position
-            st.ReadPlot();
-            if (st.noRecordLeft && !anyRecord) throw RunFailure{"\n Error in run file: it holds no plot record"};
-            anyRecord = true;
-            if (st.stoprun == 1) {
-                // The end record and the end of the file end the run normally; a plot too large
-                // for the tree table (its nmax above the table, as ReadPlot found it) is a failure.
-                if (st.nmax > kMaxTrees) {
-                    status = 1;
-                    // The protocol's console stays as it always was; the command line names the plot.
-                    if (errors != nullptr) sayError(TooLargeMessage(st));
+            // The year left unfinished by a stop: -1 the record's set-up, 0 none.
+            int abandonedYear = 0;
+            bool inYears = false;
+            try {
+                st.ngaps = 0;
+                ++st.recordNumber;  // the weather series of a record is chosen by its position
+                st.ReadPlot();
+                if (st.noRecordLeft && !anyRecord) throw RunFailure{"\n Error in run file: it holds no plot record"};
+                anyRecord = true;
+                if (st.stoprun == 1) {
+                    // The end record and the end of the file end the run normally; a plot too large
+                    // for the tree table (its nmax above the table, as ReadPlot found it) is a failure.
+                    if (st.nmax > kMaxTrees) {
+                        status = 1;
+                        // The protocol's console stays as it always was; the command line names the plot.
+                        if (errors != nullptr) sayError(TooLargeMessage(st));
+                    }
+                    break;
                 }
-                break;
-            }
-            if (st.observer) st.observer->RecordSetUp(st);
-            if (onRecord) onRecord(st);
-            if (!readOnly) st.WritePlotTraceHeaders();
-            for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
-                st.RunYear();
-                // Flushed every year, so that a failed write is found in the year it happens.
-                if (const Report* r = FirstUnwritten(st, reports, true)) WriteFailure(*r);
-                if (st.observer) st.observer->YearDone(st);
-                if (onYear) onYear(st);
-                if (stop_request::Requested()) break;
+                if (st.observer) st.observer->RecordSetUp(st);
+                if (onRecord) onRecord(st);
+                if (!readOnly) st.WritePlotTraceHeaders();
+                yearDone();
+                lastPlot = st.plotnum;
+                lastYear = 0;
+                inYears = true;
+                for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
+                    st.RunYear();
+                    yearDone();
+                    if (st.observer) st.observer->YearDone(st);
+                    lastYear = st.kyr;
+                    if (onYear) onYear(st);
+                    if (stop_request::Requested()) break;
+                }
+            } catch (const stop_request::YearAbandoned&) {
+                abandonedYear = inYears ? st.kyr : -1;
+                reports.CutBackToMarks(st);
             }
             if (stop_request::Requested()) {
-                const int year = st.kyr > st.nyears ? st.nyears : st.kyr;
-                sayError("\n Run interrupted in year " + std::to_string(year) + " of plot " +
-                         std::to_string(st.plotnum));
+                sayError(InterruptionLine(st, abandonedYear));
                 status = 128 + stop_request::signal.load();
                 break;
             }
+            if (onPlotEnd && !readOnly) onPlotEnd(st);
             // The character after a record is dropped; at the end of the file the run is over.
             const int c = std::fgetc(st.runfile);
             if (c == EOF) break;
             if (c == '\n') ++st.runline;
         }
-        if (const Report* r = FirstUnwritten(st, reports, true)) WriteFailure(*r);
+        const std::string failure = reports.FirstUnwritten(st);
+        if (!failure.empty()) throw RunFailure{failure};
     } catch (const InputError& e) {
         sayError("\n Error in run file, line " + std::to_string(e.line) + ": " + e.sentence);
         status = 1;
     } catch (const RunFailure& e) {
         if (!e.message.empty()) sayError(e.message);
         status = 1;
+    } catch (const NamesInterrupted&) {
+        sayError("\n Run interrupted while the file names were read");
+        status = 128 + stop_request::signal.load();
     }
-    FirstUnwritten(st, reports, true);
-    CloseAll(st, reports);
+    reports.FirstUnwritten(st);
+    reports.CloseAll(st);
+    if (st.runfile != nullptr) std::fclose(st.runfile);
+    st.runfile = nullptr;
     st.Say("\n End of simulation. \n");
     return status;
 }
 
 int RunProgram(std::istream& in, std::ostream& out)
 {
+    // Ctrl-C and SIGTERM are caught from the start, also while the file names are awaited.
+    StopSignals signals;
     RunSession session;
+    session.installStopSignals = false;
     ModelState& st = *session.state;
     st.console = &out;
     st.input = &in;

@@ -14,6 +14,7 @@
 #include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
+#include "state/stop_request.h"
 
 namespace {
 constexpr double kMinSpacing = 0.2;     // m between stems of one species placed in one call
@@ -145,6 +146,7 @@ void ModelState::Regeneration()
             int tries = 0;
             bool crowded = false;
             do {
+                stop_request::AbandonYearIfRequested();
                 const double rx = ran2();  // offset across the cell
                 const double ry = ran2();  // offset along the cell
                 X = (ix - 1) * cellsize + rx * cellsize;

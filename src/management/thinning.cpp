@@ -17,6 +17,7 @@
 #include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
+#include "state/stop_request.h"
 
 namespace {
 struct Candidate {
@@ -156,6 +157,7 @@ void ModelState::Thinning()
 
     InterventionFile in(file.get(), ThinFileName);
     while (std::optional<ThinHeader> head = in.NextHeader()) {
+        stop_request::AbandonYearIfRequested();
         if (head->plot != plotnum || head->year != kyr) {
             in.SkipBlock(*head);
             continue;

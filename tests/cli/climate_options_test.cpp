@@ -48,7 +48,10 @@ std::map<std::string, std::string> Files(const std::string& dir)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        files[entry.path().filename().string()] = ReadFileText(entry.path().string());
+        const std::string name = entry.path().filename().string();
+        // What `quarn run` notes of the run itself (times, paths), not what it simulates.
+        if (name == "run.json" || name == "console.txt" || name == ".quarn-lock") continue;
+        files[name] = ReadFileText(entry.path().string());
     }
     return files;
 }
@@ -274,7 +277,7 @@ TEST(ClimateOptions, AMalformedSeriesStopsTheRunBeforeItStarts)
     CliResult r = Cli({"run", kRunFile, "-q", "-o", root + "/out", "--climate", bad});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, " " + message);  // the run's error lines keep their leading blank
-    EXPECT_TRUE(fs::is_empty(root + "/out"));
+    EXPECT_TRUE(!fs::exists(root + "/out") || fs::is_empty(root + "/out"));
     r = Cli({"check", kRunFile, "--climate", bad});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, message);

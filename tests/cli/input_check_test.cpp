@@ -119,7 +119,7 @@ TEST(InputCheck, InterventionFileFaultsStopBothCommandsBeforeTheRun)
         const RunResult run = RunQuarn(SmallRecord(), c.text, {"-q"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, " Error in intervention file " + run.thin + ": " + c.sentence + "\n");
-        EXPECT_TRUE(fs::is_empty(run.dir));
+        EXPECT_TRUE(!fs::exists(run.dir) || fs::is_empty(run.dir));
     }
     // A code of the run file that is no usual code gets the hint from `check`, which has read
     // the run file.
@@ -137,8 +137,8 @@ TEST(InputCheck, InterventionFileFaultsStopBothCommandsBeforeTheRun)
     EXPECT_EQ(check.err, "Problem to open the file " + dir + "\n");
     const RunResult run = RunQuarn(SmallRecord(), "", {"-q", "--thin", dir});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, " Problem to open the file " + dir + " \n");
-    EXPECT_TRUE(fs::is_empty(run.dir));
+    EXPECT_EQ(run.err, "quarn run: cannot read the intervention file " + dir + ": Is a directory\n");
+    EXPECT_TRUE(!fs::exists(run.dir) || fs::is_empty(run.dir));
 }
 
 // The run works from the copy read at the start: a byte-order mark, a name saved in UTF-8 and

@@ -23,7 +23,10 @@ std::map<std::string, std::string> Reports(const std::string& dir)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        files[entry.path().filename().string()] = ReadFileText(entry.path().string());
+        const std::string name = entry.path().filename().string();
+        // What `quarn run` notes of the run itself (times, paths), not what it simulates.
+        if (name == "run.json" || name == "console.txt" || name == ".quarn-lock") continue;
+        files[name] = ReadFileText(entry.path().string());
     }
     return files;
 }

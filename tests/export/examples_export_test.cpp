@@ -136,11 +136,12 @@ TEST_F(ExamplesExport, FillsEveryTableAndLeavesTheTextReportsAsTheyAre)
 
     int files = 0;
     for (const auto& entry : fs::directory_iterator(*root + "/without/out")) {
-        ++files;
         const std::string name = entry.path().filename().string();
+        if (name == "run.json") continue;  // its command line and times are the run's own
+        ++files;
         EXPECT_EQ(Out(name), ReadFileText(entry.path().string())) << name;
     }
-    EXPECT_EQ(files, 16);
+    EXPECT_EQ(files, 18);  // the 16 reports, console.txt and the lock file
     EXPECT_EQ(ReadFileText(*root + "/with/console.txt"), ReadFileText(*root + "/without/console.txt"));
 }
 
@@ -389,7 +390,7 @@ TEST_F(ExamplesExport, ThinningAndCutTreesEqualTheConsole)
     // The console names every tree a block removes, once per record that takes it.
     std::map<std::pair<std::string, std::string>, std::set<std::string>> cut;  // (plot, year) -> tree ids
     std::pair<std::string, std::string> block;
-    for (const std::string& line : Lines(ReadFileText(*root + "/with/console.txt"))) {
+    for (const std::string& line : Lines(ReadFileText(*root + "/with/out/console.txt"))) {
         char label[64];
         int plot = 0, year = 0, n = 0, id = 0;
         if (std::sscanf(line.c_str(), " Thinning: %63s %d %d", label, &plot, &year) == 3) {
