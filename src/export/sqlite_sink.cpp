@@ -45,7 +45,6 @@ public:
     void Create()
     {
         if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
-        Exec("PRAGMA locking_mode=EXCLUSIVE");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
         Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
@@ -135,6 +134,7 @@ public:
         closed_ = true;
         // A finished database is a plain file again: readable without its -wal and -shm companions.
         Exec("PRAGMA journal_mode=DELETE");
+        Release();
     }
 
 private:
