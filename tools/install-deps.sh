@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs beyond a base Debian machine with a C++ toolchain: CMake,
-# GoogleTest, CLI11, OpenSSL's libcrypto and clang (for the cross-compiler check and the fuzz targets). Installs
+# GoogleTest, CLI11, OpenSSL's libcrypto, SQLite and clang (for the cross-compiler check and the fuzz targets). Installs
 # nothing that is already there.
 set -eu
 need=()
@@ -10,6 +10,7 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
 [ -f /usr/include/openssl/evp.h ] || need+=(libssl-dev)
+[ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
