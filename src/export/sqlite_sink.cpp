@@ -45,6 +45,7 @@ public:
     void Create()
     {
         if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
+        Exec("PRAGMA temp_store=MEMORY");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
         Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
@@ -164,7 +165,7 @@ private:
         } else if (const auto* r = std::get_if<double>(&v)) {
             rc = sqlite3_bind_double(s, at, *r);  // NaN is stored as NULL
         } else if (const auto* t = std::get_if<std::string>(&v)) {
-            rc = sqlite3_bind_text(s, at, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(s, at, t->data(), static_cast<int>(t->size()), SQLITE_STATIC);  // until the step
         } else {
             rc = sqlite3_bind_null(s, at);
         }
