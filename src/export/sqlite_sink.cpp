@@ -2,7 +2,8 @@
 // never replaced, then the tables are created and each gets one prepared INSERT. The journal
 // is a write-ahead log while the run goes (a commit is one append, no file made or removed)
 // with synchronous=OFF: a committed year survives the program being killed, only not a power
-// cut. At the end the keys are indexed and the database becomes a single file again.
+// cut. At the end the tables without a primary key are indexed and the database becomes a
+// single file again.
 #include "export/sqlite_sink.h"
 
 #include <fcntl.h>

@@ -45,7 +45,7 @@ TEST(RowSink, KeepsWholeYearsAndTheLastRunRow)
     };
     const Sink sinks[] = {
         {"sqlite", [&] { return OpenSqliteSink(dir + "/run.db"); },
-         [&](const std::string& table) { return Database(dir + "/run.db").Rows("SELECT * FROM " + table + " ORDER BY rowid"); }},
+         [&](const std::string& table) { return Database(dir + "/run.db").Rows("SELECT * FROM " + table); }},
         {"csv", [&] { return OpenCsvSink(dir + "/csv", {Table::run, Table::climate}); },
          [&](const std::string& table) {
              Rows rows = ParseCsv(ReadFileText(dir + "/csv/" + table + ".csv"));
