@@ -42,7 +42,7 @@ struct TableSchema {
     const char* name;
     std::vector<Column> columns;
     size_t keys;  ///< the first `keys` columns identify a row (indexed)
-    bool unique;  ///< whether no two rows share the keys (a unique index, else a plain one)
+    bool unique;  ///< whether no two rows share the keys: the primary key, else a plain index
 };
 
 // Every table, in the order of Table.
@@ -54,8 +54,8 @@ std::optional<Table> TableNamed(std::string_view name);
 
 // The SQL that creates every table and view, for an empty database.
 std::vector<std::string> CreateTableStatements();
-// The SQL that indexes every table on its keys, once its rows are in (one sort instead of an
-// index update per row).
+// The SQL that indexes the tables without a primary key on their keys, once the rows are in
+// (one sort instead of an index update per row).
 std::vector<std::string> CreateIndexStatements();
 
 // A name as an SQL identifier, in double quotes ("order" is a keyword).
