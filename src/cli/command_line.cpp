@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ensemble_options.h"
 #include "driver/run_driver.h"
 
 #ifndef QUARN_VERSION
@@ -98,6 +99,8 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: on a terminal, unless -q)");
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
+    EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports
+    AddEnsembleOptions(*runCmd, ensemble);
 
     CheckOptions check;
     CLI::App* checkCmd =
@@ -118,6 +121,11 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         run.lang = lang.empty() ? DefaultLanguage() : (lang == "en" ? 1 : 2);
         // Shown on a terminal unless the run is to be quiet; an explicit flag wins.
         run.progress = progressOn || (!progressOff && !run.quiet && isatty(2) == 1);
+        if (const std::string refusal = ResolveEnsembleOptions(ensemble); !refusal.empty()) {
+            err << refusal << '\n';
+            return 1;
+        }
+        if (ensemble.Active()) return RunEnsembleCommand(run, ensemble, in, out, err);
         return RunCommand(run, in, out, err);
     }
     return CheckCommand(check, out, err);

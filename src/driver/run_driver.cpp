@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,9 +73,9 @@ std::string Joined(const std::string& dir, const std::string& name)
 
 // Creates one report, or stops the run when it cannot be created.
 void Create(ModelState& st, std::vector<Report>& reports, std::FILE* ModelState::*handle, const std::string& name,
-            const std::string& path)
+            const std::string& path, const std::function<std::FILE*(const std::string&)>& open)
 {
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::FILE* f = open ? open(path) : std::fopen(path.c_str(), "w");
     if (f == nullptr) throw RunFailure{"\n Problem to open the file " + name + " \n"};
     st.*handle = f;
     reports.push_back(Report{handle, name});
@@ -115,7 +117,8 @@ int RunSession::Run()
 {
     ModelState& st = *state;
     std::vector<Report> reports;
-    StopSignals signals;
+    std::optional<StopSignals> signals;
+    if (catchSignals) signals.emplace();
     int status = 0;
     const auto sayError = [&](const std::string& text) {
         if (errors == nullptr) {
@@ -161,16 +164,17 @@ int RunSession::Run()
             {&ModelState::LogExcelFile, "LogExcel.txt"}, {&ModelState::LeafAreaFile, "LogLeafArea.txt"},
             {&ModelState::RegenFile, "Regen.txt"},       {&ModelState::TempOutFile, "TempOut.txt"},
         };
-        for (const auto& [handle, name] : fixed) Create(st, reports, handle, name, Joined(outputDir, name));
+        for (const auto& [handle, name] : fixed) Create(st, reports, handle, name, Joined(outputDir, name), openReport);
 
         // The user-named results, read and created in turn, with Ndead_Trees.txt after the tree list.
         std::string name = nextName();
-        Create(st, reports, &ModelState::TreeListFile, name, Joined(outputDir, name));
-        Create(st, reports, &ModelState::NdeadFile, "Ndead_Trees.txt", Joined(outputDir, "Ndead_Trees.txt"));
+        Create(st, reports, &ModelState::TreeListFile, name, Joined(outputDir, name), openReport);
+        Create(st, reports, &ModelState::NdeadFile, "Ndead_Trees.txt", Joined(outputDir, "Ndead_Trees.txt"),
+               openReport);
         for (auto handle : {&ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,
                             &ModelState::PlotNoteFile}) {
             name = nextName();
-            Create(st, reports, handle, name, Joined(outputDir, name));
+            Create(st, reports, handle, name, Joined(outputDir, name), openReport);
         }
 
         st.ThinFileName = nextName();

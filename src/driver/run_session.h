@@ -2,6 +2,7 @@
 // where the reports go. The seven-line protocol and the command line both fill one in.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -32,6 +33,13 @@ struct RunSession {
     // Where the failure lines go (the command line: standard error); null: the console, like
     // every other line.
     std::ostream* errors = nullptr;
+
+    // Ensemble units: the handlers of SIGINT and SIGTERM are installed once for the whole
+    // ensemble, so a session of a unit neither installs them nor clears the stop request.
+    bool catchSignals = true;
+    // Opens a report for writing by its path (default: std::fopen "w"); a unit of an ensemble
+    // writes its reports into memory.
+    std::function<std::FILE*(const std::string& path)> openReport;
 
     // Opens the run file and the reports, simulates every record and returns the exit status:
     // 0 done, 1 failure, 128 + signal when interrupted. The console needs state->console and

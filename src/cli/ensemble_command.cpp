@@ -1,0 +1,155 @@
+// `quarn run` as an ensemble: the run file read once and split into its records, every
+// (record, replicate) unit simulated on the worker pool from a fresh state, the reports
+// written in unit order, run.json naming what is missing, and an optional progress line.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "cli/command_line.h"
+#include "cli/ensemble_options.h"
+#include "cli/ensemble_progress.h"
+#include "ensemble/ensemble.h"
+#include "ensemble/run_records.h"
+#include "ensemble/run_summary.h"
+
+namespace {
+
+double SteadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool ReadWhole(const std::string& path, std::string& text)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Ends an error text on a line of its own.
+void Say(std::ostream& err, const std::string& text)
+{
+    err << text;
+    if (!text.empty() && text.back() != '\n') err << '\n';
+    err.flush();
+}
+
+}  // namespace
+
+int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, std::istream& /*in*/,
+                       std::ostream& out, std::ostream& err)
+{
+    const bool replicates = options.Given(options.replicatesOption);
+    const ReportLayout layout = options.reports == "none" ? ReportLayout::None
+                                : replicates              ? ReportLayout::PerUnit
+                                                          : ReportLayout::Concatenated;
+    const std::string names[] = {run.runFile, run.trees, run.basalArea, run.sizeClasses,
+                                 run.plots,   run.notes, run.thinFile.empty() ? "######" : run.thinFile};
+    if (layout == ReportLayout::PerUnit) {
+        for (size_t i = 1; i <= 5; ++i) {
+            if (names[i].find('/') != std::string::npos) {
+                Say(err, "quarn run: with --replicates every result name is a plain file name written in each "
+                         "unit's folder, not " + names[i]);
+                return 1;
+            }
+        }
+    }
+
+    if (!run.outputDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(run.outputDir, ec);
+        if (ec || !std::filesystem::is_directory(run.outputDir)) {
+            Say(err, "quarn run: cannot create the output directory " + run.outputDir + ": " +
+                         (ec ? ec.message() : "a file of that name exists"));
+            return 1;
+        }
+    }
+    const std::string dir = run.outputDir.empty() ? std::string(".") : run.outputDir;
+    if (layout == ReportLayout::PerUnit) {
+        std::error_code ec;
+        if (std::filesystem::exists(dir + "/record-1", ec)) {
+            Say(err, "quarn run: " + dir + "/record-1 exists: the output directory already holds an ensemble's "
+                     "reports; choose another directory or remove them");
+            return 1;
+        }
+    }
+    if (!run.thinFile.empty()) {
+        const std::string failure = CheckInterventionFile(run.thinFile);
+        if (!failure.empty()) {
+            Say(err, failure);
+            return 1;
+        }
+    }
+
+    std::string text;
+    if (!ReadWhole(run.runFile, text)) {
+        Say(err, "\n Problem to open the file " + run.runFile + " \n");
+        return 1;
+    }
+    const RunRecords records = SplitRecords(text, run.runFile);
+    if (!records.failure.empty()) {
+        Say(err, records.failure);
+        return 1;
+    }
+
+    EnsembleConfig config;
+    config.setup.records = &records;
+    config.setup.replicates = options.replicates;
+    config.setup.useMt = options.rng == "mt19937_64";
+    config.setup.seed = options.seed;
+    config.setup.lang = run.lang;
+    config.setup.keepReports = layout != ReportLayout::None;
+    config.setup.names.assign(std::begin(names), std::end(names));
+    config.jobs = options.jobs;
+    config.layout = layout;
+    config.outputDir = run.outputDir;
+
+    std::unique_ptr<EnsembleProgress> progress;
+    if (run.progress) {
+        long years = 0;
+        for (int y : records.years) years += static_cast<long>(y) * options.replicates;
+        progress = std::make_unique<EnsembleProgress>(err, records.records.size() * options.replicates, years,
+                                                      SteadySeconds);
+        config.onYear = [&] { progress->Year(); };
+        config.onUnit = [&] { progress->UnitDone(); };
+    }
+    // With --jobs alone the console shows what the records alone would show; with replicates
+    // every unit keeps its console lines in its console.txt.
+    std::ostream* console = run.quiet || layout != ReportLayout::Concatenated ? nullptr : &out;
+    std::ostringstream errorText;
+    const EnsembleOutcome outcome = RunEnsemble(config, console, progress ? static_cast<std::ostream&>(errorText) : err);
+    if (progress) {
+        progress->Clear();
+        err << errorText.str();
+    }
+
+    EnsembleDescription description;
+    description.runFile = run.runFile;
+    description.records = records.records.size();
+    description.replicates = options.replicates;
+    description.rng = options.rng;
+    description.seed = options.seed;
+    description.jobs = options.jobs;
+    description.reports = layout == ReportLayout::None      ? "none"
+                          : layout == ReportLayout::PerUnit ? "per-unit"
+                                                            : "concatenated";
+    const std::string jsonFailure = WriteRunJson(run.outputDir, description, outcome);
+    if (!jsonFailure.empty()) Say(err, "quarn run: " + jsonFailure);
+    if (!outcome.unfinished.empty()) {
+        Say(err, "\nquarn run: interrupted; " + std::to_string(outcome.units - outcome.unfinished.size()) + " of " +
+                     std::to_string(outcome.units) + " units finished and written, the " +
+                     std::to_string(outcome.unfinished.size()) + " others are listed in " + dir + "/run.json");
+    }
+    if (outcome.status == 0 && !jsonFailure.empty()) return 1;
+    return outcome.status;
+}

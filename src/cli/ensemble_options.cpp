@@ -1,0 +1,54 @@
+#include "cli/ensemble_options.h"
+
+#include <CLI/CLI.hpp>
+#include <climits>
+
+#include "ensemble/worker_pool.h"
+
+bool EnsembleOptions::Given(const CLI::Option* option) const { return option != nullptr && option->count() > 0; }
+
+void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options)
+{
+    options.replicatesOption =
+        run.add_option("--replicates", options.replicates,
+                       "Ensemble: replicates of every record, each with its own random stream (default: 1)")
+            ->type_name("N")
+            ->check(CLI::Range(1, INT_MAX));
+    options.seedOption =
+        run.add_option("--seed", options.seed, "Seed of the ensemble's random streams, 0 to 2^64-1 (default: 1)")
+            ->type_name("S");
+    options.rngOption = run.add_option("--rng", options.rng,
+                                       "Uniform generator (default: mt19937_64 with --replicates, else ran2)")
+                            ->type_name("ran2|mt19937_64")
+                            ->check(CLI::IsMember({"ran2", "mt19937_64"}));
+    options.jobsOption =
+        run.add_option("--jobs", options.jobs, "Ensemble: worker threads (default: the cores this process may use)")
+            ->type_name("N")
+            ->check(CLI::Range(1, 4096));
+    options.reportsOption = run.add_option("--reports", options.reports, "Text reports of an ensemble (default: text)")
+                                ->type_name("text|none")
+                                ->check(CLI::IsMember({"text", "none"}));
+}
+
+std::string ResolveEnsembleOptions(EnsembleOptions& options)
+{
+    const bool replicates = options.Given(options.replicatesOption);
+    if (!options.Active()) {
+        for (const CLI::Option* o : {options.seedOption, options.rngOption, options.reportsOption}) {
+            if (options.Given(o)) {
+                return "quarn run: " + o->get_name() +
+                       " applies to an ensemble: give --replicates or --jobs as well";
+            }
+        }
+        return "";
+    }
+    if (options.rng.empty()) options.rng = replicates ? "mt19937_64" : "ran2";
+    if (options.rng == "ran2" && (replicates || options.Given(options.seedOption))) {
+        return std::string("quarn run: ") + (replicates ? "--replicates" : "--seed") +
+               " needs --rng mt19937_64: ran2 repeats itself after 714025 draws (fewer than a 1 ha plot "
+               "draws in 40 years) and restarts every record from the same fixed seed, so its replicates "
+               "would all be one trajectory and no seed could change it";
+    }
+    if (options.jobs == 0) options.jobs = AvailableCores();
+    return "";
+}

@@ -1,0 +1,86 @@
+// Running one unit: the record's text read from memory, every report an open_memstream buffer,
+// the console and the failure lines captured, and no signal handler of its own (the ensemble
+// holds them for all its workers).
+#include "ensemble/unit_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <new>
+#include <sstream>
+
+#include "driver/run_session.h"
+#include "state/model_state.h"
+
+namespace {
+
+struct MemoryFile {
+    std::string name;
+    char* data = nullptr;
+    size_t size = 0;
+};
+
+}  // namespace
+
+size_t UnitOutput::Bytes() const
+{
+    size_t n = console.size() + errors.size();
+    for (const auto& f : files) n += f.first.size() + f.second.size();
+    return n;
+}
+
+UnitOutput RunUnit(const UnitSetup& setup, size_t unit, std::unique_ptr<ModelState>& state,
+                   const std::function<void(const ModelState&)>& onYear)
+{
+    const auto [record, replicate] = UnitPlace(unit, setup.replicates);
+    // A fresh state in the memory of the last one: value-initialised, as make_unique makes it.
+    if (state) {
+        std::destroy_at(state.get());
+        ::new (static_cast<void*>(state.get())) ModelState();
+    } else {
+        state = std::make_unique<ModelState>();
+    }
+
+    RunSession session;
+    session.state = std::move(state);
+    ModelState& st = *session.state;
+    std::ostringstream console;
+    std::ostringstream errors;
+    std::istringstream noInput;
+    st.console = &console;
+    st.input = &noInput;
+    st.lang = setup.lang;
+    if (setup.useMt) {
+        st.SeedMtStream(setup.seed, static_cast<std::uint32_t>(record + 1), static_cast<std::uint32_t>(replicate + 1));
+    }
+
+    size_t next = 0;
+    session.nextName = [&]() { return next < setup.names.size() ? setup.names[next++] : std::string(); };
+    session.waitForReturn = [] {};
+    session.runFileText = setup.records->TextOf(record);
+    session.errors = &errors;
+    session.catchSignals = false;
+    if (onYear) session.onYear = onYear;
+
+    std::deque<MemoryFile> files;  // stable addresses for open_memstream
+    session.openReport = [&](const std::string& path) -> std::FILE* {
+        if (!setup.keepReports) return std::fopen("/dev/null", "w");
+        MemoryFile& f = files.emplace_back();
+        f.name = path;
+        return open_memstream(&f.data, &f.size);
+    };
+
+    UnitOutput out;
+    out.status = session.Run();  // closes every report before it returns
+    for (MemoryFile& f : files) {
+        out.files.emplace_back(f.name, std::string(f.data != nullptr ? f.data : "", f.size));
+        std::free(f.data);
+    }
+    out.console = console.str();
+    out.errors = errors.str();
+    st.console = nullptr;
+    st.input = nullptr;
+    state = std::move(session.state);
+    return out;
+}

@@ -1,0 +1,49 @@
+// One unit of an ensemble: a (record, replicate) pair simulated from a fresh model state over
+// the run-file text of its record alone, every report written into memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ensemble/run_records.h"
+
+class ModelState;
+
+// What every unit of a run shares.
+struct UnitSetup {
+    const RunRecords* records = nullptr;
+    int replicates = 1;
+    bool useMt = false;          ///< uniforms from std::mt19937_64 instead of ran2
+    std::uint64_t seed = 1;
+    int lang = 1;
+    bool keepReports = true;     ///< false: every report is written to /dev/null
+    // The seven names of the run, in the protocol's order (run file, tree list, basal area, size
+    // classes, plot list, plot notes, intervention file or "######").
+    std::vector<std::string> names;
+};
+
+// Record (0-based) and replicate (0-based) of unit `unit`: replicates inner.
+inline std::pair<size_t, int> UnitPlace(size_t unit, int replicates)
+{
+    return {unit / static_cast<size_t>(replicates), static_cast<int>(unit % static_cast<size_t>(replicates))};
+}
+
+struct UnitOutput {
+    // Every report by the name it was opened with, in the order the run creates them.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string console;         ///< console lines, as a run alone would show them
+    std::string errors;          ///< failure lines
+    int status = 0;              ///< the run's exit status (128 + signal when interrupted)
+
+    size_t Bytes() const;
+};
+
+// Simulates unit `unit` on `state`, which is first reset to a fresh state (its memory is reused
+// from one unit to the next). `onYear` is called after every simulated year.
+UnitOutput RunUnit(const UnitSetup& setup, size_t unit, std::unique_ptr<ModelState>& state,
+                   const std::function<void(const ModelState&)>& onYear);
