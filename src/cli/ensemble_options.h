@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "cli/command_line.h"
@@ -16,6 +17,7 @@ class Option;
 struct EnsembleOptions {
     int replicates = 1;
     std::uint64_t seed = 1;
+    std::string seedText;        ///< --seed as given
     std::string rng;             ///< ran2 or mt19937_64; "" until resolved
     int jobs = 0;                ///< 0: the cores this process may use
     std::string reports = "text";
@@ -28,6 +30,9 @@ struct EnsembleOptions {
     bool Given(const CLI::Option* option) const;
     bool Active() const { return Given(replicatesOption) || Given(jobsOption); }
 };
+
+// A seed in decimal digits, 0 to 2^64-1; nothing for any other text.
+std::optional<std::uint64_t> ParseSeed(const std::string& text);
 
 // Adds the options to the run command.
 void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options);
