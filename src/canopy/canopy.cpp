@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "canopy/canopy_parts.h"
+#include "state/run_observer.h"
 
 void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, int ntrees,
                       double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea)
@@ -132,6 +133,7 @@ void ModelState::Canopy()
             std::fprintf(LeafAreaFile, "%16.2lf", CumLeafArea[k] / SampleArea);
             std::fprintf(LeafAreaFile, "%16.2lf", AvailLight[k]);
         }
+        if (observer) observer->LightProfileDone(*this);
         if (itrans == 1) {
             // The diagonal profile of the transect mode is not computed: every layer shows 0.
             std::fprintf(LeafAreaFile, "\n ");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/ensemble_options.h"
+#include "cli/export_options.h"
 #include "driver/run_driver.h"
 
 #ifndef QUARN_VERSION
@@ -99,6 +100,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: on a terminal, unless -q)");
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
+    AddExportOptions(*runCmd, run.exports, argc, argv);
     EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports
     AddEnsembleOptions(*runCmd, ensemble);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "export/export_options.h"
+
 // The program's command line; with no arguments, the seven-line protocol.
 int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
 
@@ -21,6 +23,7 @@ struct RunOptions {
     int lang = 1;               ///< 1 English, 2 French
     bool progress = false;      ///< show the progress line on standard error
     bool quiet = false;         ///< no console lines but errors
+    ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
 };
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 

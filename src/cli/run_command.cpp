@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "cli/command_line.h"
+#include "cli/export_options.h"
 #include "cli/progress.h"
 #include "driver/run_session.h"
 #include "state/model_state.h"
@@ -66,6 +67,10 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         }
     }
 
+    // The database and CSV writers follow the run as its observer.
+    std::unique_ptr<RunExport> exporter;
+    if (options.exports.Requested() && !(exporter = StartRunExport(options, early))) return 1;
+
     std::unique_ptr<ProgressLine> progress;
     if (options.progress) {
         progress = std::make_unique<ProgressLine>(err, CountRecords(options.runFile), consoleBeside, SteadySeconds);
@@ -87,12 +92,13 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     session.waitForReturn = [] {};
     session.outputDir = options.outputDir;
     session.errors = &errors;
+    st.observer = exporter.get();
     if (progress) {
         session.onRecord = [&](const ModelState& s) { progress->Plot(s.nyears); };
         session.onYear = [&](const ModelState& s) { progress->Year(s.kyr, s.nyears); };
     }
 
-    const int status = session.Run();
+    const int status = FinishRunExport(exporter.get(), session.Run(), errors);
     if (progress) progress->Clear();
     if (errorBuf.Used() && !errorBuf.AtLineStart() && !consoleBeside) errors << '\n';
     errors.flush();

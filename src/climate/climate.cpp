@@ -10,6 +10,7 @@
 
 #include "climate/day_length.h"
 #include "state/model_state.h"
+#include "state/run_observer.h"
 
 namespace {
 constexpr std::array<double, kMonthSlots> MonthDays = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -184,4 +185,5 @@ void ModelState::Climate()
         DegdFact[k] = DegdFactor(Degd, DegdMin[k], DegdMax[k]);
     }
     PrevDecTemp = MonthTemp[12];  // January of next year compares with it
+    if (observer) observer->ClimateDone(*this, Degd, DDI, totalPET);
 }

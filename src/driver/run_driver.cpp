@@ -23,6 +23,7 @@
 #include "state/input_error.h"
 #include "driver/run_session.h"
 #include "state/model_state.h"
+#include "state/run_observer.h"
 #include "state/stop_request.h"
 
 namespace {
@@ -196,11 +197,13 @@ int RunSession::Run()
                 }
                 break;
             }
+            if (st.observer) st.observer->RecordSetUp(st);
             if (onRecord) onRecord(st);
             if (!readOnly) st.WritePlotTraceHeaders();
             for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
                 st.RunYear();
                 if (const Report* r = FirstUnwritten(st, reports, false)) WriteFailure(*r);
+                if (st.observer) st.observer->YearDone(st);
                 if (onYear) onYear(st);
                 if (stop_request::Requested()) break;
             }

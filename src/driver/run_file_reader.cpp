@@ -11,6 +11,7 @@
 #include "state/input_error.h"
 #include "driver/token_reader.h"
 #include "state/model_state.h"
+#include "state/run_observer.h"
 
 namespace {
 
@@ -364,6 +365,8 @@ void ModelState::ReadPlot()
         SeedZone10[k] = SeedZoneInf[k] / 10;
         HtB3[k] = (HtMax[k] - 137) / (DbhMax[k] * DbhMax[k]);
     }
+
+    if (observer) observer->RecordRead(*this, Latitude, Longitude, Elevation);
 
     std::fprintf(EchoFile, "\n");
     std::fprintf(EchoFile, "\n      Number locally available %d", nlocal);

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "state/model_state.h"
+#include "state/run_observer.h"
 
 namespace {
 constexpr int kClasses = 15;  // 10-cm diameter classes; the last holds 140 cm and up
@@ -38,12 +39,14 @@ void ModelState::Mortality()
         const double u1 = ran2();  // decides a stress death; drawn for every tree
         bool died = false;
         if (nogro[it] < -1 && u1 < StressMortProb[TreeSpec[it]]) {
+            if (observer) observer->TreeDied(*this, it, TreeDeath::stress);
             dbh[it] = -2.0;  // marker: stress death
             Sdead[cls] += 1;
             died = true;
         } else {
             const double u2 = ran2();  // decides a natural death
             if (u2 < NatMortFact[it]) {
+                if (observer) observer->TreeDied(*this, it, TreeDeath::chance);
                 dbh[it] = -1.0;  // marker: natural death
                 Ndead[cls] += 1;
                 died = true;

@@ -11,6 +11,7 @@
 #include "canopy/crown.h"
 #include "canopy/light_response.h"
 #include "state/model_state.h"
+#include "state/run_observer.h"
 
 namespace {
 constexpr double kMinSpacing = 0.2;     // m between stems of one species placed in one call
@@ -167,5 +168,6 @@ void ModelState::Regeneration()
             p += 1;
         }
     }
+    if (observer) observer->StemsEstablished(*this, c, ntrees + 1, last);
     ntrees = last;
 }

@@ -12,6 +12,7 @@
 #include "management/intervention_file.h"
 #include "management/species_by_name.h"
 #include "state/model_state.h"
+#include "state/run_observer.h"
 
 namespace {
 struct Candidate {
@@ -94,6 +95,7 @@ void SelectRemovals(ModelState& st, const ThinRecord& rec, std::vector<Removal>&
     while (j < s && target + 0.001 > cum) {
         st.Say("%f %f %f %f \n", static_cast<double>(cum), target, fraction, static_cast<double>(total));
         removals.push_back({sel[j].it, st.TreeID[sel[j].it]});
+        if (st.observer) st.observer->TreeCut(st, sel[j].it);
         ++j;
         if (j < s) cum = static_cast<float>(ThinBasalArea(sel[j].d, st.PlotArea) + cum);
     }
@@ -123,7 +125,10 @@ void ModelState::Thinning()
         }
         Say("\n Thinning: %s %i %i \n", head->label.c_str(), head->plot, head->year);
         std::vector<Removal> removals;
-        while (std::optional<ThinRecord> rec = in.NextRecord(*head)) SelectRemovals(*this, *rec, removals);
+        while (std::optional<ThinRecord> rec = in.NextRecord(*head)) {
+            if (observer) observer->ThinningRecordRead(*this, *rec);
+            SelectRemovals(*this, *rec, removals);
+        }
 
         // dbh -3 marks a tree removed by an intervention; a tree taken by two records is
         // listed twice and removed once.

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "state/model_state.h"
+#include "state/run_observer.h"
 #include "state/species_catalogue.h"
 
 namespace {
@@ -185,4 +186,5 @@ void ModelState::StandOutput()
     std::fprintf(PrintFile, " Mean dbh: %8.2lf", meandbh);
     std::fprintf(PrintFile, "cm     Total woody biomass %9.3lf", woodha);
     std::fprintf(PrintFile, " MG/ha      Leaf-area index: %7.3lf", laiplot);
+    if (observer) observer->StandOutputDone(*this);
 }

@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+class RunObserver;
+
 inline constexpr int kSpeciesSlots = 51;   // species 1..50 (49 species and the closing line)
 inline constexpr int kMaxSpecies = 49;
 inline constexpr int kTreeSlots = 10001;   // trees 1..10000
@@ -233,6 +235,9 @@ public:
     std::FILE* SizeClassFile = nullptr;
     std::FILE* PlotListFile = nullptr;
     std::FILE* PlotNoteFile = nullptr;
+
+    // ---- Who else follows the run (state/run_observer.h); null: nobody ----
+    RunObserver* observer = nullptr;
 
     // ---- Console and the input that answers its prompts ----
     std::ostream* console = nullptr;  ///< console lines; nothing is written when null

@@ -1,0 +1,96 @@
+// --sqlite FILE, --csv DIR, --tables LIST and --tree-every N of `quarn run`, and the run
+// table's facts the front end knows: identifier, times, command line and input digests.
+#include "cli/export_options.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "cli/sha256.h"
+#include "export/schema.h"
+#include "state/input_error.h"
+
+namespace {
+
+// A word of the command line as a POSIX shell would need it typed.
+std::string ShellWord(const std::string& word)
+{
+    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                "_-+=/.,:@%") == std::string::npos) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return quoted + "'";
+}
+
+std::string UtcNow()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// SHA-256 of a file's bytes; "" when it cannot be read.
+std::string FileSha256(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return in.bad() ? "" : Sha256Hex(bytes.str());
+}
+
+}  // namespace
+
+void AddExportOptions(CLI::App& run, ExportOptions& options, int argc, char** argv)
+{
+    for (int k = 0; k < argc; ++k) options.commandLine += (k ? " " : "") + ShellWord(argv[k]);
+    run.add_option("--sqlite", options.sqlite, "Also write every result into this SQLite database (a new file)")
+        ->type_name("FILE");
+    run.add_option("--csv", options.csvDir, "Also write every result as DIR/<table>.csv (created if missing)")
+        ->type_name("DIR");
+    run.add_option("--tables", options.tables, "Tables to fill, comma-separated (default: all); see docs/database.md")
+        ->type_name("LIST")
+        ->delimiter(',')
+        ->check(CLI::Validator(
+            [](std::string& v) { return TableNamed(v) ? std::string() : "no table is named " + v; }, "", "table"));
+    run.add_option("--tree-every", options.treeEvery, "The tree table every N output years (default: 1)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+}
+
+std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostream& err)
+{
+    RunInfo info;
+    info.startedUtc = UtcNow();
+    const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+    info.runId = Sha256Hex(info.startedUtc + " " + std::to_string(ticks) + " " + std::to_string(getpid()) + " " +
+                           options.exports.commandLine)
+                     .substr(0, 32);
+    info.commandLine = options.exports.commandLine;
+    info.runFile = options.runFile;
+    info.runFileSha256 = FileSha256(options.runFile);
+    info.interventionFile = options.thinFile;
+    if (!options.thinFile.empty()) info.interventionFileSha256 = FileSha256(options.thinFile);
+    info.lang = options.lang;
+    try {
+        return std::make_unique<RunExport>(options.exports, std::move(info));
+    } catch (const RunFailure& e) {
+        err << e.message;
+        return nullptr;
+    }
+}
+
+int FinishRunExport(RunExport* exporter, int status, std::ostream& err)
+{
+    return exporter == nullptr ? status : exporter->Finish(status, UtcNow(), err);
+}

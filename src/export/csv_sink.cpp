@@ -1,0 +1,192 @@
+// Writes the rows as CSV text, one buffer per table, appended to its file at every commit so
+// that the files only ever hold whole rows of finished years. run.csv is rewritten whole (a
+// new file renamed over the old) whenever its row changes.
+#include "export/csv_sink.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "state/input_error.h"
+
+void AppendCsvField(std::string& line, std::string_view text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        line += text;
+        return;
+    }
+    line += '"';
+    for (char ch : text) {
+        if (ch == '"') line += '"';
+        line += ch;
+    }
+    line += '"';
+}
+
+namespace {
+
+// std::to_chars gives the shortest text that reads back to the same double.
+void AppendReal(std::string& line, double v)
+{
+    if (std::isnan(v)) return;
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    line.append(buf, res.ptr);
+}
+
+void AppendValue(std::string& line, const Value& v)
+{
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, *i);
+        line.append(buf, res.ptr);
+    } else if (const auto* r = std::get_if<double>(&v)) {
+        AppendReal(line, *r);
+    } else if (const auto* t = std::get_if<std::string>(&v)) {
+        AppendCsvField(line, *t);
+    }
+}
+
+std::string HeaderLine(const TableSchema& t)
+{
+    std::string line;
+    for (size_t c = 0; c < t.columns.size(); ++c) {
+        if (c) line += ',';
+        line += t.columns[c].name;
+    }
+    return line + "\r\n";
+}
+
+class CsvSink : public RowSink {
+public:
+    CsvSink(std::string dir, const std::vector<Table>& tables) : dir_(std::move(dir))
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(dir_, ec);
+        if (ec || !std::filesystem::is_directory(dir_)) {
+            throw RunFailure{"quarn run: cannot create the CSV directory " + dir_ + ": " +
+                             (ec ? ec.message() : "a file of that name exists") + "\n"};
+        }
+        // Every name is checked before any file is made, so a refusal leaves the directory as it was.
+        for (Table t : tables) {
+            const std::string path = PathOf(t);
+            if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+                throw RunFailure{"quarn run: " + path +
+                                 " exists already; remove it or name another directory with --csv\n"};
+            }
+        }
+        for (Table t : tables) {
+            if (t == Table::run) continue;
+            const std::string path = PathOf(t);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "w");
+            if (f == nullptr) {
+                throw RunFailure{"quarn run: cannot create " + path + ": " + std::strerror(errno) + "\n"};
+            }
+            open_[static_cast<size_t>(t)].file = f;
+            const std::string header = HeaderLine(SchemaOf(t));
+            if (std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0) Fail(path);
+        }
+    }
+
+    ~CsvSink() override
+    {
+        for (Open& o : open_) {
+            if (o.file != nullptr) std::fclose(o.file);
+        }
+    }
+
+    void Row(Table table, std::span<const Value> values) override
+    {
+        Open& o = open_[static_cast<size_t>(table)];
+        if (o.file == nullptr) return;
+        for (size_t c = 0; c < values.size(); ++c) {
+            if (c) o.pending += ',';
+            AppendValue(o.pending, values[c]);
+        }
+        o.pending += "\r\n";
+    }
+
+    void RunRow(std::span<const Value> values) override
+    {
+        std::string text = HeaderLine(SchemaOf(Table::run));
+        for (size_t c = 0; c < values.size(); ++c) {
+            if (c) text += ',';
+            AppendValue(text, values[c]);
+        }
+        text += "\r\n";
+        const std::string path = PathOf(Table::run);
+        const std::string part = path + ".part";
+        std::FILE* f = std::fopen(part.c_str(), "w");
+        bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+        if (!ok || std::rename(part.c_str(), path.c_str()) != 0) Fail(path);
+    }
+
+    void Commit() override
+    {
+        for (size_t t = 0; t < open_.size(); ++t) {
+            Open& o = open_[t];
+            if (o.file == nullptr || o.pending.empty()) continue;
+            const bool ok = std::fwrite(o.pending.data(), 1, o.pending.size(), o.file) == o.pending.size() &&
+                            std::fflush(o.file) == 0;
+            if (!ok) Fail(PathOf(static_cast<Table>(t)));
+            o.pending.clear();
+        }
+    }
+
+    void Abandon() override
+    {
+        for (Open& o : open_) o.pending.clear();
+    }
+
+    void Close() override
+    {
+        Commit();
+        for (size_t t = 0; t < open_.size(); ++t) {
+            Open& o = open_[t];
+            if (o.file == nullptr) continue;
+            const bool ok = std::fclose(o.file) == 0;
+            o.file = nullptr;
+            if (!ok) Fail(PathOf(static_cast<Table>(t)));
+        }
+    }
+
+private:
+    struct Open {
+        std::FILE* file = nullptr;
+        std::string pending;  ///< rows since the last commit
+    };
+
+    std::string PathOf(Table t) const { return (std::filesystem::path(dir_) / SchemaOf(t).name).string() + ".csv"; }
+
+    [[noreturn]] void Fail(const std::string& path) const
+    {
+        throw RunFailure{"\n Problem to write the file " + path + " \n"};
+    }
+
+    std::string dir_;
+    std::array<Open, kTableCount> open_{};
+};
+
+}  // namespace
+
+std::string CsvReal(double v)
+{
+    std::string text;
+    AppendReal(text, v);
+    return text;
+}
+
+std::unique_ptr<RowSink> OpenCsvSink(const std::string& dir, const std::vector<Table>& tables)
+{
+    return std::make_unique<CsvSink>(dir, tables);
+}

@@ -1,0 +1,20 @@
+// The CSV directory of a run: DIR/<table>.csv for every chosen table, RFC 4180 (header row,
+// comma, CRLF, fields quoted only when they must be), '.' decimal point, UTF-8, reals in the
+// shortest form that reads back to the same double. Rows are written at every commit.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/row_sink.h"
+
+// Appends one field to `line`: quoted when it holds a comma, a quote, CR or LF.
+void AppendCsvField(std::string& line, std::string_view text);
+// A real as CSV text: the shortest decimal that reads back to the same double; NaN is empty.
+std::string CsvReal(double v);
+
+// Creates DIR (and its parents) if missing and one file per table of `tables` (the run table
+// always): throws a RunFailure when a file of those names exists already or cannot be created.
+std::unique_ptr<RowSink> OpenCsvSink(const std::string& dir, const std::vector<Table>& tables);

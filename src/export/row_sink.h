@@ -1,0 +1,27 @@
+// Where the rows of a run's tables go: the SQLite database or the CSV directory. Rows arrive
+// as the run goes; Commit makes everything since the last commit durable (after every record's
+// set-up and every simulated year), Abandon drops it (a year the run did not finish).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "export/schema.h"
+
+// One value of a row: NULL, an integer, a real or UTF-8 text.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // One row of `table`, a value for each of its columns in order.
+    virtual void Row(Table table, std::span<const Value> values) = 0;
+    // The one row of the run table, written at the start and again, complete, at the end.
+    virtual void RunRow(std::span<const Value> values) = 0;
+    virtual void Commit() = 0;
+    virtual void Abandon() = 0;
+    // Commits and closes; the sink takes no more rows.
+    virtual void Close() = 0;
+};

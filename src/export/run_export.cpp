@@ -1,0 +1,286 @@
+// The rows of every table, built from the state at the moments the observer is told of. One
+// row per observation; the values are the model's own, never rounded. record is the record's
+// position in the run file from 1; replicate is 1 (one simulation of each record).
+#include "export/run_export.h"
+
+#include <cassert>
+#include <ostream>
+
+#include "export/csv_sink.h"
+#include "export/sqlite_sink.h"
+#include "export/stand_rows.h"
+#include "export/utf8_text.h"
+#include "management/intervention_file.h"
+#include "management/species_by_name.h"
+#include "state/input_error.h"
+#include "state/species_catalogue.h"
+
+#ifndef QUARN_VERSION
+#define QUARN_VERSION "unknown"
+#endif
+
+namespace {
+constexpr std::int64_t kReplicate = 1;
+
+Value Int(std::int64_t v) { return Value{v}; }
+Value Real(double v) { return Value{v}; }
+Value Text(std::string_view v) { return Value{Utf8Text(v)}; }
+Value TextOrNull(const std::string& v) { return v.empty() ? Value{} : Text(v); }
+}  // namespace
+
+RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(options.treeEvery), info_(std::move(info))
+{
+    std::vector<Table> csvTables{Table::run};
+    for (const TableSchema& t : Tables()) {
+        bool chosen = options.tables.empty() || t.table == Table::run;
+        for (const std::string& name : options.tables) chosen = chosen || name == t.name;
+        on_[static_cast<size_t>(t.table)] = chosen;
+        if (chosen && t.table != Table::run) csvTables.push_back(t.table);
+    }
+    if (!options.csvDir.empty()) sinks_.push_back(OpenCsvSink(options.csvDir, csvTables));
+    if (!options.sqlite.empty()) sinks_.push_back(OpenSqliteSink(options.sqlite));
+    WriteRunRow("", "running", Value{});
+    for (auto& s : sinks_) s->Commit();
+}
+
+RunExport::~RunExport() = default;
+
+void RunExport::Emit(Table t, std::initializer_list<Value> values)
+{
+    assert(values.size() == SchemaOf(t).columns.size());
+    const std::span<const Value> row(values.begin(), values.size());
+    for (auto& s : sinks_) s->Row(t, row);
+}
+
+void RunExport::WriteRunRow(const std::string& finishedUtc, const std::string& status, const Value& exitStatus)
+{
+    const Value row[] = {Text(info_.runId),
+                         Text(QUARN_VERSION),
+                         Text(info_.startedUtc),
+                         TextOrNull(finishedUtc),
+                         Text(status),
+                         exitStatus,
+                         Text(info_.commandLine),
+                         Text(info_.runFile),
+                         TextOrNull(info_.runFileSha256),
+                         TextOrNull(info_.interventionFile),
+                         TextOrNull(info_.interventionFileSha256),
+                         Text(info_.lang == 1 ? "en" : "fr"),
+                         Text("ran2"),
+                         Value{},  // seed: every record restarts the one built-in stream
+                         Int(1)};
+    assert(std::size(row) == SchemaOf(Table::run).columns.size());
+    for (auto& s : sinks_) s->RunRow(row);
+}
+
+void RunExport::RecordRead(const ModelState& st, double Latitude, double Longitude, double Elevation)
+{
+    // The trees left standing at the end of the record before.
+    WriteStanding();
+    for (auto& s : sinks_) s->Commit();
+    record_ += 1;
+    latitude_ = Latitude;
+    longitude_ = Longitude;
+    elevation_ = Elevation;
+    lastYear_ = 0;
+    standing_.clear();
+    firstYear_.clear();
+    cutThisYear_.clear();
+    deadStress_.fill(0);
+    deadChance_.fill(0);
+    cut_ = PendingCut{};
+    if (!On(Table::species)) return;
+    for (int k = 1; k <= st.nspec; ++k) {
+        // Seeds as read: the reader rescales them after this point.
+        Emit(Table::species,
+             {Int(record_), Int(k), Text(st.SpecCode[k]), Text(SpeciesNameFor(1, k, st.SpecCode[k])),
+              Text(SpeciesNameFor(2, k, st.SpecCode[k])), Real(st.AgeMax[k]), Real(st.DbhMax[k]), Real(st.HtMax[k]),
+              Real(st.HtShape[k]), Real(st.GrowthRate[k]), Real(st.DegdMin[k]), Real(st.DegdMax[k]),
+              Int(st.LightClass[k]), Int(st.DroughtTol[k]), Int(st.NutriClass[k]), Int(st.CrownForm[k]),
+              Real(st.Seeds[k]), Real(st.RegenScale[k]), Real(st.SeedZoneInf[k]), Real(st.StressMortProb[k])});
+    }
+}
+
+void RunExport::RecordSetUp(const ModelState& st)
+{
+    FlushCut();
+    cutThisYear_.clear();
+    if (On(Table::plot)) {
+        Emit(Table::plot, {Int(record_), Int(kReplicate), Text(st.plotname), Int(st.plotnum), Real(st.PlotArea),
+                           Int(st.nyears), Int(st.outint), Real(latitude_), Real(longitude_), Real(elevation_),
+                           Int(st.latidx), Real(st.FieldCap), Real(st.WiltPoint), Real(st.SoilFert), Int(st.nused),
+                           st.notemode != 0 ? Text(st.PlotNote) : Value{}});
+    }
+    for (int it = 1; it <= st.ntrees; ++it) firstYear_.emplace(st.TreeID[it], 0);
+    Snapshot(st);
+    for (auto& s : sinks_) s->Commit();
+}
+
+void RunExport::ClimateDone(const ModelState& st, double Degd, double DDI, double totalPET)
+{
+    if (On(Table::climate)) {
+        Emit(Table::climate, {Int(record_), Int(kReplicate), Int(st.kyr), Real(Degd), Real(DDI), Real(totalPET),
+                              Real(st.BegGrowSeas), Real(st.EndGrowSeas)});
+    }
+    if (On(Table::climate_month)) {
+        for (int m = 1; m <= 12; ++m) {
+            Emit(Table::climate_month, {Int(record_), Int(kReplicate), Int(st.kyr), Int(m), Real(st.DrawnTemp[m]),
+                                        Real(st.DrawnRain[m])});
+        }
+    }
+}
+
+void RunExport::TreeDied(const ModelState& st, int it, TreeDeath cause)
+{
+    const int sp = st.TreeSpec[it];
+    (cause == TreeDeath::stress ? deadStress_ : deadChance_)[sp] += 1;
+    Fate(st.TreeID[it], sp, st.kyr, cause == TreeDeath::stress ? "stress" : "chance", st.dbh[it]);
+}
+
+void RunExport::StemsEstablished(const ModelState& st, const SpeciesInts& drawn, int first, int last)
+{
+    SpeciesInts established{};
+    for (int it = first; it <= last; ++it) {
+        established[st.TreeSpec[it]] += 1;
+        firstYear_[st.TreeID[it]] = st.kyr;
+    }
+    if (!On(Table::regeneration)) return;
+    for (int sp = 1; sp <= st.nspec; ++sp) {
+        if (drawn[sp] == 0 && established[sp] == 0) continue;
+        Emit(Table::regeneration, {Int(record_), Int(kReplicate), Int(st.kyr), Int(sp), Int(drawn[sp]),
+                                   Int(established[sp])});
+    }
+}
+
+void RunExport::StandOutputDone(const ModelState& st)
+{
+    const bool trees = On(Table::tree) && (st.kyr / st.outint) % treeEvery_ == 0;
+    if (!On(Table::stand) && !On(Table::size_class) && !trees) return;
+    const std::vector<double> leafArea = TreeLeafAreas(st);
+    const Value record = Int(record_), replicate = Int(kReplicate), year = Int(st.kyr);
+    for (const SpeciesStand& s : StandBySpecies(st, leafArea)) {
+        if (On(Table::stand)) {
+            Emit(Table::stand, {record, replicate, year, Int(s.sp), Real(s.stemsPerHa), Real(s.basalAreaPerHa),
+                                Real(s.biomassPerHa), Real(s.leafArea), Real(s.importance)});
+        }
+        if (!On(Table::size_class)) continue;
+        for (int cls = 1; cls <= kStandClasses; ++cls) {
+            const Value upper = cls < kStandClasses ? Real(kStandClassFloor[cls + 1]) : Value{};
+            Emit(Table::size_class,
+                 {record, replicate, year, Int(s.sp), Real(kStandClassFloor[cls]), upper, Real(s.classPerHa[cls])});
+        }
+    }
+    if (!trees) return;
+    for (int it = 1; it <= st.ntrees; ++it) {
+        const int sp = st.TreeSpec[it];
+        const double d = st.dbh[it];
+        Emit(Table::tree, {record, replicate, year, Int(st.TreeID[it]), Int(sp), Real(d), Real(TreeHeight(st, sp, d)),
+                           Real(st.CrownBase[it]), Real(st.CrownWidth[it]), Real(leafArea[it]), Real(TreeBiomass(d)),
+                           Real(st.X_pos[it]), Real(st.Y_pos[it])});
+    }
+}
+
+void RunExport::LightProfileDone(const ModelState& st)
+{
+    if (!On(Table::light)) return;
+    // The cumulative leaf area from the top down, summed as Canopy() sums it.
+    double cum = 0;
+    for (int k = kLayers; k >= 1; --k) {
+        cum = k == kLayers ? st.LayerLeafArea[k] : st.LayerLeafArea[k] + cum;
+        if (st.AvailLight[k] < 0) continue;  // at or below the ground
+        Emit(Table::light, {Int(record_), Int(kReplicate), Int(st.kyr), Int(k), Real(st.LayerHt[k]),
+                            Real(cum / st.SampleArea), Real(st.AvailLight[k])});
+    }
+}
+
+void RunExport::ThinningRecordRead(const ModelState& st, const ThinRecord& rec)
+{
+    FlushCut();
+    const int sp = SpeciesByName(rec.name, st.lang);
+    if (sp == 0) return;  // a name of no species in the report language takes nothing
+    cut_ = PendingCut{true,     st.kyr, sp, rec.mode, rec.order, rec.percent, static_cast<double>(rec.lower),
+                      static_cast<double>(rec.upper), 0, 0};
+}
+
+void RunExport::TreeCut(const ModelState& st, int it)
+{
+    // A tree taken by two records of one block leaves the stand once: it counts for the first.
+    if (!cutThisYear_.insert(st.TreeID[it]).second) return;
+    const double d = st.dbh[it];
+    const double r = d / 100 * 0.5;
+    cut_.stems += 1;
+    cut_.basalArea += 3.14159 * (r * r) / st.PlotAreaHa;
+    Fate(st.TreeID[it], st.TreeSpec[it], st.kyr, "cut", d);
+}
+
+void RunExport::YearDone(const ModelState& st)
+{
+    FlushCut();
+    FlushDeaths(st.kyr);
+    cutThisYear_.clear();
+    lastYear_ = st.kyr;
+    Snapshot(st);
+    for (auto& s : sinks_) s->Commit();
+}
+
+int RunExport::Finish(int status, const std::string& finishedUtc, std::ostream& err)
+{
+    if (finished_) return status;
+    finished_ = true;
+    const char* word = status == 0 ? "completed" : status >= 128 ? "interrupted" : "failed";
+    try {
+        // What a year left unfinished is dropped; the trees of its start are still standing.
+        for (auto& s : sinks_) s->Abandon();
+        WriteStanding();
+        WriteRunRow(finishedUtc, word, Int(status));
+        for (auto& s : sinks_) s->Close();
+    } catch (const RunFailure& e) {
+        err << e.message;
+        return 1;
+    }
+    return status;
+}
+
+void RunExport::FlushCut()
+{
+    if (!cut_.active) return;
+    if (On(Table::thinning)) {
+        Emit(Table::thinning, {Int(record_), Int(kReplicate), Int(cut_.year), Int(cut_.sp), Int(cut_.mode),
+                               Int(cut_.order), Int(cut_.percent), Real(cut_.lower), Real(cut_.upper),
+                               Int(cut_.stems), Real(cut_.basalArea)});
+    }
+    cut_ = PendingCut{};
+}
+
+void RunExport::FlushDeaths(int year)
+{
+    for (int sp = 0; sp < kSpeciesSlots; ++sp) {
+        if (On(Table::mortality) && (deadStress_[sp] != 0 || deadChance_[sp] != 0)) {
+            Emit(Table::mortality, {Int(record_), Int(kReplicate), Int(year), Int(sp), Int(deadStress_[sp]),
+                                    Int(deadChance_[sp])});
+        }
+    }
+    deadStress_.fill(0);
+    deadChance_.fill(0);
+}
+
+void RunExport::Fate(int id, int sp, int last, const char* fate, double dbh)
+{
+    if (!On(Table::tree_fate)) return;
+    const auto first = firstYear_.find(id);
+    Emit(Table::tree_fate, {Int(record_), Int(kReplicate), Int(id), Int(sp),
+                            Int(first != firstYear_.end() ? first->second : 0), Int(last), Text(fate), Real(dbh)});
+}
+
+void RunExport::WriteStanding()
+{
+    for (const Standing& t : standing_) Fate(t.id, t.sp, lastYear_, "alive", t.dbh);
+    standing_.clear();
+}
+
+void RunExport::Snapshot(const ModelState& st)
+{
+    if (!On(Table::tree_fate)) return;
+    standing_.clear();
+    for (int it = 1; it <= st.ntrees; ++it) standing_.push_back({st.TreeID[it], st.TreeSpec[it], st.dbh[it]});
+}

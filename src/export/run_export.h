@@ -1,0 +1,94 @@
+// The database and CSV writers of a run: an observer that turns what the model does into rows
+// of the schema's tables and hands them to every sink, committing after each record's set-up
+// and each simulated year. The front end starts it before the run and finishes it after.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "export/export_options.h"
+#include "export/row_sink.h"
+#include "state/run_observer.h"
+
+// What the run table says about the run, gathered by the front end.
+struct RunInfo {
+    std::string runId;
+    std::string startedUtc;
+    std::string commandLine;
+    std::string runFile;
+    std::string runFileSha256;           ///< "" when unreadable
+    std::string interventionFile;        ///< "" for none
+    std::string interventionFileSha256;  ///< "" for none or unreadable
+    int lang = 1;                        ///< 1 English, 2 French
+};
+
+class RunExport : public RunObserver {
+public:
+    // Opens the database and the CSV directory named by `options` (either may be empty):
+    // throws a RunFailure when one cannot be created or would replace existing files.
+    RunExport(const ExportOptions& options, RunInfo info);
+    ~RunExport() override;
+
+    void RecordRead(const ModelState& st, double Latitude, double Longitude, double Elevation) override;
+    void RecordSetUp(const ModelState& st) override;
+    void ClimateDone(const ModelState& st, double Degd, double DDI, double totalPET) override;
+    void TreeDied(const ModelState& st, int it, TreeDeath cause) override;
+    void StemsEstablished(const ModelState& st, const SpeciesInts& drawn, int first, int last) override;
+    void StandOutputDone(const ModelState& st) override;
+    void LightProfileDone(const ModelState& st) override;
+    void ThinningRecordRead(const ModelState& st, const ThinRecord& rec) override;
+    void TreeCut(const ModelState& st, int it) override;
+    void YearDone(const ModelState& st) override;
+
+    // Ends the export after the run returned `status` (0 done, 1 failed, 128 + signal
+    // interrupted): drops what an unfinished year left, writes the trees still standing and
+    // the run's end. Returns `status`, or 1 when the results could not be completed (the
+    // reason on `err`).
+    int Finish(int status, const std::string& finishedUtc, std::ostream& err);
+
+private:
+    struct Standing {
+        int id;
+        int sp;
+        double dbh;
+    };
+    struct PendingCut {
+        bool active = false;
+        int year = 0;
+        int sp = 0;
+        int mode = 0, order = 0, percent = 0;
+        double lower = 0, upper = 0;
+        int stems = 0;
+        double basalArea = 0;  ///< m2/ha
+    };
+
+    bool On(Table t) const { return on_[static_cast<size_t>(t)]; }
+    void Emit(Table t, std::initializer_list<Value> values);
+    void WriteRunRow(const std::string& finishedUtc, const std::string& status, const Value& exitStatus);
+    void FlushCut();
+    void FlushDeaths(int year);
+    void WriteStanding();
+    void Fate(int id, int sp, int last, const char* fate, double dbh);
+    void Snapshot(const ModelState& st);
+
+    std::vector<std::unique_ptr<RowSink>> sinks_;
+    std::array<bool, kTableCount> on_{};
+    int treeEvery_ = 1;
+    RunInfo info_;
+    bool finished_ = false;
+
+    // The record being simulated.
+    int record_ = 0;
+    double latitude_ = 0, longitude_ = 0, elevation_ = 0;
+    int lastYear_ = 0;                         ///< last year finished
+    std::vector<Standing> standing_;           ///< the trees at the end of that year
+    std::unordered_map<int, int> firstYear_;   ///< tree identifier -> year it entered the stand
+    SpeciesInts deadStress_{}, deadChance_{};  ///< deaths of the current year per species
+    std::unordered_set<int> cutThisYear_;      ///< identifiers of the trees cut so far this year
+    PendingCut cut_;
+    std::vector<Value> row_;
+};

@@ -1,0 +1,177 @@
+// Writes the rows into SQLite: the file is claimed with O_EXCL so an existing database is
+// never replaced, then the schema is created and every table gets one prepared INSERT.
+// The journal is a write-ahead log while the run goes (a commit is one append, no file made
+// or removed) with synchronous=OFF: a committed year survives the program being killed, only
+// not a power cut; at the end the database becomes a single file again.
+#include "export/sqlite_sink.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "state/input_error.h"
+
+namespace {
+
+class SqliteSink : public RowSink {
+public:
+    explicit SqliteSink(std::string path) : path_(std::move(path))
+    {
+        // Claims the name: fails when anything of that name exists, also a dangling link.
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                throw RunFailure{"quarn run: the database " + path_ +
+                                 " exists already; remove it or name another file with --sqlite\n"};
+            }
+            throw RunFailure{"quarn run: cannot create the database " + path_ + ": " + std::strerror(errno) + "\n"};
+        }
+        ::close(fd);
+        try {
+            Create();
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+
+    ~SqliteSink() override { Release(); }
+
+    void Create()
+    {
+        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=OFF");
+        Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+        Exec("BEGIN");
+        open_ = true;
+        for (const std::string& sql : CreateStatements()) Exec(sql);
+        for (const TableSchema& t : Tables()) {
+            std::string cols, marks;
+            for (size_t c = 0; c < t.columns.size(); ++c) {
+                cols += (c ? ", " : "") + QuotedName(t.columns[c].name);
+                marks += c ? ", ?" : "?";
+            }
+            Prepare(insert_[static_cast<size_t>(t.table)],
+                    "INSERT INTO " + QuotedName(t.name) + " (" + cols + ") VALUES (" + marks + ")");
+        }
+        const TableSchema& run = SchemaOf(Table::run);
+        std::string sets;
+        for (size_t c = 1; c < run.columns.size(); ++c) sets += (c > 1 ? ", " : "") + QuotedName(run.columns[c].name) + " = ?";
+        Prepare(updateRun_, "UPDATE run SET " + sets + " WHERE run_id = ?");
+        Commit();
+    }
+
+    void Release()
+    {
+        for (sqlite3_stmt*& s : insert_) sqlite3_finalize(std::exchange(s, nullptr));
+        sqlite3_finalize(std::exchange(updateRun_, nullptr));
+        sqlite3_close(std::exchange(db_, nullptr));
+    }
+
+    void Row(Table table, std::span<const Value> values) override
+    {
+        sqlite3_stmt* s = insert_[static_cast<size_t>(table)];
+        for (size_t c = 0; c < values.size(); ++c) Bind(s, static_cast<int>(c + 1), values[c]);
+        Step(s);
+    }
+
+    void RunRow(std::span<const Value> values) override
+    {
+        if (!runInserted_) {
+            Row(Table::run, values);
+            runInserted_ = true;
+            return;
+        }
+        // Every column but the identifier, then the identifier.
+        for (size_t c = 1; c < values.size(); ++c) Bind(updateRun_, static_cast<int>(c), values[c]);
+        Bind(updateRun_, static_cast<int>(values.size()), values[0]);
+        Step(updateRun_);
+    }
+
+    void Commit() override
+    {
+        if (closed_) return;
+        if (open_) Exec("COMMIT");
+        Exec("BEGIN");
+        open_ = true;
+    }
+
+    void Abandon() override
+    {
+        if (closed_) return;
+        if (open_) Exec("ROLLBACK");
+        Exec("BEGIN");
+        open_ = true;
+    }
+
+    void Close() override
+    {
+        if (closed_) return;
+        if (open_) Exec("COMMIT");
+        open_ = false;
+        closed_ = true;
+        // A finished database is a plain file again: readable without its -wal and -shm companions.
+        Exec("PRAGMA journal_mode=DELETE");
+    }
+
+private:
+    [[noreturn]] void Fail(const char* what)
+    {
+        throw RunFailure{"\n Problem to write the database " + path_ + " (" + what + "): " +
+                         (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory") + " \n"};
+    }
+
+    void Exec(const std::string& sql)
+    {
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql.c_str());
+    }
+
+    void Prepare(sqlite3_stmt*& s, const std::string& sql)
+    {
+        if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+            Fail("prepare");
+        }
+    }
+
+    void Bind(sqlite3_stmt* s, int at, const Value& v)
+    {
+        int rc = SQLITE_OK;
+        if (const auto* i = std::get_if<std::int64_t>(&v)) {
+            rc = sqlite3_bind_int64(s, at, *i);
+        } else if (const auto* r = std::get_if<double>(&v)) {
+            rc = sqlite3_bind_double(s, at, *r);  // NaN is stored as NULL
+        } else if (const auto* t = std::get_if<std::string>(&v)) {
+            rc = sqlite3_bind_text(s, at, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+        } else {
+            rc = sqlite3_bind_null(s, at);
+        }
+        if (rc != SQLITE_OK) Fail("bind");
+    }
+
+    void Step(sqlite3_stmt* s)
+    {
+        if (sqlite3_step(s) != SQLITE_DONE) {
+            sqlite3_reset(s);
+            Fail("insert");
+        }
+        sqlite3_reset(s);
+    }
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    std::array<sqlite3_stmt*, kTableCount> insert_{};
+    sqlite3_stmt* updateRun_ = nullptr;
+    bool runInserted_ = false;
+    bool open_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path) { return std::make_unique<SqliteSink>(path); }

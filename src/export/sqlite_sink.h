@@ -1,0 +1,13 @@
+// The SQLite database of a run: every table of the schema created in a new file, rows inserted
+// by prepared statements, one transaction between two commits. A failure of the library
+// stops the run with a RunFailure naming the file.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "export/row_sink.h"
+
+// Creates the database `path`, which must not exist yet (it is never overwritten): throws a
+// RunFailure otherwise.
+std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path);
