@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "driver/run_session.h"
 #include "ensemble/worker_pool.h"
 #include "state/model_state.h"
 #include "state/stop_request.h"
@@ -65,14 +66,15 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
                          config.memoryBound);
 
     const int jobs = static_cast<size_t>(config.jobs) > outcome.units ? static_cast<int>(outcome.units) : config.jobs;
-    std::vector<std::unique_ptr<ModelState>> states(static_cast<size_t>(jobs < 1 ? 1 : jobs));
+    std::vector<std::unique_ptr<RunSession>> sessions;
+    for (int w = 0; w < (jobs < 1 ? 1 : jobs); ++w) sessions.push_back(MakeWorkerSession());
     const std::function<void(const ModelState&)> onYear = [&](const ModelState&) {
         if (config.onYear) config.onYear();
     };
     RunPool(
         outcome.units, jobs,
         [&](size_t unit, int worker) {
-            UnitOutput out = RunUnit(setup, unit, states[static_cast<size_t>(worker)], onYear);
+            UnitOutput out = RunUnit(setup, unit, *sessions[static_cast<size_t>(worker)], onYear);
             if (out.status >= 128) return;  // interrupted: left out
             {
                 std::lock_guard lock(resultMutex);
@@ -84,7 +86,7 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
         },
         [] { return stop_request::Requested(); });
     writer.Drain();
-    states.clear();
+    sessions.clear();
 
     for (size_t u = 0; u < outcome.units; ++u) {
         if (!done[u]) outcome.unfinished.push_back(u);

@@ -30,20 +30,16 @@ size_t UnitOutput::Bytes() const
     return n;
 }
 
-UnitOutput RunUnit(const UnitSetup& setup, size_t unit, std::unique_ptr<ModelState>& state,
+std::unique_ptr<RunSession> MakeWorkerSession() { return std::make_unique<RunSession>(); }
+
+UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
                    const std::function<void(const ModelState&)>& onYear)
 {
     const auto [record, replicate] = UnitPlace(unit, setup.replicates);
     // A fresh state in the memory of the last one: value-initialised, as make_unique makes it.
-    if (state) {
-        std::destroy_at(state.get());
-        ::new (static_cast<void*>(state.get())) ModelState();
-    } else {
-        state = std::make_unique<ModelState>();
-    }
+    std::destroy_at(session.state.get());
+    ::new (static_cast<void*>(session.state.get())) ModelState();
 
-    RunSession session;
-    session.state = std::move(state);
     ModelState& st = *session.state;
     std::ostringstream console;
     std::ostringstream errors;
@@ -61,7 +57,7 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, std::unique_ptr<ModelSta
     session.runFileText = setup.records->TextOf(record);
     session.errors = &errors;
     session.catchSignals = false;
-    if (onYear) session.onYear = onYear;
+    session.onYear = onYear ? onYear : std::function<void(const ModelState&)>();
 
     std::deque<MemoryFile> files;  // stable addresses for open_memstream
     session.openReport = [&](const std::string& path) -> std::FILE* {
@@ -81,6 +77,8 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, std::unique_ptr<ModelSta
     out.errors = errors.str();
     st.console = nullptr;
     st.input = nullptr;
-    state = std::move(session.state);
+    st.observer = nullptr;
+    session.openReport = nullptr;
+    session.nextName = nullptr;
     return out;
 }

@@ -13,6 +13,7 @@
 #include "ensemble/run_records.h"
 
 class ModelState;
+struct RunSession;
 
 // What every unit of a run shares.
 struct UnitSetup {
@@ -43,7 +44,11 @@ struct UnitOutput {
     size_t Bytes() const;
 };
 
-// Simulates unit `unit` on `state`, which is first reset to a fresh state (its memory is reused
-// from one unit to the next). `onYear` is called after every simulated year.
-UnitOutput RunUnit(const UnitSetup& setup, size_t unit, std::unique_ptr<ModelState>& state,
+// A worker's run session, kept from one unit to the next so that its model state's memory is
+// reused (a fresh allocation of tens of megabytes costs more than zeroing it in place).
+std::unique_ptr<RunSession> MakeWorkerSession();
+
+// Simulates unit `unit` on the worker's session, whose state is first reset to a fresh one.
+// `onYear` is called after every simulated year.
+UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
                    const std::function<void(const ModelState&)>& onYear);
