@@ -302,7 +302,7 @@ TEST(EnsembleRun, TheDatabaseSummarisesTheReplicates)
 {
     const std::string base = MakeScratchDir();
     const std::string db = base + "/run.sqlite";
-    const CliResult r = Cli({"run", Scratch("two.run", RunFileOf({SmallRecord(1, 12), SmallRecord(2, 6)})), "-o",
+    const CliResult r = Cli({"run", Scratch("two.run", RunFileOf({SmallRecord(1, 12), SmallRecord(2, 10)})), "-o",
                              base + "/out", "--replicates", "4", "--jobs", "3", "--seed", "9", "--sqlite", db, "-q"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM plot"), 8);
