@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <system_error>
 
@@ -37,6 +38,31 @@ bool ReadWhole(const std::string& path, std::string& text)
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
+
+// The console of an ensemble beside its progress line: the line is erased before console text
+// reaches the terminal, and drawn again at the next year.
+class BesideProgress : public std::streambuf {
+public:
+    BesideProgress(std::streambuf* target, EnsembleProgress* progress) : target_(target), progress_(progress) {}
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        if (progress_ != nullptr) progress_->Clear();
+        return target_->sputn(s, n);
+    }
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        if (progress_ != nullptr) progress_->Clear();
+        return target_->sputc(static_cast<char>(c));
+    }
+    int sync() override { return target_->pubsync(); }
+
+private:
+    std::streambuf* target_;
+    EnsembleProgress* progress_;
+};
 
 // Ends an error text on a line of its own.
 void Say(std::ostream& err, const std::string& text)
@@ -145,7 +171,9 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     }
     // With --jobs alone the console shows what the records alone would show; with replicates
     // every unit keeps its console lines in its console.txt.
-    std::ostream* console = run.quiet || layout != ReportLayout::Concatenated ? nullptr : &out;
+    BesideProgress consoleBuf(out.rdbuf(), progress.get());
+    std::ostream consoleStream(&consoleBuf);
+    std::ostream* console = run.quiet || layout != ReportLayout::Concatenated ? nullptr : &consoleStream;
     std::ostringstream errorText;
     const EnsembleOutcome outcome = RunEnsemble(config, console, progress ? static_cast<std::ostream&>(errorText) : err);
     if (progress) {
