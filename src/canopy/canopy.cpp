@@ -7,6 +7,7 @@
 
 #include "canopy/canopy_parts.h"
 #include "state/run_observer.h"
+#include "state/stop_request.h"
 
 void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, int ntrees,
                       double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea)
@@ -32,6 +33,7 @@ void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea
     // A slice of no leaf area changes no sum and is passed over. The run of windows holding a
     // slice is found by walking from the layer its height points to, with the exact bounds.
     for (int h = kLayers; h >= 1; --h) {
+        stop_request::AbandonYearIfRequested();
         for (int t = 1; t <= ntrees; ++t) {
             const double area = SliceLeafArea[h][t];
             if (area == 0) continue;

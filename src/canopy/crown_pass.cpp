@@ -10,6 +10,7 @@
 #include "canopy/crown.h"
 #include "canopy/leaf_area.h"
 #include "canopy/light_response.h"
+#include "state/stop_request.h"
 
 namespace {
 // Crown width after the crown base rose by x, for crown length CL before the raise.
@@ -46,6 +47,7 @@ void CrownPass(ModelState& st, CanopyWork& work)
 
     const double step = st.LayerStep;
     for (int i = 1; i <= st.ntrees; ++i) {
+        stop_request::AbandonYearIfRequested();
         const int s = st.TreeSpec[i];
         const double D = st.dbh[i];
         const double B = 0.1193 * std::pow(D, 2.393);

@@ -123,6 +123,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         run.lang = lang.empty() ? DefaultLanguage() : (lang == "en" ? 1 : 2);
         // Shown on a terminal unless the run is to be quiet; an explicit flag wins.
         run.progress = progressOn || (!progressOff && !run.quiet && isatty(2) == 1);
+        run.commandLine.assign(argv, argv + argc);
         if (const std::string refusal = ResolveEnsembleOptions(ensemble); !refusal.empty()) {
             err << refusal << '\n';
             return 1;

@@ -24,6 +24,7 @@ struct RunOptions {
     bool progress = false;      ///< show the progress line on standard error
     bool quiet = false;         ///< no console lines but errors
     ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
+    std::vector<std::string> commandLine;  ///< the program's arguments, for run.json
 };
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 

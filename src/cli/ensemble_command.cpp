@@ -1,9 +1,11 @@
 // `quarn run` as an ensemble: the run file read once and split into its records, every
-// (record, replicate) unit simulated on the worker pool from a fresh state, the reports
-// written in unit order, run.json naming what is missing, and an optional progress line.
+// (record, replicate) unit simulated on the worker pool from a fresh state, the reports written
+// in unit order, one lock and one run.json for the whole run (naming the units left out), and
+// an optional progress line.
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -12,14 +14,21 @@
 #include <streambuf>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/ensemble_options.h"
-#include "cli/export_options.h"
 #include "cli/ensemble_progress.h"
+#include "cli/export_options.h"
+#include "cli/input_text.h"
+#include "cli/run_lock.h"
+#include "cli/run_record.h"
+#include "driver/output_guard.h"
+#include "driver/run_session.h"
 #include "ensemble/ensemble.h"
 #include "ensemble/run_records.h"
 #include "ensemble/run_summary.h"
+#include "state/stop_request.h"
 
 namespace {
 
@@ -29,41 +38,6 @@ double SteadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool ReadWhole(const std::string& path, std::string& text)
-{
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// The console of an ensemble beside its progress line: the line is erased before console text
-// reaches the terminal, and drawn again at the next year.
-class BesideProgress : public std::streambuf {
-public:
-    BesideProgress(std::streambuf* target, EnsembleProgress* progress) : target_(target), progress_(progress) {}
-
-protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        if (progress_ != nullptr) progress_->Clear();
-        return target_->sputn(s, n);
-    }
-    int overflow(int c) override
-    {
-        if (c == traits_type::eof()) return traits_type::not_eof(c);
-        if (progress_ != nullptr) progress_->Clear();
-        return target_->sputc(static_cast<char>(c));
-    }
-    int sync() override { return target_->pubsync(); }
-
-private:
-    std::streambuf* target_;
-    EnsembleProgress* progress_;
-};
-
 // Ends an error text on a line of its own.
 void Say(std::ostream& err, const std::string& text)
 {
@@ -72,11 +46,48 @@ void Say(std::ostream& err, const std::string& text)
     err.flush();
 }
 
+// A stream buffer writing to a C file, remembering whether a write failed.
+class FileBuf : public std::streambuf {
+public:
+    explicit FileBuf(std::FILE* file) : file_(file) {}
+    bool Failed() const { return failed_; }
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        if (std::fwrite(s, 1, static_cast<size_t>(n), file_) != static_cast<size_t>(n)) failed_ = true;
+        return n;
+    }
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        const char ch = static_cast<char>(c);
+        xsputn(&ch, 1);
+        return c;
+    }
+    int sync() override
+    {
+        if (std::fflush(file_) != 0) failed_ = true;
+        return 0;
+    }
+
+private:
+    std::FILE* file_;
+    bool failed_ = false;
+};
+
+std::string Joined(const std::string& dir, const std::string& name)
+{
+    return dir.empty() ? name : (std::filesystem::path(dir) / name).string();
+}
+
 }  // namespace
 
 int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, std::istream& /*in*/,
                        std::ostream& out, std::ostream& err)
 {
+    const std::string prefix = "quarn run";
+    const std::string& dir = run.outputDir;
     const bool replicates = options.Given(options.replicatesOption);
     const ReportLayout layout = options.reports == "none" ? ReportLayout::None
                                 : replicates              ? ReportLayout::PerUnit
@@ -86,30 +97,43 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     if (layout == ReportLayout::PerUnit) {
         for (size_t i = 1; i <= 5; ++i) {
             if (names[i].find('/') != std::string::npos) {
-                Say(err, "quarn run: with --replicates every result name is a plain file name written in each "
-                         "unit's folder, not " + names[i]);
+                Say(err, prefix + ": with --replicates every result name is a plain file name written in each "
+                                  "unit's folder, not " + names[i]);
                 return 1;
             }
         }
     }
 
-    if (!run.outputDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(run.outputDir, ec);
-        if (ec || !std::filesystem::is_directory(run.outputDir)) {
-            Say(err, "quarn run: cannot create the output directory " + run.outputDir + ": " +
-                         (ec ? ec.message() : "a file of that name exists"));
+    // The inputs are read once, whole.
+    std::string reason;
+    const std::optional<std::string> runText = ReadInputText(run.runFile, &reason);
+    if (!runText) {
+        Say(err, prefix + ": cannot read the run file " + ShownPath(run.runFile) + ": " + reason);
+        return 1;
+    }
+    std::optional<std::string> thinText;
+    if (!run.thinFile.empty()) {
+        thinText = ReadInputText(run.thinFile, &reason);
+        if (!thinText) {
+            Say(err, prefix + ": cannot read the intervention file " + ShownPath(run.thinFile) + ": " + reason);
             return 1;
         }
     }
-    const std::string dir = run.outputDir.empty() ? std::string(".") : run.outputDir;
-    if (layout == ReportLayout::PerUnit) {
-        std::error_code ec;
-        if (std::filesystem::exists(dir + "/record-1", ec)) {
-            Say(err, "quarn run: " + dir + "/record-1 exists: the output directory already holds an ensemble's "
-                     "reports; choose another directory or remove them");
-            return 1;
-        }
+
+    // No output may be an input or another output; nothing is created before this is sure.
+    const std::string recordPath = Joined(dir, "run.json");
+    const std::string consolePath = Joined(dir, "console.txt");
+    std::vector<RunFile> outputs;
+    if (layout == ReportLayout::Concatenated) {
+        outputs = RunOutputs(dir, {run.trees, run.basalArea, run.sizeClasses, run.plots, run.notes});
+        outputs.push_back({"console record", consolePath});
+    }
+    outputs.push_back({"run record", recordPath});
+    std::vector<RunFile> inputs{{"run file", run.runFile}};
+    if (!run.thinFile.empty()) inputs.push_back({"intervention file", run.thinFile});
+    if (const auto same = FirstSameFile(inputs, outputs)) {
+        Say(err, SameFileMessage(prefix, same->first, same->second));
+        return 1;
     }
     if (!run.thinFile.empty()) {
         const std::string failure = CheckInterventionFile(run.thinFile);
@@ -118,73 +142,37 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
             return 1;
         }
     }
-
-    std::string text;
-    if (!ReadWhole(run.runFile, text)) {
-        Say(err, "\n Problem to open the file " + run.runFile + " \n");
-        return 1;
-    }
-    const RunRecords records = SplitRecords(text, run.runFile);
+    // Every record is read before the first unit starts; Ctrl-C stops the reading too.
+    EnsembleSignals signals;
+    const RunRecords records = SplitRecords(*runText, run.runFile);
     if (!records.failure.empty()) {
         Say(err, records.failure);
+        return records.interrupted ? 128 + stop_request::signal.load() : 1;
+    }
+
+    if (!dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec || !std::filesystem::is_directory(dir)) {
+            Say(err, prefix + ": cannot create the output directory " + ShownPath(dir) + ": " +
+                         (ec ? std::strerror(ec.value()) : std::strerror(ENOTDIR)));
+            return 1;
+        }
+    }
+    RunLock lock;
+    std::string problem;
+    if (!lock.Take(dir, prefix, problem)) {
+        Say(err, problem);
         return 1;
     }
-
-    // One database and one CSV directory for the whole run.
-    std::unique_ptr<RunExport> exporter;
-    if (run.exports.Requested()) {
-        exporter = StartRunExport(run, err, [&](RunInfo& info) {
-            info.rng = options.rng;
-            if (options.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(options.seed);
-            info.replicates = options.replicates;
-            info.ensemble = true;
-        });
-        if (!exporter) return 1;
-    }
-    std::optional<EnsembleDatabase> database;
-    if (exporter) database.emplace(*exporter, options.replicates);
-
-    EnsembleConfig config;
-    config.setup.records = &records;
-    config.setup.replicates = options.replicates;
-    config.setup.useMt = options.rng == "mt19937_64";
-    config.setup.seed = options.seed;
-    config.setup.lang = run.lang;
-    config.setup.keepReports = layout != ReportLayout::None;
-    config.setup.names.assign(std::begin(names), std::end(names));
-    config.jobs = options.jobs;
-    config.layout = layout;
-    config.outputDir = run.outputDir;
-    if (database) {
-        config.setup.exports = &run.exports;
-        config.database = &*database;
-    }
-
-    std::unique_ptr<EnsembleProgress> progress;
-    if (run.progress) {
-        long years = 0;
-        for (int y : records.years) years += static_cast<long>(y) * options.replicates;
-        progress = std::make_unique<EnsembleProgress>(err, records.records.size() * options.replicates, years,
-                                                      SteadySeconds);
-        config.onYear = [&] { progress->Year(); };
-        config.onUnit = [&] { progress->UnitDone(); };
-    }
-    // With --jobs alone the console shows what the records alone would show; with replicates
-    // every unit keeps its console lines in its console.txt.
-    BesideProgress consoleBuf(out.rdbuf(), progress.get());
-    std::ostream consoleStream(&consoleBuf);
-    std::ostream* console = run.quiet || layout != ReportLayout::Concatenated ? nullptr : &consoleStream;
-    std::ostringstream errorText;
-    const EnsembleOutcome outcome = RunEnsemble(config, console, progress ? static_cast<std::ostream&>(errorText) : err);
-    if (progress) {
-        progress->Clear();
-        err << errorText.str();
-    }
-
-    int status = outcome.status;
-    if (database) {
-        database->Close();
-        status = FinishRunExport(exporter.get(), status, err);
+    if (layout == ReportLayout::PerUnit) {
+        std::error_code ec;
+        if (std::filesystem::exists(Joined(dir, "record-1"), ec)) {
+            Say(err, prefix + ": " + ShownPath(Joined(dir, "record-1")) +
+                         " exists: the output directory already holds an ensemble's reports; choose another "
+                         "directory or remove them");
+            return 1;
+        }
     }
 
     EnsembleDescription description;
@@ -197,13 +185,118 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     description.reports = layout == ReportLayout::None      ? "none"
                           : layout == ReportLayout::PerUnit ? "per-unit"
                                                             : "concatenated";
-    const std::string jsonFailure = WriteRunJson(run.outputDir, description, outcome);
-    if (!jsonFailure.empty()) Say(err, "quarn run: " + jsonFailure);
-    if (!outcome.unfinished.empty()) {
-        Say(err, "\nquarn run: interrupted; " + std::to_string(outcome.units - outcome.unfinished.size()) + " of " +
-                     std::to_string(outcome.units) + " units finished and written, the " +
-                     std::to_string(outcome.unfinished.size()) + " others are listed in " + dir + "/run.json");
+    std::vector<RunRecord::Input> recorded{{"run file", ShownPath(run.runFile), *runText}};
+    if (thinText) recorded.push_back({"intervention file", ShownPath(run.thinFile), *thinText});
+    RunRecord record(recordPath, run.commandLine, recorded);
+    EnsembleOutcome planned;
+    planned.units = records.records.size() * static_cast<size_t>(options.replicates);
+    record.Put("ensemble", EnsembleJson(description, planned, true));
+    if (!record.Start(reason)) {
+        Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
+        return 1;
     }
-    if (status == 0 && !jsonFailure.empty()) return 1;
+
+    // One database and one CSV directory for the whole run.
+    std::unique_ptr<RunExport> exporter;
+    if (run.exports.Requested()) {
+        exporter = StartRunExport(run, err, [&](RunInfo& info) {
+            info.rng = options.rng;
+            if (options.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(options.seed);
+            info.replicates = options.replicates;
+            info.ensemble = true;
+        });
+        if (!exporter) {
+            record.Finish(1, 0, 0, reason);
+            return 1;
+        }
+    }
+    std::optional<EnsembleDatabase> database;
+    if (exporter) database.emplace(*exporter, options.replicates);
+
+    // With --jobs alone the run's console lines, as the records alone would show them, go to
+    // console.txt; with replicates every unit keeps its own.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> consoleFile(nullptr, &std::fclose);
+    if (layout == ReportLayout::Concatenated) {
+        consoleFile.reset(std::fopen(consolePath.c_str(), "w"));
+        if (!consoleFile) {
+            Say(err, prefix + ": cannot create the console record " + ShownPath(consolePath) + ": " +
+                         std::strerror(errno));
+            record.Finish(1, 0, 0, reason);
+            return 1;
+        }
+    }
+    std::optional<FileBuf> consoleBuf;
+    std::optional<std::ostream> console;
+    if (consoleFile) {
+        consoleBuf.emplace(consoleFile.get());
+        console.emplace(&*consoleBuf);
+    }
+
+    EnsembleConfig config;
+    config.setup.records = &records;
+    config.setup.replicates = options.replicates;
+    config.setup.useMt = options.rng == "mt19937_64";
+    config.setup.seed = options.seed;
+    config.setup.lang = run.lang;
+    config.setup.keepReports = layout != ReportLayout::None;
+    config.setup.names.assign(std::begin(names), std::end(names));
+    config.setup.outputDir = dir;
+    config.jobs = options.jobs;
+    config.layout = layout;
+    config.outputDir = dir;
+    config.catchSignals = false;  // held since the records were read
+    if (database) {
+        config.setup.exports = &run.exports;
+        config.database = &*database;
+    }
+
+    std::unique_ptr<EnsembleProgress> progress;
+    if (run.progress) {
+        long years = 0;
+        for (int y : records.years) years += static_cast<long>(y) * options.replicates;
+        progress = std::make_unique<EnsembleProgress>(err, planned.units, years, SteadySeconds);
+        config.onYear = [&] { progress->Year(); };
+        config.onUnit = [&] { progress->UnitDone(); };
+    }
+    // Failure lines wait while the progress line is shown.
+    std::ostringstream errorText;
+    const double start = SteadySeconds();
+    const EnsembleOutcome outcome =
+        RunEnsemble(config, console ? &*console : nullptr, progress ? static_cast<std::ostream&>(errorText) : err);
+    if (progress) {
+        progress->Clear();
+        err << errorText.str();
+    }
+
+    int status = outcome.status;
+    if (console) {
+        console->flush();
+        if (consoleBuf->Failed() && status == 0) {
+            Say(err, prefix + ": cannot write the console record " + ShownPath(consolePath));
+            status = 1;
+        }
+    }
+    if (database) {
+        database->Close();
+        status = FinishRunExport(exporter.get(), status, err);
+    }
+    record.Put("ensemble", EnsembleJson(description, outcome, false));
+    if (!record.Finish(status, 0, 0, reason)) {
+        Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
+        if (status == 0) status = 1;
+    }
+    const size_t finished = outcome.units - outcome.unfinished.size();
+    if (!outcome.unfinished.empty()) {
+        Say(err, "\n" + prefix + ": interrupted; " + std::to_string(finished) + " of " +
+                     std::to_string(outcome.units) + " units finished and written, the " +
+                     std::to_string(outcome.unfinished.size()) + " others are listed in " + ShownPath(recordPath));
+    } else if (!run.quiet) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%zu units (%zu records, %d replicate%s) simulated in %.1f s\n",
+                      outcome.units, records.records.size(), options.replicates, options.replicates == 1 ? "" : "s",
+                      SteadySeconds() - start);
+        out << line;
+        out.flush();
+    }
     return status;
 }

@@ -199,10 +199,10 @@ private:
 
 }  // namespace
 
-int CountRecords(const std::string& runFile)
+namespace {
+
+int CountRecordsOf(std::FILE* f)
 {
-    std::FILE* f = std::fopen(runFile.c_str(), "r");
-    if (f == nullptr) return 0;
     RecordCounter counter(f);
     int n = 0;
     bool more = true;
@@ -211,6 +211,26 @@ int CountRecords(const std::string& runFile)
         more = counter.NextRecord();
         if (counter.Complete()) ++n;
     }
-    std::fclose(f);
     return counter.Broken() ? 0 : n;
+}
+
+}  // namespace
+
+int CountRecords(const std::string& runFile)
+{
+    std::FILE* f = std::fopen(runFile.c_str(), "r");
+    if (f == nullptr) return 0;
+    const int n = CountRecordsOf(f);
+    std::fclose(f);
+    return n;
+}
+
+int CountRecordsInText(const std::string& text)
+{
+    if (text.empty()) return 0;
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (f == nullptr) return 0;
+    const int n = CountRecordsOf(f);
+    std::fclose(f);
+    return n;
 }

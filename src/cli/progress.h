@@ -72,3 +72,5 @@ private:
 // Number of plot records the run will simulate, counted by reading the run file's tokens
 // without checking them; 0 when the file cannot be read or does not have the record layout.
 int CountRecords(const std::string& runFile);
+// The same for the run file's bytes as read at the start of the run.
+int CountRecordsInText(const std::string& text);

@@ -4,18 +4,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/export_options.h"
+#include "cli/input_text.h"
 #include "cli/progress.h"
+#include "cli/run_lock.h"
+#include "cli/run_record.h"
+#include "driver/output_guard.h"
 #include "driver/run_session.h"
 #include "state/model_state.h"
 
@@ -38,6 +48,59 @@ bool ConsoleSharesTerminal(const std::ostream& out)
     return o.st_rdev == e.st_rdev;
 }
 
+// The console of a run, recorded whole in console.txt; counts the interventions it reports.
+class ConsoleRecord : public std::streambuf {
+public:
+    explicit ConsoleRecord(std::FILE* file) : file_(file) {}
+    int Interventions() const { return interventions_; }
+    bool Failed() const { return failed_; }
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        static constexpr std::string_view kThinning = "\n Thinning: ";
+        if (std::string_view(s, static_cast<size_t>(n)).starts_with(kThinning)) ++interventions_;
+        if (std::fwrite(s, 1, static_cast<size_t>(n), file_) != static_cast<size_t>(n)) failed_ = true;
+        return n;
+    }
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        const char ch = static_cast<char>(c);
+        xsputn(&ch, 1);
+        return c;
+    }
+    int sync() override
+    {
+        if (std::fflush(file_) != 0) failed_ = true;
+        return 0;
+    }
+
+private:
+    std::FILE* file_;
+    int interventions_ = 0;
+    bool failed_ = false;
+};
+
+// The stand at the end of a record, per hectare.
+std::string PlotEndLine(const ModelState& s, int interventions)
+{
+    double basal = 0;
+    int stems = 0;
+    for (int t = 1; t <= s.ntrees; ++t) {
+        if (!(s.dbh[t] > 0)) continue;
+        basal += 3.14159 * ((s.dbh[t] / 200) * (s.dbh[t] / 200));
+        ++stems;
+    }
+    const double ha = s.PlotAreaHa > 0 ? s.PlotAreaHa : 1;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "plot %s (number %d): %d years done; basal area %.1f m2/ha, %.0f stems/ha, %d intervention%s\n",
+                  s.plotname.c_str(), s.plotnum, s.nyears, basal / ha, stems / ha, interventions,
+                  interventions == 1 ? "" : "s");
+    return line;
+}
+
 }  // namespace
 
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err)
@@ -48,16 +111,41 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     const bool consoleBeside = shared && !options.quiet;
     RelayBuf earlyErrors(err.rdbuf(), nullptr, false, true);
     std::ostream early(&earlyErrors);
+    const std::string prefix = "quarn run";
+    const std::string& dir = options.outputDir;
 
-    if (!options.outputDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.outputDir, ec);
-        if (ec || !std::filesystem::is_directory(options.outputDir)) {
-            early << "quarn run: cannot create the output directory " << options.outputDir << ": "
-                  << (ec ? ec.message() : "a file of that name exists") << '\n';
+    // The inputs are read once, whole: the run, the record count and the check work from these.
+    std::string reason;
+    const std::optional<std::string> runText = ReadInputText(options.runFile, &reason);
+    if (!runText) {
+        early << prefix << ": cannot read the run file " << ShownPath(options.runFile) << ": " << reason << '\n';
+        return 1;
+    }
+    std::optional<std::string> thinText;
+    if (!options.thinFile.empty()) {
+        thinText = ReadInputText(options.thinFile, &reason);
+        if (!thinText) {
+            early << prefix << ": cannot read the intervention file " << ShownPath(options.thinFile) << ": " << reason
+                  << '\n';
             return 1;
         }
     }
+
+    // No output may be an input or another output; nothing is created before this is sure.
+    const std::array<std::string, 5> results = {options.trees, options.basalArea, options.sizeClasses,
+                                                options.plots, options.notes};
+    std::vector<RunFile> outputs = RunOutputs(dir, results);
+    const std::string recordPath = dir.empty() ? "run.json" : (std::filesystem::path(dir) / "run.json").string();
+    const std::string consolePath = dir.empty() ? "console.txt" : (std::filesystem::path(dir) / "console.txt").string();
+    outputs.push_back({"run record", recordPath});
+    outputs.push_back({"console record", consolePath});
+    std::vector<RunFile> inputs{{"run file", options.runFile}};
+    if (!options.thinFile.empty()) inputs.push_back({"intervention file", options.thinFile});
+    if (const auto same = FirstSameFile(inputs, outputs)) {
+        early << SameFileMessage(prefix, same->first, same->second);
+        return 1;
+    }
+
     if (!options.thinFile.empty()) {
         const std::string failure = CheckInterventionFile(options.thinFile);
         if (!failure.empty()) {
@@ -67,13 +155,48 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         }
     }
 
+    if (!dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec || !std::filesystem::is_directory(dir)) {
+            early << prefix << ": cannot create the output directory " << ShownPath(dir) << ": "
+                  << (ec ? std::strerror(ec.value()) : std::strerror(ENOTDIR)) << '\n';
+            return 1;
+        }
+    }
+    RunLock lock;
+    std::string problem;
+    if (!lock.Take(dir, prefix, problem)) {
+        early << problem;
+        return 1;
+    }
+
+    std::vector<RunRecord::Input> recorded{{"run file", ShownPath(options.runFile), *runText}};
+    if (thinText) recorded.push_back({"intervention file", ShownPath(options.thinFile), *thinText});
+    RunRecord record(recordPath, options.commandLine, recorded);
+    if (!record.Start(reason)) {
+        early << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << '\n';
+        return 1;
+    }
     // The database and CSV writers follow the run as its observer.
     std::unique_ptr<RunExport> exporter;
-    if (options.exports.Requested() && !(exporter = StartRunExport(options, early))) return 1;
+    if (options.exports.Requested() && !(exporter = StartRunExport(options, early))) {
+        record.Finish(1, 0, 0, reason);
+        return 1;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> consoleFile(std::fopen(consolePath.c_str(), "w"), &std::fclose);
+    if (!consoleFile) {
+        early << prefix << ": cannot create the console record " << ShownPath(consolePath) << ": "
+              << std::strerror(errno) << '\n';
+        record.Finish(1, 0, 0, reason);
+        return 1;
+    }
+    ConsoleRecord consoleRecord(consoleFile.get());
+    std::ostream protocolConsole(&consoleRecord);
 
     std::unique_ptr<ProgressLine> progress;
     if (options.progress) {
-        progress = std::make_unique<ProgressLine>(err, CountRecords(options.runFile), consoleBeside, SteadySeconds);
+        progress = std::make_unique<ProgressLine>(err, CountRecordsInText(*runText), consoleBeside, SteadySeconds);
     }
     RelayBuf consoleBuf(out.rdbuf(), consoleBeside ? progress.get() : nullptr, true, false);
     std::ostream console(&consoleBuf);
@@ -82,7 +205,8 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 
     RunSession session;
     ModelState& st = *session.state;
-    st.console = options.quiet ? nullptr : &console;
+    // The run's own console lines are kept in console.txt; the terminal shows one line per plot.
+    st.console = &protocolConsole;
     st.input = &in;
     st.lang = options.lang;
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
@@ -90,16 +214,39 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     size_t next = 0;
     session.nextName = [&]() { return next < std::size(names) ? names[next++] : std::string(); };
     session.waitForReturn = [] {};
-    session.outputDir = options.outputDir;
+    session.runFileText = *runText;
+    session.outputDir = dir;
     session.errors = &errors;
+    session.messagePrefix = prefix;
     st.observer = exporter.get();
-    if (progress) {
-        session.onRecord = [&](const ModelState& s) { progress->Plot(s.nyears); };
-        session.onYear = [&](const ModelState& s) { progress->Year(s.kyr, s.nyears); };
-    }
+    int interventionsBefore = 0;
+    session.onRecord = [&](const ModelState& s) {
+        interventionsBefore = consoleRecord.Interventions();
+        if (progress) progress->Plot(s.nyears);
+        if (!options.quiet) {
+            console << "plot " << s.plotname << " (number " << s.plotnum << "): set up, " << s.nyears
+                    << (s.nyears == 1 ? " year" : " years") << " to run\n";
+            console.flush();
+        }
+    };
+    if (progress) session.onYear = [&](const ModelState& s) { progress->Year(s.kyr, s.nyears); };
+    session.onPlotEnd = [&](const ModelState& s) {
+        if (options.quiet) return;
+        console << PlotEndLine(s, consoleRecord.Interventions() - interventionsBefore);
+        console.flush();
+    };
 
-    const int status = FinishRunExport(exporter.get(), session.Run(), errors);
+    int status = FinishRunExport(exporter.get(), session.Run(), errors);
     if (progress) progress->Clear();
+    protocolConsole.flush();
+    if (consoleRecord.Failed() && status == 0) {
+        errors << prefix << ": cannot write the console record " << ShownPath(consolePath) << "\n";
+        status = 1;
+    }
+    if (!record.Finish(status, session.lastPlot, session.lastYear, reason)) {
+        errors << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << "\n";
+        if (status == 0) status = 1;
+    }
     if (errorBuf.Used() && !errorBuf.AtLineStart() && !consoleBeside) errors << '\n';
     errors.flush();
     return status;

@@ -7,13 +7,14 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <istream>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "state/input_error.h"
+#include "driver/output_guard.h"
 #include "driver/run_session.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
@@ -60,11 +62,18 @@ private:
     struct sigaction oldTerm_ {};
 };
 
-// One report: where the record keeps its handle, and its name for messages.
+// One report: where the record keeps its handle, its name and role for messages, and its
+// length at the end of the last finished year.
 struct Report {
     std::FILE* ModelState::*handle;
     std::string name;
+    std::string role;
+    std::string path;
+    long mark = -1;
 };
+
+// A Ctrl-C or SIGTERM while the file names are read.
+struct NamesInterrupted {};
 
 std::string Joined(const std::string& dir, const std::string& name)
 {
@@ -72,26 +81,55 @@ std::string Joined(const std::string& dir, const std::string& name)
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// Creates one report, or stops the run when it cannot be created.
-void Create(ModelState& st, std::vector<Report>& reports, std::FILE* ModelState::*handle, const std::string& name,
-            const std::string& path, const std::function<std::FILE*(const std::string&)>& open)
+// The line of a report that cannot be created or written: the protocol's own, or with the role,
+// the full path and the system's reason for the command line.
+std::string FileProblem(const std::string& prefix, const char* what, const Report& r, int err)
 {
-    std::FILE* f = open ? open(path) : std::fopen(path.c_str(), "w");
-    if (f == nullptr) throw RunFailure{"\n Problem to open the file " + name + " \n"};
-    st.*handle = f;
-    reports.push_back(Report{handle, name});
+    if (prefix.empty()) return std::string("\n Problem to ") + what + " the file " + r.name + " \n";
+    const std::string reason = err != 0 ? std::strerror(err) : "a write failed";
+    return prefix + ": cannot " + what + " the " + r.role + " " + ShownPath(r.path) + ": " + reason + "\n";
 }
 
-// Flushes every report; names the first one that could not be written completely.
-const Report* FirstUnwritten(ModelState& st, const std::vector<Report>& reports, bool flush)
+// Creates one report, or stops the run when it cannot be created.
+void Create(ModelState& st, std::vector<Report>& reports, const Report& r, const std::string& prefix,
+            const std::function<std::FILE*(const std::string&)>& open)
+{
+    errno = 0;
+    std::FILE* f = open ? open(r.path) : std::fopen(r.path.c_str(), "w");
+    if (f == nullptr) throw RunFailure{FileProblem(prefix, "open", r, errno)};
+    st.*r.handle = f;
+    reports.push_back(r);
+}
+
+// Flushes every report; the line naming the first one that could not be written completely.
+std::string FirstUnwritten(ModelState& st, const std::vector<Report>& reports, const std::string& prefix)
 {
     for (const Report& r : reports) {
         std::FILE* f = st.*r.handle;
         if (f == nullptr) continue;
-        if (flush && std::fflush(f) != 0) return &r;
-        if (std::ferror(f)) return &r;
+        errno = 0;
+        if (std::fflush(f) != 0) return FileProblem(prefix, "write", r, errno);
+        if (std::ferror(f)) return FileProblem(prefix, "write", r, 0);
     }
-    return nullptr;
+    return "";
+}
+
+// Every report is complete up to here (they are flushed just before).
+void MarkEnds(ModelState& st, std::vector<Report>& reports)
+{
+    for (Report& r : reports) r.mark = st.*r.handle != nullptr ? std::ftell(st.*r.handle) : -1;
+}
+
+// Cuts every report back to its mark: the lines of an unfinished year are dropped. Reports
+// that cannot seek (a pipe, a device) keep what they received.
+void CutBackToMarks(ModelState& st, const std::vector<Report>& reports)
+{
+    for (const Report& r : reports) {
+        std::FILE* f = st.*r.handle;
+        if (f == nullptr || r.mark < 0) continue;
+        std::fflush(f);
+        if (ftruncate(fileno(f), r.mark) == 0) std::fseek(f, r.mark, SEEK_SET);
+    }
 }
 
 void CloseAll(ModelState& st, const std::vector<Report>& reports)
@@ -104,8 +142,6 @@ void CloseAll(ModelState& st, const std::vector<Report>& reports)
     st.runfile = nullptr;
 }
 
-void WriteFailure(const Report& r) { throw RunFailure{"\n Problem to write the file " + r.name + " \n"}; }
-
 }  // namespace
 
 std::string TooLargeMessage(const ModelState& st)
@@ -114,20 +150,54 @@ std::string TooLargeMessage(const ModelState& st)
            ") is too large for the tables (nmax above " + std::to_string(kMaxTrees) + "); the run stops before it";
 }
 
+std::vector<RunFile> RunOutputs(const std::string& outputDir, const std::array<std::string, 5>& names)
+{
+    std::vector<RunFile> out;
+    for (const char* name : {"Echo.txt", "Tracer.txt", "Punch.txt", "Print.txt", "Profile.txt", "Log.txt",
+                             "LogExcel.txt", "LogLeafArea.txt", "Regen.txt", "TempOut.txt"}) {
+        out.push_back({std::string("report ") + name, Joined(outputDir, name)});
+    }
+    out.push_back({"tree list", Joined(outputDir, names[0])});
+    out.push_back({"dead-tree list", Joined(outputDir, "Ndead_Trees.txt")});
+    out.push_back({"basal-area file", Joined(outputDir, names[1])});
+    out.push_back({"size-class file", Joined(outputDir, names[2])});
+    out.push_back({"plot list", Joined(outputDir, names[3])});
+    out.push_back({"plot notes", Joined(outputDir, names[4])});
+    return out;
+}
+
+std::string SameFileMessage(const std::string& prefix, const RunFile& a, const RunFile& b)
+{
+    if (prefix.empty()) {
+        return "\n Problem: the file " + a.path + " is named as the " + a.role + " and as the " + b.role +
+               "; no file is written \n";
+    }
+    const std::string pa = ShownPath(a.path);
+    const std::string pb = ShownPath(b.path);
+    return prefix + ": the " + a.role + " " + pa + " is the same file as the " + b.role +
+           (pb == pa ? "" : " " + pb) + "; give it another name (nothing was written)\n";
+}
+
 int RunSession::Run()
 {
     ModelState& st = *state;
     std::vector<Report> reports;
     std::optional<StopSignals> signals;
-    if (catchSignals) signals.emplace();
+    if (installStopSignals) signals.emplace();
+    lastPlot = 0;
+    lastYear = 0;
     int status = 0;
     const auto sayError = [&](const std::string& text) {
-        if (errors == nullptr) {
-            st.Say("%s", text.c_str());
-        } else {
+        if (errors != nullptr) {
             *errors << text;
             errors->flush();
         }
+        st.Say("%s", text.c_str());
+    };
+    const auto name = [&]() {
+        std::string n = nextName();
+        if (stop_request::Requested()) throw NamesInterrupted{};
+        return n;
     };
     try {
         st.LayerStep = 0.2;
@@ -135,7 +205,7 @@ int RunSession::Run()
         st.stoprun = 0;
         st.SpecEndCode = -999;
 
-        st.RunFileName = nextName();
+        st.RunFileName = name();
         if (runFileText) {
             // An empty copy is read as an empty file (fmemopen refuses a buffer of size 0).
             st.runfile = runFileText->empty() ? std::fopen("/dev/null", "r")
@@ -153,10 +223,23 @@ int RunSession::Run()
             if (waitOnMissingRunFile) {
                 st.Say("\n <Press return>");
                 waitForReturn();
+                if (stop_request::Requested()) throw NamesInterrupted{};
             }
             throw RunFailure{""};
         }
         st.runline = 1;
+
+        // The other six names are read before any output is created, so that no output is
+        // created over an input or over another output.
+        std::array<std::string, 5> results;
+        for (std::string& r : results) r = name();
+        st.ThinFileName = name();
+        const std::vector<RunFile> outputs = RunOutputs(outputDir, results);
+        std::vector<RunFile> inputs{{"run file", st.RunFileName}};
+        if (st.ThinFileName != "######") inputs.push_back({"intervention file", st.ThinFileName});
+        if (const auto same = FirstSameFile(inputs, outputs)) {
+            throw RunFailure{SameFileMessage(messagePrefix, same->first, same->second)};
+        }
 
         const std::pair<std::FILE* ModelState::*, const char*> fixed[] = {
             {&ModelState::EchoFile, "Echo.txt"},         {&ModelState::TracerFile, "Tracer.txt"},
@@ -165,69 +248,106 @@ int RunSession::Run()
             {&ModelState::LogExcelFile, "LogExcel.txt"}, {&ModelState::LeafAreaFile, "LogLeafArea.txt"},
             {&ModelState::RegenFile, "Regen.txt"},       {&ModelState::TempOutFile, "TempOut.txt"},
         };
-        for (const auto& [handle, name] : fixed) Create(st, reports, handle, name, Joined(outputDir, name), openReport);
-
-        // The user-named results, read and created in turn, with Ndead_Trees.txt after the tree list.
-        std::string name = nextName();
-        Create(st, reports, &ModelState::TreeListFile, name, Joined(outputDir, name), openReport);
-        Create(st, reports, &ModelState::NdeadFile, "Ndead_Trees.txt", Joined(outputDir, "Ndead_Trees.txt"),
-               openReport);
-        for (auto handle : {&ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,
-                            &ModelState::PlotNoteFile}) {
-            name = nextName();
-            Create(st, reports, handle, name, Joined(outputDir, name), openReport);
+        size_t k = 0;
+        for (const auto& [handle, fixedName] : fixed) {
+            Create(st, reports, Report{handle, fixedName, "report", outputs[k++].path}, messagePrefix, openReport);
+        }
+        // The user-named results with Ndead_Trees.txt after the tree list.
+        const std::pair<std::FILE* ModelState::*, std::string> named[] = {
+            {&ModelState::TreeListFile, results[0]},  {&ModelState::NdeadFile, "Ndead_Trees.txt"},
+            {&ModelState::BasalAreaFile, results[1]}, {&ModelState::SizeClassFile, results[2]},
+            {&ModelState::PlotListFile, results[3]},  {&ModelState::PlotNoteFile, results[4]},
+        };
+        for (const auto& [handle, resultName] : named) {
+            Create(st, reports, Report{handle, resultName, outputs[k].role, outputs[k].path}, messagePrefix,
+                   openReport);
+            ++k;
         }
 
-        st.ThinFileName = nextName();
         st.Say("\n Intervention file: %s", st.ThinFileName.c_str());
         st.thinflag = st.ThinFileName == "######" ? -999 : 1;
 
         st.WriteResultHeaders();
+        const auto yearDone = [&]() {
+            const std::string failure = FirstUnwritten(st, reports, messagePrefix);
+            if (!failure.empty()) throw RunFailure{failure};
+            MarkEnds(st, reports);
+        };
+        yearDone();
 
         while (true) {
-            st.ngaps = 0;
-            st.ReadPlot();
-            if (st.stoprun == 1) {
-                // The end record and the end of the file end the run normally; a plot too large
-                // for the tree table (its nmax above the table, as ReadPlot found it) is a failure.
-                if (st.nmax > kMaxTrees) {
-                    status = 1;
-                    // The protocol's console stays as it always was; the command line names the plot.
-                    if (errors != nullptr) sayError(TooLargeMessage(st));
+            // The year under way when a stop is requested: -1 the set-up of a record.
+            int abandonedYear = 0;
+            bool inYears = false;
+            try {
+                st.ngaps = 0;
+                st.ReadPlot();
+                if (st.stoprun == 1) {
+                    // The end record and the end of the file end the run normally; a plot too large
+                    // for the tree table (its nmax above the table, as ReadPlot found it) is a failure.
+                    if (st.nmax > kMaxTrees) {
+                        status = 1;
+                        // The protocol's console stays as it always was; the command line names the plot.
+                        if (errors != nullptr) sayError(TooLargeMessage(st));
+                    }
+                    break;
                 }
-                break;
-            }
-            if (st.observer) st.observer->RecordSetUp(st);
-            if (onRecord) onRecord(st);
-            if (!readOnly) st.WritePlotTraceHeaders();
-            for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
-                st.RunYear();
-                if (const Report* r = FirstUnwritten(st, reports, false)) WriteFailure(*r);
-                if (st.observer) st.observer->YearDone(st);
-                if (onYear) onYear(st);
-                if (stop_request::Requested()) break;
+                if (st.observer) st.observer->RecordSetUp(st);
+                if (onRecord) onRecord(st);
+                if (!readOnly) st.WritePlotTraceHeaders();
+                yearDone();
+                lastPlot = st.plotnum;
+                lastYear = 0;
+                inYears = true;
+                for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
+                    st.RunYear();
+                    yearDone();
+                    if (st.observer) st.observer->YearDone(st);
+                    lastYear = st.kyr;
+                    if (onYear) onYear(st);
+                    if (stop_request::Requested()) break;
+                }
+            } catch (const stop_request::YearAbandoned&) {
+                abandonedYear = inYears ? st.kyr : -1;
+                CutBackToMarks(st, reports);
             }
             if (stop_request::Requested()) {
-                const int year = st.kyr > st.nyears ? st.nyears : st.kyr;
-                sayError("\n Run interrupted in year " + std::to_string(year) + " of plot " +
-                         std::to_string(st.plotnum));
+                std::string line;
+                if (abandonedYear == -1) {
+                    line = "\n Run interrupted while plot " + std::to_string(st.plotnum) +
+                           " was set up: the reports end before it";
+                } else if (abandonedYear > 0) {
+                    line = "\n Run interrupted in year " + std::to_string(abandonedYear) + " of plot " +
+                           std::to_string(st.plotnum) + ", before its end: the reports hold the years up to " +
+                           std::to_string(abandonedYear - 1);
+                } else {
+                    const int year = st.kyr > st.nyears ? st.nyears : st.kyr;
+                    line = "\n Run interrupted in year " + std::to_string(year) + " of plot " +
+                           std::to_string(st.plotnum);
+                }
+                sayError(line);
                 status = 128 + stop_request::signal.load();
                 break;
             }
+            if (onPlotEnd && !readOnly) onPlotEnd(st);
             // The character after a record is dropped; at the end of the file the run is over.
             const int c = std::fgetc(st.runfile);
             if (c == EOF) break;
             if (c == '\n') ++st.runline;
         }
-        if (const Report* r = FirstUnwritten(st, reports, true)) WriteFailure(*r);
+        const std::string failure = FirstUnwritten(st, reports, messagePrefix);
+        if (!failure.empty()) throw RunFailure{failure};
     } catch (const InputError& e) {
         sayError("\n Error in run file, line " + std::to_string(e.line) + ": " + e.sentence);
         status = 1;
     } catch (const RunFailure& e) {
         if (!e.message.empty()) sayError(e.message);
         status = 1;
+    } catch (const NamesInterrupted&) {
+        sayError("\n Run interrupted while the file names were read");
+        status = 128 + stop_request::signal.load();
     }
-    FirstUnwritten(st, reports, true);
+    FirstUnwritten(st, reports, messagePrefix);
     CloseAll(st, reports);
     st.Say("\n End of simulation. \n");
     return status;

@@ -2,13 +2,16 @@
 // where the reports go. The seven-line protocol and the command line both fill one in.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "driver/output_guard.h"
 #include "state/model_state.h"
 
 struct RunSession {
@@ -30,13 +33,24 @@ struct RunSession {
     std::function<void(const ModelState&)> onRecord;
     // Reads and sets up every record without simulating a year (the check command).
     bool readOnly = false;
-    // Where the failure lines go (the command line: standard error); null: the console, like
-    // every other line.
+    // Called after the last year of every record that ran to its end.
+    std::function<void(const ModelState&)> onPlotEnd;
+    // Where the failure lines go (the command line: standard error, and the console as well);
+    // null: the console, like every other line.
     std::ostream* errors = nullptr;
+    // Non-empty (the command line, e.g. "quarn run"): a file that cannot be created or written
+    // is named by its role and full path with the system's reason, after this prefix; empty:
+    // the protocol's own lines.
+    std::string messagePrefix;
+    // Run catches SIGINT and SIGTERM itself for its lifetime; off when the caller does (a
+    // program running many sessions at once), the stop request being read all the same.
+    bool installStopSignals = true;
 
-    // Ensemble units: the handlers of SIGINT and SIGTERM are installed once for the whole
-    // ensemble, so a session of a unit neither installs them nor clears the stop request.
-    bool catchSignals = true;
+    // What the run reached, for the caller's record: the last record whose set-up or years
+    // were written completely and its last finished year (0 for the set-up).
+    int lastPlot = 0;
+    int lastYear = 0;
+
     // Opens a report for writing by its path (default: std::fopen "w"); a unit of an ensemble
     // writes its reports into memory.
     std::function<std::FILE*(const std::string& path)> openReport;
@@ -49,3 +63,11 @@ struct RunSession {
 
 // The line that names a plot too large for the tree table, where the run stopped.
 std::string TooLargeMessage(const ModelState& st);
+
+// Every output of a run in the order it is created: the fixed-name reports, then the results
+// named by `names` (tree list, basal area, size classes, plot list, plot notes) with
+// Ndead_Trees.txt after the tree list, each joined to `outputDir` unless absolute.
+std::vector<RunFile> RunOutputs(const std::string& outputDir, const std::array<std::string, 5>& names);
+// The line refusing a run whose file `a` is the same file as `b`: the protocol's (empty
+// prefix) or the command line's, after the prefix.
+std::string SameFileMessage(const std::string& prefix, const RunFile& a, const RunFile& b);

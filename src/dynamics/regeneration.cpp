@@ -12,6 +12,7 @@
 #include "canopy/light_response.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
+#include "state/stop_request.h"
 
 namespace {
 constexpr double kMinSpacing = 0.2;     // m between stems of one species placed in one call
@@ -136,6 +137,7 @@ void ModelState::Regeneration()
             int tries = 0;
             bool crowded = false;
             do {
+                stop_request::AbandonYearIfRequested();
                 const double rx = ran2();  // offset across the cell
                 const double ry = ran2();  // offset along the cell
                 X = (ix - 1) * cellsize + rx * cellsize;

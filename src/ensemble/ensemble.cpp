@@ -16,32 +16,23 @@ namespace {
 
 extern "C" void OnEnsembleStop(int sig) { stop_request::Request(sig); }
 
-// SIGINT and SIGTERM for the whole ensemble: one flag that every worker's year loop reads.
-class EnsembleSignals {
-public:
-    EnsembleSignals()
-    {
-        stop_request::Clear();
-        struct sigaction sa {};
-        sa.sa_handler = OnEnsembleStop;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~EnsembleSignals()
-    {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    EnsembleSignals(const EnsembleSignals&) = delete;
-    EnsembleSignals& operator=(const EnsembleSignals&) = delete;
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
-
 }  // namespace
+
+EnsembleSignals::EnsembleSignals()
+{
+    stop_request::Clear();
+    struct sigaction sa {};
+    sa.sa_handler = OnEnsembleStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &oldInt_);
+    sigaction(SIGTERM, &sa, &oldTerm_);
+}
+
+EnsembleSignals::~EnsembleSignals()
+{
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+}
 
 EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console, std::ostream& errors)
 {

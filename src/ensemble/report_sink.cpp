@@ -1,6 +1,8 @@
 #include "ensemble/report_sink.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -29,7 +31,8 @@ bool EndsWith(const std::string& text, const std::string& tail)
 }
 
 // The header lines every result file gets once at the start of a run, by file name.
-std::map<std::string, std::string> ResultHeaders(const std::vector<std::string>& names, int lang)
+std::map<std::string, std::string> ResultHeaders(const std::string& outputDir, const std::vector<std::string>& names,
+                                                 int lang)
 {
     auto st = std::make_unique<ModelState>();
     st->lang = lang;
@@ -43,7 +46,7 @@ std::map<std::string, std::string> ResultHeaders(const std::vector<std::string>&
     for (int i = 0; i < 3; ++i) {
         std::fclose((*st).*handles[i]);
         (*st).*handles[i] = nullptr;
-        headers[names[static_cast<size_t>(i) + 1]] = std::string(data[i] != nullptr ? data[i] : "", size[i]);
+        headers[Joined(outputDir, names[static_cast<size_t>(i) + 1])] = std::string(data[i] != nullptr ? data[i] : "", size[i]);
         std::free(data[i]);
     }
     return headers;
@@ -68,7 +71,7 @@ ReportSink::ReportSink(ReportLayout layout, std::string outputDir, std::vector<s
       console_(console),
       errors_(errors)
 {
-    headers_ = ResultHeaders(names_, lang);
+    headers_ = ResultHeaders(outputDir_, names_, lang);
     consoleHead_ = "\n Intervention file: " + names_[6];
 }
 
@@ -95,17 +98,18 @@ std::string ReportSink::Open()
     std::vector<std::string> order(std::begin(kFixedReports), std::end(kFixedReports));
     order.insert(order.end(), {names_[1], "Ndead_Trees.txt", names_[2], names_[3], names_[4], names_[5]});
     for (const std::string& name : order) {
-        if (files_.count(name) != 0) continue;
-        std::FILE* f = std::fopen(Joined(outputDir_, name).c_str(), "w");
-        if (f == nullptr) return "\n Problem to open the file " + name + " \n";
-        files_[name] = f;
+        const std::string path = Joined(outputDir_, name);
+        if (files_.count(path) != 0) continue;
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        if (f == nullptr) return "quarn run: cannot open the file " + path + ": " + std::strerror(errno) + "\n";
+        files_[path] = f;
     }
     return "";
 }
 
 void ReportSink::Fail(const std::string& what)
 {
-    if (failure_.empty()) failure_ = "\n Problem to write the file " + what + " \n";
+    if (failure_.empty()) failure_ = "quarn run: cannot write the file " + what + "\n";
 }
 
 void ReportSink::Write(size_t unit, UnitOutput& out)
@@ -156,8 +160,9 @@ void ReportSink::WritePerUnit(size_t unit, UnitOutput& out)
         Fail(dir);
         return;
     }
-    for (const auto& [name, text] : out.files) {
-        if (!WriteFile(Joined(dir, name), text)) Fail(Joined(dir, name));
+    for (const auto& [path, text] : out.files) {
+        const std::string file = Joined(dir, std::filesystem::path(path).filename().string());
+        if (!WriteFile(file, text)) Fail(file);
     }
     if (!WriteFile(Joined(dir, "console.txt"), out.console)) Fail(Joined(dir, "console.txt"));
 }

@@ -47,8 +47,8 @@ private:
     int replicates_;
     std::ostream* console_;
     std::ostream& errors_;
-    std::map<std::string, std::FILE*> files_;     ///< concatenated files by the name a unit opens
-    std::map<std::string, std::string> headers_;  ///< run headers of the result files by name
+    std::map<std::string, std::FILE*> files_;     ///< concatenated files by their path
+    std::map<std::string, std::string> headers_;  ///< run headers of the result files by path
     std::map<std::string, bool> headerWritten_;
     std::string consoleHead_;                     ///< the console's run lines, shown once
     bool consoleStarted_ = false;

@@ -9,6 +9,7 @@
 #include "driver/run_session.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
+#include "state/stop_request.h"
 
 namespace {
 
@@ -78,6 +79,9 @@ RunRecords SplitRecords(const std::string& text, const std::string& runFileName)
         out.failure = "\n Error in run file, line " + std::to_string(e.line) + ": " + e.sentence;
     } catch (const RunFailure& e) {
         out.failure = e.message.empty() ? "\n Error in run file " + runFileName : e.message;
+    } catch (const stop_request::YearAbandoned&) {
+        out.failure = "\n Run interrupted while the records were read";
+        out.interrupted = true;
     }
     CloseAll(st);
     return out;

@@ -17,6 +17,7 @@ struct RunRecords {
     std::string tail;
     // The console line of the first record that cannot be read ("" when every one can).
     std::string failure;
+    bool interrupted = false;      ///< a stop was asked for while the records were read
 
     // The run-file text of record k (0-based) alone: its bytes, then the tail. Line feeds in
     // front keep the record on its lines of the whole file, so messages name the same lines.

@@ -1,6 +1,5 @@
 #include "ensemble/run_summary.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -15,9 +14,9 @@ nlohmann::json Units(const std::vector<size_t>& units, int replicates)
     return list;
 }
 
-nlohmann::json EnsembleObject(const EnsembleDescription& run, const EnsembleOutcome& outcome)
+nlohmann::json EnsembleObject(const EnsembleDescription& run, const EnsembleOutcome& outcome, bool running)
 {
-    return {
+    nlohmann::json object = {
         {"run_file", run.runFile},
         {"records", run.records},
         {"replicates", run.replicates},
@@ -26,27 +25,17 @@ nlohmann::json EnsembleObject(const EnsembleDescription& run, const EnsembleOutc
         {"seed", run.seed},
         {"jobs", run.jobs},
         {"reports", run.reports},
-        {"finished", outcome.units - outcome.unfinished.size()},
-        {"unfinished", Units(outcome.unfinished, run.replicates)},
-        {"failed", Units(outcome.failed, run.replicates)},
-        {"exit_status", outcome.status},
     };
+    if (running) return object;
+    object["finished"] = outcome.units - outcome.unfinished.size();
+    object["unfinished"] = Units(outcome.unfinished, run.replicates);
+    object["failed"] = Units(outcome.failed, run.replicates);
+    return object;
 }
 
 }  // namespace
 
-std::string EnsembleJson(const EnsembleDescription& run, const EnsembleOutcome& outcome)
+std::string EnsembleJson(const EnsembleDescription& run, const EnsembleOutcome& outcome, bool running)
 {
-    return EnsembleObject(run, outcome).dump(2);
-}
-
-std::string WriteRunJson(const std::string& outputDir, const EnsembleDescription& run, const EnsembleOutcome& outcome)
-{
-    const std::string path = outputDir.empty() ? "run.json" : outputDir + "/run.json";
-    const std::string text = nlohmann::json{{"ensemble", EnsembleObject(run, outcome)}}.dump(2) + "\n";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) return "cannot create " + path;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written) return "cannot write " + path;
-    return "";
+    return EnsembleObject(run, outcome, running).dump();
 }

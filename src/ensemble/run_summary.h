@@ -16,9 +16,6 @@ struct EnsembleDescription {
     std::string reports;  ///< "concatenated", "per-unit" or "none"
 };
 
-// The "ensemble" object of run.json as text (record and replicate counted from 1).
-std::string EnsembleJson(const EnsembleDescription& run, const EnsembleOutcome& outcome);
-
-// Writes run.json in `outputDir` holding the ensemble object: "" when written, else the reason.
-// (The run's own run.json, with its lock, takes this object in when the run files gain them.)
-std::string WriteRunJson(const std::string& outputDir, const EnsembleDescription& run, const EnsembleOutcome& outcome);
+// The "ensemble" object of run.json as text (record and replicate counted from 1); `running`:
+// before the units run (no unit is finished or missing yet).
+std::string EnsembleJson(const EnsembleDescription& run, const EnsembleOutcome& outcome, bool running);

@@ -57,7 +57,9 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     session.waitForReturn = [] {};
     session.runFileText = setup.records->TextOf(record);
     session.errors = &errors;
-    session.catchSignals = false;
+    session.outputDir = setup.outputDir;
+    session.messagePrefix = "quarn run";
+    session.installStopSignals = false;
     session.onYear = onYear ? onYear : std::function<void(const ModelState&)>();
 
     std::deque<MemoryFile> files;  // stable addresses for open_memstream

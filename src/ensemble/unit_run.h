@@ -28,6 +28,9 @@ struct UnitSetup {
     // The seven names of the run, in the protocol's order (run file, tree list, basal area, size
     // classes, plot list, plot notes, intervention file or "######").
     std::vector<std::string> names;
+    // The run's output directory: the reports are named as if written there (a unit writes
+    // them into memory), so that a report over an input is refused as in a sequential run.
+    std::string outputDir;
     // The database and CSV tables asked for (null: none): every unit keeps its rows in memory.
     const ExportOptions* exports = nullptr;
 };
@@ -39,7 +42,7 @@ inline std::pair<size_t, int> UnitPlace(size_t unit, int replicates)
 }
 
 struct UnitOutput {
-    // Every report by the name it was opened with, in the order the run creates them.
+    // Every report by the path it was opened with, in the order the run creates them.
     std::vector<std::pair<std::string, std::string>> files;
     std::string console;         ///< console lines, as a run alone would show them
     std::string errors;          ///< failure lines

@@ -13,6 +13,7 @@
 #include "management/species_by_name.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
+#include "state/stop_request.h"
 
 namespace {
 struct Candidate {
@@ -119,6 +120,7 @@ void ModelState::Thinning()
 
     InterventionFile in(file.get(), ThinFileName);
     while (std::optional<ThinHeader> head = in.NextHeader()) {
+        stop_request::AbandonYearIfRequested();
         if (head->plot != plotnum || head->year != kyr) {
             in.SkipBlock(*head);
             continue;

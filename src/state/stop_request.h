@@ -16,4 +16,12 @@ inline bool Requested() { return signal.load(std::memory_order_relaxed) != 0; }
 inline void Request(int sig) { signal.store(sig, std::memory_order_relaxed); }
 inline void Clear() { signal.store(0, std::memory_order_relaxed); }
 
+// Thrown by a long loop inside a year once a stop is requested: the driver abandons the year
+// and cuts the reports back to the end of the last finished one.
+struct YearAbandoned {};
+inline void AbandonYearIfRequested()
+{
+    if (Requested()) throw YearAbandoned{};
+}
+
 }  // namespace stop_request

@@ -110,12 +110,19 @@ TEST(CommandLine, RunWritesTheProtocolsFilesByteForByte)
         std::set<std::string> protocolFiles = FileNames(work);
         for (const char* input : {"two_plots.run", "stdin.txt", "console.txt"}) protocolFiles.erase(input);
         EXPECT_EQ(protocolFiles.size(), 16u);
-        EXPECT_EQ(FileNames(cliDir), protocolFiles);
+        // Beside them the command line keeps its lock, its record and the console.
+        std::set<std::string> cliFiles = FileNames(cliDir);
+        for (const char* own : {".quarn-lock", "run.json", "console.txt"}) EXPECT_EQ(cliFiles.erase(own), 1u) << own;
+        EXPECT_EQ(cliFiles, protocolFiles);
         for (const std::string& name : protocolFiles) {
             SCOPED_TRACE(name);
             const std::string want = ReadFileText(work + "/" + name);
             EXPECT_EQ(ReadFileText(cliDir + "/" + name), want);
         }
+        // console.txt holds the protocol's console from the intervention-file line on.
+        const std::string protocolConsole = ReadFileText(work + "/console.txt");
+        EXPECT_EQ(ReadFileText(cliDir + "/console.txt"),
+                  protocolConsole.substr(protocolConsole.find("\n Intervention file: ")));
         const std::string header = c.langWord == std::string("English") ? " year \t Plot_ID$" : "\n An \t Parcelle_ID$";
         EXPECT_EQ(ReadFileText(cliDir + "/sizes.txt").rfind(header, 0), 0u);
     }
@@ -132,14 +139,22 @@ TEST(CommandLine, RunPutsEveryOutputInTheOutputDirectoryUnderTheGivenNames)
     EXPECT_EQ(FileNames(dir), (std::set<std::string>{"Echo.txt", "Tracer.txt", "Punch.txt", "Print.txt",
                                                      "Profile.txt", "Log.txt", "LogExcel.txt", "LogLeafArea.txt",
                                                      "Regen.txt", "TempOut.txt", "Ndead_Trees.txt", "g.txt",
-                                                     "c.txt", "p.txt", "n.txt"}));
+                                                     "c.txt", "p.txt", "n.txt", ".quarn-lock", "run.json",
+                                                     "console.txt"}));
     EXPECT_TRUE(fs::exists(absolute));
     EXPECT_EQ(ReadFileText(dir + "/n.txt"), "MatureHardwood 2 1 Mature_hardwood_stand\n");
     EXPECT_EQ(ReadFileText(dir + "/c.txt").rfind("\n An \t Parcelle_ID$", 0), 0u);
-    // The console keeps the run's own lines, without the protocol's search for a language file.
-    EXPECT_EQ(r.out.find("NewpathLang"), std::string::npos);
-    EXPECT_NE(r.out.find("\n Intervention file: ######"), std::string::npos);
-    EXPECT_NE(r.out.find("\n End of simulation. \n"), std::string::npos);
+    // The terminal shows a line per plot at its set-up and at its end; console.txt keeps the
+    // run's own lines, without the protocol's search for a language file.
+    EXPECT_EQ(r.out,
+              "plot BareGround (number 1): set up, 30 years to run\n"
+              "plot BareGround (number 1): 30 years done; basal area 9.4 m2/ha, 1925 stems/ha, 0 interventions\n"
+              "plot MatureHardwood (number 2): set up, 30 years to run\n"
+              "plot MatureHardwood (number 2): 30 years done; basal area 24.5 m2/ha, 525 stems/ha, 0 interventions\n");
+    const std::string console = ReadFileText(dir + "/console.txt");
+    EXPECT_EQ(console.find("NewpathLang"), std::string::npos);
+    EXPECT_EQ(console.rfind("\n Intervention file: ######", 0), 0u);
+    EXPECT_NE(console.find("\n End of simulation. \n"), std::string::npos);
 }
 
 // Failures go to standard error as lines of their own and end the command with status 1;
@@ -163,10 +178,12 @@ TEST(CommandLine, RunReportsEachFailureOnStandardError)
         {{"run", large, "-o", dir, "-q"},
          " Error in run file: the plot MatureHardwood (number 2) is too large for the tables (nmax above 10000); "
          "the run stops before it\n"},
-        {{"run", dir + "/none.run", "-o", dir, "-q"}, " Problem to open the file " + dir + "/none.run \n"},
+        {{"run", dir + "/none.run", "-o", dir, "-q"},
+         "quarn run: cannot read the run file " + dir + "/none.run: No such file or directory\n"},
         {{"run", kRunFile, "-o", dir, "-q", "--thin", dir + "/none.txt"},
-         " Problem to open the file " + dir + "/none.txt \n"},
-        {{"run", kRunFile, "-o", blocked + "/sub", "-q"}, "quarn run: cannot create the output directory "},
+         "quarn run: cannot read the intervention file " + dir + "/none.txt: No such file or directory\n"},
+        {{"run", kRunFile, "-o", blocked + "/sub", "-q"},
+         "quarn run: cannot create the output directory " + blocked + "/sub: Not a directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -178,11 +195,15 @@ TEST(CommandLine, RunReportsEachFailureOnStandardError)
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
         EXPECT_EQ(r.err.empty() ? ' ' : r.err.back(), '\n');
     }
-    // Without --quiet the console lines stay and the error keeps its place among them.
+    // Without --quiet the terminal shows no plot (none was set up), and console.txt keeps the
+    // error in its place among the console lines.
     const CliResult loud = Cli({"run", bad, "-o", dir, "--lang", "en", "--no-progress"});
     EXPECT_EQ(loud.status, 1);
-    EXPECT_EQ(loud.out, "\n Intervention file: ######\n End of simulation. \n");
+    EXPECT_EQ(loud.out, "");
     EXPECT_EQ(loud.err, " Error in run file, line 5: SoilFert must be a decimal number, found 'x2.5'\n");
+    EXPECT_EQ(ReadFileText(dir + "/console.txt"),
+              "\n Intervention file: ######\n Error in run file, line 5: SoilFert must be a decimal number, found "
+              "'x2.5'\n End of simulation. \n");
 }
 
 TEST(CommandLine, CheckListsEveryPlotOrReportsTheFirstErrorWithItsLine)
@@ -258,7 +279,7 @@ TEST(CommandLine, CheckReadsEveryBlockOfTheInterventionFile)
     const CliResult run = Cli({"run", kRunFile, "-o", dir, "--thin", thin, "-q", "--no-progress"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, " Error in intervention file " + thin + ": " + cases[0].err + "\n");
-    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_FALSE(fs::exists(dir));
 }
 
 TEST(CommandLine, HelpAndVersionExitZeroAndUsageErrorsOne)

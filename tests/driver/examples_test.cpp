@@ -64,7 +64,7 @@ TEST(Examples, RunIntoThreeDirectoriesWithPlausibleStands)
             EXPECT_EQ(text.find("nan"), std::string::npos) << entry.path();
             EXPECT_EQ(text.find("inf"), std::string::npos) << entry.path();
         }
-        EXPECT_EQ(files, 16);
+        EXPECT_EQ(files, 19);  // with .quarn-lock, run.json and console.txt
 
         // Both records, every 10 years: 30 lines of the bare ground, then 15 of the mature stand.
         const std::vector<SummaryLine> lines = SummaryLines(ReadFileText(dir + "/Punch.txt"));

@@ -87,6 +87,11 @@ TEST(Interruption, EndsAfterTheCurrentYearWithEveryFileComplete)
         ASSERT_EQ(std::sscanf(run.console.c_str() + at, "\n Run interrupted in year %d of plot %d", &year, &plot), 2);
         EXPECT_EQ(plot, 7);
         EXPECT_GT(year, 0);
+        // A year under way when the signal came is left unfinished and its lines are cut off.
+        if (run.console.find(", before its end: the reports hold the years up to " + std::to_string(year - 1)) !=
+            std::string::npos) {
+            --year;
+        }
         EXPECT_EQ(run.console.substr(run.console.size() - 22), "\n End of simulation. \n");
 
         // Canopy writes two Tracer lines every year from year 1 on: the file holds exactly

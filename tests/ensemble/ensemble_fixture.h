@@ -88,7 +88,8 @@ inline std::string RunFileOfRecords(int n)
     return RunFileOf(records);
 }
 
-// Every file under `dir` (run.json left out unless asked for), by its path relative to `dir`.
+// Every file under `dir` (run.json left out unless asked for, the lock file always), by its path
+// relative to `dir`.
 inline std::map<std::string, std::string> FilesUnder(const std::string& dir, bool withRunJson = false)
 {
     std::map<std::string, std::string> files;
@@ -96,6 +97,7 @@ inline std::map<std::string, std::string> FilesUnder(const std::string& dir, boo
         if (!e.is_regular_file()) continue;
         const std::string rel = std::filesystem::relative(e.path(), dir).string();
         if (rel == "run.json" && !withRunJson) continue;
+        if (e.path().filename().string()[0] == '.') continue;  // the lock
         files[rel] = ReadFileText(e.path().string());
     }
     return files;

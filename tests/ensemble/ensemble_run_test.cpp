@@ -79,7 +79,8 @@ TEST(EnsembleRun, EveryNumberOfWorkersWritesTheSameBytes)
 }
 
 // A run file of one record gives, with --jobs, the files of the sequential run (which are the
-// protocol's), console included; in English and French, with and without an intervention file.
+// protocol's), its console.txt included; in English and French, with and without an
+// intervention file.
 TEST(EnsembleRun, OneRecordWithJobsWritesTheSequentialRunsFiles)
 {
     const std::string thin = std::string(QUARN_TEST_DATA) + "/../../examples/thinning.txt";
@@ -99,9 +100,9 @@ TEST(EnsembleRun, OneRecordWithJobsWritesTheSequentialRunsFiles)
         const CliResult p = Cli(par);
         ASSERT_EQ(s.status, 0) << s.err;
         ASSERT_EQ(p.status, 0) << p.err;
-        EXPECT_EQ(p.out, s.out);
+        // The sixteen reports and the console record.
         const auto expected = FilesUnder(base + "/seq");
-        EXPECT_EQ(expected.size(), 16u);
+        EXPECT_EQ(expected.size(), 17u);
         EXPECT_EQ(Differences(expected, FilesUnder(base + "/par")), std::vector<std::string>{})
             << "record " << c.record << (c.extra.empty() ? "" : " " + c.extra[0]);
         EXPECT_TRUE(fs::exists(base + "/par/run.json"));
@@ -127,11 +128,22 @@ TEST(EnsembleRun, ShuffledRecordsGiveTheSamePerRecordResults)
         const std::string dir = MakeScratchDir() + "/out";
         const CliResult r = Cli({"run", Scratch("shuffled.run", RunFileOf(records)), "-o", dir, "--jobs", "3", "-q"});
         ASSERT_EQ(r.status, 0) << r.err;
+        // The console record has its first line once and its end line once.
+        const std::string head = "\n Intervention file: ######";
+        const std::string end = "\n End of simulation. \n";
         std::map<std::string, std::string> expected;
         for (size_t k = 0; k < order.size(); ++k) {
             for (const auto& [name, text] : alone[static_cast<size_t>(order[k])]) {
-                const size_t skip = k > 0 && withHeader.count(name) != 0 ? text.find('\n') : 0;
-                expected[name] += text.substr(skip == std::string::npos ? text.size() : skip);
+                size_t from = k > 0 && withHeader.count(name) != 0 ? text.find('\n') : 0;
+                if (from == std::string::npos) from = text.size();
+                size_t to = text.size();
+                if (name == "console.txt") {
+                    EXPECT_EQ(text.substr(0, head.size()), head);
+                    EXPECT_TRUE(EndsWith(text, end));
+                    if (k > 0) from = head.size();
+                    if (k + 1 < order.size()) to -= end.size();
+                }
+                expected[name] += text.substr(from, to - from);
             }
         }
         EXPECT_EQ(Differences(expected, FilesUnder(dir)), std::vector<std::string>{});
@@ -268,8 +280,10 @@ TEST(EnsembleRun, AnInterruptWritesTheFinishedUnitsAndNamesTheOthers)
     interrupter.join();
     EXPECT_EQ(r.status, 130) << r.err;
 
-    const auto json = nlohmann::json::parse(ReadFileText(dir + "/run.json"))["ensemble"];
-    EXPECT_EQ(json["exit_status"], 130);
+    const auto record = nlohmann::json::parse(ReadFileText(dir + "/run.json"));
+    EXPECT_EQ(record["exit_status"], 130);
+    EXPECT_EQ(record["status"], "interrupted");
+    const auto& json = record["ensemble"];
     const auto& unfinished = json["unfinished"];
     EXPECT_FALSE(unfinished.empty());
     EXPECT_EQ(json["finished"].get<size_t>() + unfinished.size(), 24u);

@@ -1,0 +1,24 @@
+// Keeps a run from writing over its own inputs or sending two reports into one file: every
+// output is compared with every input and with every other output before any is created.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A file of the run with its role ("run file", "tree list", "report", ...).
+struct RunFile {
+    std::string role;
+    std::string path;
+};
+
+// The first output that is the same file as an input (first member the output, second the
+// input), else the first two outputs that are the same file; nothing when all are distinct.
+// Files that exist are compared by device and inode, through symbolic links; others by their
+// normalised absolute path. Character devices (/dev/null, a terminal) never clash.
+std::optional<std::pair<RunFile, RunFile>> FirstSameFile(const std::vector<RunFile>& inputs,
+                                                         const std::vector<RunFile>& outputs);
+
+// The path made absolute and normalised, for messages.
+std::string ShownPath(const std::string& path);
