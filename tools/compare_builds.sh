@@ -30,8 +30,9 @@ for prog in "$@"; do
     "$root/examples/southern_quebec.run" > "$scratch/ensemble.run"
   "$prog" run "$scratch/ensemble.run" -o "$scratch/b$n/ensemble" --replicates 3 --jobs 2 --seed 7 -q \
     > /dev/null 2>&1
-  # The console shows the scratch path; compare only the files the program writes.
-  find "$scratch/b$n" -name console.txt -delete
+  # The console shows the scratch path and run.json the times and the command line; compare
+  # only the files the simulation writes.
+  find "$scratch/b$n" \( -name console.txt -o -name run.json -o -name .quarn-lock \) -delete
 done
 
 status=0
