@@ -1,6 +1,6 @@
 // Writing units in unit order: units finishing in any order on many threads are written in
 // order, whether they wait in memory or in a temporary file, and a drained writer leaves out
-// the units that never finished.
+// the units that never finished. Database rows travel with their unit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,10 @@ UnitOutput OutputOf(size_t unit)
     out.files = {{"a.txt", std::string(100 + unit, 'a') + std::to_string(unit)}, {"b.txt", ""}};
     out.console = "console " + std::to_string(unit);
     out.errors = unit % 3 == 0 ? "error " + std::to_string(unit) : "";
+    for (size_t r = 0; r < unit % 4; ++r) {
+        out.rows.push_back({Table::stand, {Value{static_cast<std::int64_t>(unit)}, Value{0.1 * static_cast<double>(r)},
+                                           Value{std::string(r, 'x')}, Value{}}});
+    }
     return out;
 }
 
@@ -53,6 +57,11 @@ TEST(OrderedWriter, WritesInUnitOrderWhateverOrderTheyFinishIn)
             ASSERT_EQ(seen[u].files, expected.files);
             ASSERT_EQ(seen[u].console, expected.console);
             ASSERT_EQ(seen[u].errors, expected.errors);
+            ASSERT_EQ(seen[u].rows.size(), expected.rows.size());
+            for (size_t r = 0; r < expected.rows.size(); ++r) {
+                ASSERT_EQ(seen[u].rows[r].table, expected.rows[r].table);
+                ASSERT_EQ(seen[u].rows[r].values, expected.rows[r].values);
+            }
         }
         EXPECT_LE(writer.PeakHeldBytes(), bound);
         if (bound == 0) {
