@@ -23,7 +23,7 @@ void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options)
         run.add_option("--replicates", options.replicates,
                        "Ensemble: replicates of every record, each with its own random stream (default: 1)")
             ->type_name("N")
-            ->check(CLI::Range(1, INT_MAX));
+            ->check(CLI::Range(1, INT_MAX).description(""));
     // Read as text: CLI11 would wrap a negative seed and clip one above 2^64-1.
     options.seedOption =
         run.add_option("--seed", options.seedText, "Seed of the ensemble's random streams, 0 to 2^64-1 (default: 1)")
@@ -36,14 +36,14 @@ void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options)
     options.rngOption = run.add_option("--rng", options.rng,
                                        "Uniform generator (default: mt19937_64 with --replicates, else ran2)")
                             ->type_name("ran2|mt19937_64")
-                            ->check(CLI::IsMember({"ran2", "mt19937_64"}));
+                            ->check(CLI::IsMember({"ran2", "mt19937_64"}).description(""));
     options.jobsOption =
         run.add_option("--jobs", options.jobs, "Ensemble: worker threads (default: the cores this process may use)")
             ->type_name("N")
-            ->check(CLI::Range(1, 4096));
+            ->check(CLI::Range(1, 4096).description(""));
     options.reportsOption = run.add_option("--reports", options.reports, "Text reports of an ensemble (default: text)")
                                 ->type_name("text|none")
-                                ->check(CLI::IsMember({"text", "none"}));
+                                ->check(CLI::IsMember({"text", "none"}).description(""));
 }
 
 std::string ResolveEnsembleOptions(EnsembleOptions& options)
