@@ -4,6 +4,9 @@
 #   DEST/unmanaged  both records (bare ground, mature northern hardwoods), English reports
 #   DEST/thinned    the same with the two selection cuts of examples/thinning.txt
 #   DEST/francais   the thinned run with French reports
+#   DEST/results.db the unmanaged run's results as an SQLite database (docs/analysis.md)
+#   DEST/report.html its page of charts, to open in a browser
+# A second run into the same DEST replaces what the first wrote.
 # Usage: examples/run_examples.sh PROGRAM DEST   (for example: build/quarn out)
 set -eu
 if [ $# -ne 2 ]; then
@@ -20,9 +23,13 @@ thin="$here/thinning.txt"
 progress=--no-progress
 [ -t 2 ] && progress=--progress
 "$prog" check "$run" --thin "$thin"
-"$prog" run "$run" -o "$dest/unmanaged" --lang en -q $progress
+mkdir -p "$dest"
+db="$(cd "$dest" && pwd)/results.db"
+rm -f "$db"
+"$prog" run "$run" -o "$dest/unmanaged" --lang en -q $progress --sqlite "$db"
 "$prog" run "$run" -o "$dest/thinned" --lang en --thin "$thin" -q $progress
 "$prog" run "$run" -o "$dest/francais" --lang fr --thin "$thin" -q $progress
+"$prog" report "$db" -o "$dest/report.html" > /dev/null
 
 # Every 50 years of each plot: the stand density and basal area of the stand summary.
 summary() {
@@ -43,6 +50,8 @@ Results of the examples (Montreal climate normals, 37 species):
   $dest/francais    the thinned run with French reports
 Each holds trees.txt, basal_area.txt, size_classes.txt, plots.txt, notes.txt and the
 reports Echo.txt, Print.txt, Punch.txt, Log.txt, ...; docs/user-guide.md describes them.
+  $dest/results.db  every result of the unmanaged run in one SQLite database (docs/analysis.md)
+  $dest/report.html its charts: open it in a browser
 
 Stand density (all stems) and basal area, unmanaged (plot 1 bare ground, plot 2 mature):
 $(summary "$dest/unmanaged")

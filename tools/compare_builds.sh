@@ -30,9 +30,20 @@ for prog in "$@"; do
     "$root/examples/southern_quebec.run" > "$scratch/ensemble.run"
   "$prog" run "$scratch/ensemble.run" -o "$scratch/b$n/ensemble" --replicates 3 --jobs 2 --seed 7 -q \
     > /dev/null 2>&1
-  # The console shows the scratch path and run.json the times and the command line; compare
+  # The same records under a warming and under the synthetic weather series.
+  if [ -x "$root/examples/climate/run_climate_examples.sh" ]; then
+    "$root/examples/climate/run_climate_examples.sh" "$prog" "$scratch/b$n/climate" > /dev/null 2>&1
+  fi
+  # The console shows the scratch path, and run.json the program's path and the time; compare
   # only the files the simulation writes.
   find "$scratch/b$n" \( -name console.txt -o -name run.json -o -name .quarn-lock \) -delete
+  # The examples' database is compared without its run table (times, identifier, command line),
+  # and its page of charts, which shows them, not at all.
+  find "$scratch/b$n" -name report.html -delete
+  for db in $(find "$scratch/b$n" -name results.db); do
+    if command -v sqlite3 > /dev/null; then sqlite3 "$db" .dump | grep -v '^INSERT INTO "\?run"\? ' > "$db.sql"; fi
+    rm "$db"
+  done
 done
 
 status=0

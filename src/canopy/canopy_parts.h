@@ -16,16 +16,18 @@ struct CanopyWork {
 
 // Per-tree pass over trees 1..ntrees: biomass, basal area and fertility demand, crown length,
 // the crown raise under last year's light, and the crown slices into SliceHt / SliceLeafArea
-// (whose rows 1..225 must be clear for these trees). Adds to StandBiomass and to `work`.
+// (rows 1..SliceCount of each tree; the tables are first fitted to the record's nmax trees).
+// Adds to StandBiomass and to `work`.
 void CrownPass(ModelState& st, CanopyWork& work);
 
-// Adds each slice's leaf area to every layer whose window holds the slice's height. Layers are
+// Adds each slice's leaf area to every layer whose window holds the slice's height; the slices
+// of tree t are rows 1..SliceCount[t] (0..225), the rest of the tables is never read. Layers are
 // visited from 225 down, each at d = TallestHt less one LayerStep per layer (by repeated
 // subtraction), with the window d - LayerStep/2 < height <= LayerStep/2 + d, and the visit stops
 // once d falls below ShortestHt. Within a layer the slices are added in the order rows 225 down to
 // 1, trees 1..ntrees, which fixes the rounding of the sums.
-void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, int ntrees,
-                      double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea);
+void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, const TreeInts& SliceCount,
+                      int ntrees, double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea);
 
 // Fertility factors of the nutrient classes 1..3 for a soil supplying SoilFert against the stand's
 // FertDemand (both kg per plot per year).

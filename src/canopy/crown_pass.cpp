@@ -2,6 +2,8 @@
 // and crown length, its leaf area, the raise of its crown base when last year's profile was too
 // dark at the bottom for the species, and the cutting of its crown into LayerStep-thick slices
 // recorded in SliceHt and SliceLeafArea.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -45,6 +47,20 @@ void CrownPass(ModelState& st, CanopyWork& work)
         }
     }
 
+    // The slice tables hold the record's nmax trees (and at least those on the plot).
+    const int columns = std::max(st.ntrees, std::min(st.nmax, kMaxTrees));
+    st.SliceHt.Fit(columns);
+    st.SliceLeafArea.Fit(columns);
+
+    // Each species' crown profile, and the share above the crown base (depth 1), once per call.
+    std::array<CrownProfile, kSpeciesSlots> profile{};
+    std::array<bool, kSpeciesSlots> hasProfile{};
+    std::array<double, kSpeciesSlots> shareAtBase{};
+    for (int s = 0; s < kSpeciesSlots; ++s) {
+        hasProfile[s] = CrownProfileOf(s, profile[s]);
+        shareAtBase[s] = hasProfile[s] ? LeafShareAbove(profile[s], 1) : -99;
+    }
+
     const double step = st.LayerStep;
     for (int i = 1; i <= st.ntrees; ++i) {
         stop_request::AbandonYearIfRequested();
@@ -84,6 +100,8 @@ void CrownPass(ModelState& st, CanopyWork& work)
         // The share above a slice's top is usually the share above the previous slice's bottom,
         // computed from the same depth; it is then reused, which changes no bit.
         const double base = st.CrownBase[i];
+        const CrownProfile& curve = profile[s];
+        const bool shaped = hasProfile[s];
         double z = H;
         // No share is known before the first slice: a NaN sentinel could equal a depth of 0 / 0
         // bit for bit on some machines and hand back a share never computed.
@@ -91,14 +109,16 @@ void CrownPass(ModelState& st, CanopyWork& work)
         double prevDepth = 0;
         double prevShare = 0;
         const auto ShareAbove = [&](double depth) {
+            if (!shaped) return -99.0;  // no crown profile: every share is -99
             if (!known || std::bit_cast<std::uint64_t>(depth) != std::bit_cast<std::uint64_t>(prevDepth)) {
-                prevShare = CrownLeafFraction(s, depth);
+                prevShare = LeafShareAbove(curve, depth);
                 known = true;
             }
             prevDepth = depth;
             return prevShare;
         };
-        for (int h = 1; h <= kLayers; ++h) {
+        int h = 1;
+        for (; h <= kLayers; ++h) {
             z = z - step;
             if (z >= base) {
                 const double top = ShareAbove((H - (z + step)) / CL);
@@ -110,9 +130,10 @@ void CrownPass(ModelState& st, CanopyWork& work)
             // The last slice reaches below the crown base and is recorded at the base.
             const double t = base + (step - (base - z));
             const double top = ShareAbove((H - t) / CL);
-            st.SliceLeafArea[h][i] = A * CrownLeafFraction(s, 1) - A * top;
+            st.SliceLeafArea[h][i] = A * shareAtBase[s] - A * top;
             st.SliceHt[h][i] = base;
             break;
         }
+        st.SliceCount[i] = h <= kLayers ? h : kLayers;
     }
 }

@@ -24,22 +24,22 @@ double TreeLeafArea(int s, double dbh, double height, double crownLength, double
     }
 }
 
+bool CrownProfileOf(int s, CrownProfile& profile)
+{
+    if ((s >= 1 && s <= 11) || (s >= 13 && s <= 20) || (s >= 22 && s <= 27)) {
+        profile = {2.151, -6.8694};
+        return true;
+    }
+    if (s == 12 || s == 21) {
+        profile = {3.5629, -4.6277};
+        return true;
+    }
+    return false;
+}
+
 double CrownLeafFraction(int s, double x)
 {
-    double power = 0;
-    double coef = 0;
-    if ((s >= 1 && s <= 11) || (s >= 13 && s <= 20) || (s >= 22 && s <= 27)) {
-        power = 2.151;
-        coef = -6.8694;
-    } else if (s == 12 || s == 21) {
-        power = 3.5629;
-        coef = -4.6277;
-    } else {
-        return -99;  // no crown profile for this species
-    }
-    // A depth a hair above the crown top (the rounding of a crown shorter than one slice, or
-    // a crown base above the top) is the top itself, where no leaf area lies above. Only finite
-    // depths need it: the power of -inf (a crown of no length) is +inf, as of +inf.
-    if (x < 0 && std::isfinite(x)) return 0;
-    return 1 - std::exp(coef * std::pow(x, power));
+    CrownProfile profile;
+    if (!CrownProfileOf(s, profile)) return -99;  // no crown profile for this species
+    return LeafShareAbove(profile, x);
 }

@@ -2,10 +2,34 @@
 // number. Pure functions, shared by the canopy pass and the tests.
 #pragma once
 
+#include <cmath>
+
 // Leaf area of one tree, m2, from its diameter (cm), height (m), crown length (m) and crown ratio
 // (crown length / height). A crown length below 0 is taken as 0 wherever the equation uses it.
 double TreeLeafArea(int s, double dbh, double height, double crownLength, double crownRatio);
 
-// Share of the tree's leaf area lying above relative depth x of the crown (0 at the top, 1 at the
-// base); -99 for a species without a crown profile.
+// The crown profile of a species: the share of its leaf area above relative depth x of the
+// crown (0 at the top, 1 at the base) is 1 - exp(coef x^power).
+struct CrownProfile {
+    double power = 0;
+    double coef = 0;
+};
+
+// The profile of species s; false for a species without one.
+bool CrownProfileOf(int s, CrownProfile& profile);
+
+// Share of the leaf area above relative depth x on `profile`. A depth a hair above the crown
+// top (the rounding of a crown shorter than one slice, or a crown base above the top) is the top
+// itself, where no leaf area lies above; so is a depth that is not a number (0 / 0: a crown of
+// no length, whose one slice has its top at the tree's top). The power of -inf (a crown of no
+// length below its top) is +inf, as of +inf: all the leaf area lies above.
+inline double LeafShareAbove(const CrownProfile& profile, double x)
+{
+    if (std::isnan(x) || (x < 0 && std::isfinite(x))) return 0;
+    if (x == 0) return 0;  // 1 - exp(coef 0^power) is exactly 0: no need to compute it
+    return 1 - std::exp(profile.coef * std::pow(x, profile.power));
+}
+
+// Share of the tree's leaf area lying above relative depth x of the crown; -99 for a species
+// without a crown profile.
 double CrownLeafFraction(int s, double x);

@@ -10,13 +10,18 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cli/command_line.h"
+#include "cli/input_text.h"
 #include "state/input_error.h"
 #include "driver/run_session.h"
 #include "management/intervention_file.h"
 #include "management/species_by_name.h"
 #include "state/model_state.h"
+#include "state/species_catalogue.h"
+#include "cli/line_shape_hint.h"
 
 namespace {
 
@@ -32,33 +37,66 @@ std::string OwnLine(const std::string& text)
 
 }  // namespace
 
-std::string CheckInterventionFile(const std::string& name, InterventionSummary* summary)
+std::string CheckInterventionFile(const std::string& name, InterventionSummary* summary,
+                                  const std::vector<std::string>& codes)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "r"), &std::fclose);
-    if (!file) return "\n Problem to open the file " + name + " \n";
+    std::optional<std::string> text = ReadInputText(name);
+    if (!text) return "\n Problem to open the file " + name + " \n";
+    return CheckInterventionText(name, *text, summary, codes);
+}
+
+std::string CheckInterventionText(const std::string& name, std::string whole, InterventionSummary* summary,
+                                  const std::vector<std::string>& codes)
+{
+    std::optional<std::string> text = std::move(whole);
     // Every block is read as a block that applies, to the end of the file, so that a malformed
     // block is reported whichever plot and year it names.
     InterventionSummary seen;
     try {
-        InterventionFile in(file.get(), name);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+            text->empty() ? std::fopen("/dev/null", "r") : fmemopen(text->data(), text->size(), "r"), &std::fclose);
+        if (!file) return "\n Problem to open the file " + name + " \n";
+        InterventionFile in(file.get(), name, true);
         while (std::optional<ThinHeader> head = in.NextHeader()) {
             ++seen.blocks;
             while (std::optional<ThinRecord> rec = in.NextRecord(*head)) {
                 ++seen.records;
-                if (SpeciesByName(rec->name, 1) == 0 && SpeciesByName(rec->name, 2) == 0) {
-                    std::string shown = ShownToken(rec->name);
-                    shown.insert(shown.begin(), '\'');
-                    shown += "' (block of plot " + std::to_string(head->plot) + ", year " +
-                             std::to_string(head->year) + ")";
-                    seen.unknownNames.push_back(shown);
+                const bool english = SpeciesByNameOrUtf8(rec->name, 1) != 0;
+                const bool french = SpeciesByNameOrUtf8(rec->name, 2) != 0;
+                seen.englishOnly += english && !french;
+                seen.frenchOnly += french && !english;
+                if (english || french) continue;
+                // The run would pass over such a record without removing anything: most likely a
+                // typo, or the species' code in place of its name.
+                std::string message = "\n Error in intervention file " + name + ": line " + std::to_string(rec->line) +
+                                      ": the species name '" + ShownToken(rec->name) + "' (block of plot " +
+                                      std::to_string(head->plot) + ", year " + std::to_string(head->year) +
+                                      ") is neither an English nor a French name of the species catalogue";
+                for (int sp = 1; sp <= kCatalogueSpecies; ++sp) {
+                    const bool runCode = static_cast<size_t>(sp) < codes.size() && codes[sp] == rec->name;
+                    if (runCode || rec->name == UsualSpeciesCode(sp)) {
+                        message += "; use the species' name, e.g. " + std::string(SpeciesNamesEn[sp]);
+                        break;
+                    }
                 }
+                return message;
             }
         }
     } catch (const RunFailure& e) {
         return e.message;
     }
-    if (summary != nullptr) *summary = seen;
+    seen.text = std::move(*text);
+    if (summary != nullptr) *summary = std::move(seen);
     return "";
+}
+
+std::string OtherLanguageLine(const std::string& name, const InterventionSummary& summary, int lang)
+{
+    const int count = lang == 1 ? summary.frenchOnly : summary.englishOnly;
+    if (count == 0) return "";
+    return name + ": " + std::to_string(count) + (count == 1 ? " record names" : " records name") +
+           (lang == 1 ? " species in French; they remove nothing in an English run\n"
+                      : " species in English; they remove nothing in a French run\n");
 }
 
 int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err)
@@ -85,7 +123,15 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
     session.readOnly = true;
     std::ostringstream errors;
     session.errors = &errors;
+    // The run file is read once, whole (a pipe is checked like the file itself): the records are
+    // set up from this copy, and the shapes of its lines give a hint when the reader stops on a token.
+    const std::optional<std::string> runText = ReadInputText(options.runFile);
+    if (runText) session.runFileText = *runText;
+    std::vector<std::string> codes(kCatalogueSpecies + 1);  // SpecCode of catalogue species s, first seen
     session.onRecord = [&](const ModelState& s) {
+        for (int k = 1; k <= s.nspec && k <= kCatalogueSpecies; ++k) {
+            if (codes[k].empty()) codes[k] = s.SpecCode[k];
+        }
         char line[200];
         std::snprintf(line, sizeof line, "%-26s plot %d: %d species, %d initial trees, %d years\n",
                       s.plotname.c_str(), s.plotnum, s.nspec, s.ntrees, s.nyears);
@@ -95,17 +141,26 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
     int status = session.Run();
     std::filesystem::remove_all(templ, ec);
 
+    if (status != 0 && runText) {
+        const std::string failure = errors.str();
+        const std::string lineMark = "Error in run file, line ";
+        const size_t at = failure.find(lineMark);
+        int stopLine = -1;
+        if (at != std::string::npos) {
+            stopLine = std::atoi(failure.c_str() + at + lineMark.size());
+        } else if (failure.find("Error in run file: it ends inside the record") != std::string::npos) {
+            stopLine = 0;  // every line was read
+        }
+        if (stopLine >= 0) {
+            const std::string hint = LineShapeHint(*runText, stopLine);
+            if (!hint.empty()) errors << "\n" << hint;
+        }
+    }
     if (status == 0 && !options.thinFile.empty()) {
         InterventionSummary thin;
-        const std::string failure = CheckInterventionFile(options.thinFile, &thin);
+        const std::string failure = CheckInterventionFile(options.thinFile, &thin, codes);
         if (!failure.empty()) {
             errors << failure;
-            status = 1;
-        } else if (!thin.unknownNames.empty()) {
-            // The run would pass over such a record without removing anything: most likely a typo.
-            errors << "\n Error in intervention file " << options.thinFile << ": the species name "
-                   << thin.unknownNames.front()
-                   << " is neither an English nor a French name of the species catalogue";
             status = 1;
         } else {
             out << "intervention file " << options.thinFile << ": " << thin.blocks
@@ -113,6 +168,7 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
                 << (thin.records == 1 ? " record\n" : " records\n");
         }
     }
+    if (status == 0 && !options.climate.file.empty()) status = CheckClimateFile(options.climate, runText.value_or(""), out, errors);
     err << OwnLine(errors.str());
     out.flush();
     err.flush();

@@ -15,6 +15,7 @@
 #include "cli/ensemble_options.h"
 #include "cli/export_options.h"
 #include "driver/run_driver.h"
+#include "export/report.h"
 
 #ifndef QUARN_VERSION
 #define QUARN_VERSION "unknown"
@@ -51,7 +52,7 @@ constexpr const char* kFooter =
     "  quarn check examples/southern_quebec.run\n"
     "\n"
     "Exit status: 0 done, 1 failure, 130 or 143 interrupted (Ctrl-C or SIGTERM: the run stops\n"
-    "after the current year and the results written so far are complete up to that year).\n"
+    "within about a second and the results hold every finished year, none of the one under way).\n"
     "\n"
     "The run-file and intervention-file formats and every output file are described in\n"
     "docs/user-guide.md (installed as share/doc/quarn/user-guide.md).";
@@ -59,9 +60,11 @@ constexpr const char* kFooter =
 constexpr const char* kRunFooter =
     "Every output goes to the output directory: the five result files named above and the\n"
     "fixed-name reports Echo.txt, Print.txt, Punch.txt, Log.txt, LogExcel.txt, LogLeafArea.txt,\n"
-    "Profile.txt, Tracer.txt, Regen.txt, TempOut.txt and Ndead_Trees.txt. A result name that\n"
-    "is an absolute path is used as it is. RUNFILE and the --thin file, when relative, are\n"
-    "taken from the current directory. Errors go to standard error.";
+    "Profile.txt, Tracer.txt, Regen.txt, TempOut.txt and Ndead_Trees.txt, with console.txt (the\n"
+    "console lines), run.json (the record of the run) and the lock .quarn-lock. A result name\n"
+    "that is an absolute path is used as it is; no output may be an input or another output.\n"
+    "RUNFILE and the --thin file, when relative, are taken from the current directory, and read\n"
+    "once at the start. Errors go to standard error.";
 
 }  // namespace
 
@@ -100,6 +103,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: on a terminal, unless -q)");
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
+    AddClimateOptions(*runCmd, run.climate);
     AddExportOptions(*runCmd, run.exports, argc, argv);
     EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports
     AddEnsembleOptions(*runCmd, ensemble);
@@ -112,6 +116,17 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         "error with its line in the run file. Exit status 0 when every record is usable, 1 otherwise.");
     checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records")->required()->type_name("");
     checkCmd->add_option("--thin", check.thinFile, "Intervention file to check as well")->type_name("FILE");
+    AddClimateOptions(*checkCmd, check.climate);
+
+    ReportOptions report;
+    CLI::App* reportCmd = app.add_subcommand("report", "Write a page of charts from the results of a run.");
+    reportCmd->footer(
+        "RESULT is a database written by `quarn run --sqlite` or a directory written by --csv. The page\n"
+        "is one HTML file that shows offline in a browser. An existing FILE is replaced only when\n"
+        "quarn report wrote it (or with --force). docs/analysis.md reads the results in R and Python.");
+    reportCmd->add_option("RESULT", report.result, "Database or CSV directory of a run")->required()->type_name("");
+    reportCmd->add_option("-o,--output", report.output, "The page to write")->type_name("FILE")->capture_default_str();
+    reportCmd->add_flag("--force", report.force, "Replace FILE even when it is not a page of quarn report");
 
     try {
         app.parse(argc, argv);
@@ -131,5 +146,6 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         if (ensemble.Active()) return RunEnsembleCommand(run, ensemble, in, out, err);
         return RunCommand(run, in, out, err);
     }
+    if (reportCmd->parsed()) return ReportCommand(report, out, err);
     return CheckCommand(check, out, err);
 }

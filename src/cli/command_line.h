@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/climate_options.h"
 #include "export/export_options.h"
 
 // The program's command line; with no arguments, the seven-line protocol.
@@ -23,6 +24,7 @@ struct RunOptions {
     int lang = 1;               ///< 1 English, 2 French
     bool progress = false;      ///< show the progress line on standard error
     bool quiet = false;         ///< no console lines but errors
+    ClimateOptions climate;     ///< weather series and trends (none: the normals)
     ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
     std::vector<std::string> commandLine;  ///< the program's arguments, for run.json
 };
@@ -32,6 +34,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 struct CheckOptions {
     std::string runFile;
     std::string thinFile;       ///< intervention file ("" for none)
+    ClimateOptions climate;     ///< weather series file to check as well, and the trends
 };
 int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err);
 
@@ -43,10 +46,22 @@ int DefaultLanguage();
 struct InterventionSummary {
     int blocks = 0;
     int records = 0;
-    std::vector<std::string> unknownNames;  ///< species names of no catalogue species, shown with their block
+    int englishOnly = 0;  ///< records whose species name is English only
+    int frenchOnly = 0;   ///< records whose species name is French only
+    std::string text;     ///< the file's bytes as read, for the run to work from
 };
 
-// Reads the whole intervention file, every block as one that applies, before a run or in
+// Reads the whole intervention file once, every block as one that applies, before a run or in
 // `check`: "" when it is well formed, otherwise the console line of the failure (file, line,
-// field and token). `summary`, when given, receives the counts and the unknown names.
-std::string CheckInterventionFile(const std::string& name, InterventionSummary* summary = nullptr);
+// field and token; a block closed by another marker than "zzz"; a species name of neither
+// language, with a hint when it equals `codes[s]` of a species s of the run or the usual code
+// of a catalogue species). `summary`, when given, receives the counts and the bytes.
+std::string CheckInterventionFile(const std::string& name, InterventionSummary* summary = nullptr,
+                                  const std::vector<std::string>& codes = {});
+// The same for the file's bytes, already read.
+std::string CheckInterventionText(const std::string& name, std::string text, InterventionSummary* summary = nullptr,
+                                  const std::vector<std::string>& codes = {});
+
+// The line that tells a run in `lang` (1 English, 2 French) how many records of intervention
+// file `name` name their species in the other language only, ending in a line feed; "" when none.
+std::string OtherLanguageLine(const std::string& name, const InterventionSummary& summary, int lang);

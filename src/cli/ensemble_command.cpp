@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/climate_options.h"
 #include "cli/ensemble_options.h"
 #include "cli/ensemble_progress.h"
 #include "cli/export_options.h"
@@ -25,6 +26,7 @@
 #include "cli/run_record.h"
 #include "driver/output_guard.h"
 #include "driver/run_session.h"
+#include "driver/stop_signals.h"
 #include "ensemble/ensemble.h"
 #include "ensemble/run_records.h"
 #include "ensemble/run_summary.h"
@@ -131,19 +133,28 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     outputs.push_back({"run record", recordPath});
     std::vector<RunFile> inputs{{"run file", run.runFile}};
     if (!run.thinFile.empty()) inputs.push_back({"intervention file", run.thinFile});
+    if (!run.climate.file.empty()) inputs.push_back({"climate file", run.climate.file});
     if (const auto same = FirstSameFile(inputs, outputs)) {
         Say(err, SameFileMessage(prefix, same->first, same->second));
         return 1;
     }
-    if (!run.thinFile.empty()) {
-        const std::string failure = CheckInterventionFile(run.thinFile);
+    // The intervention file is checked whole, then every unit works from the copy.
+    InterventionSummary thin;
+    if (thinText) {
+        const std::string failure = CheckInterventionText(run.thinFile, *thinText, &thin);
         if (!failure.empty()) {
             Say(err, failure);
             return 1;
         }
+        err << OtherLanguageLine(run.thinFile, thin, run.lang);
+    }
+    ClimateInputs climate;
+    if (const std::string failure = ReadClimateInputs(run.climate, *runText, climate); !failure.empty()) {
+        Say(err, failure);
+        return 1;
     }
     // Every record is read before the first unit starts; Ctrl-C stops the reading too.
-    EnsembleSignals signals;
+    StopSignals signals;
     const RunRecords records = SplitRecords(*runText, run.runFile);
     if (!records.failure.empty()) {
         Say(err, records.failure);
@@ -241,6 +252,10 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     config.setup.keepReports = layout != ReportLayout::None;
     config.setup.names.assign(std::begin(names), std::end(names));
     config.setup.outputDir = dir;
+    config.setup.prepare = [&](ModelState& st) {
+        climate.ApplyTo(st);
+        if (thinText) st.ThinFileText = *thinText;
+    };
     config.jobs = options.jobs;
     config.layout = layout;
     config.outputDir = dir;

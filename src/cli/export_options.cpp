@@ -83,6 +83,12 @@ std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostrea
     info.interventionFile = options.thinFile;
     if (!options.thinFile.empty()) info.interventionFileSha256 = FileSha256(options.thinFile);
     info.lang = options.lang;
+    info.climateFile = options.climate.file;
+    if (!options.climate.file.empty()) info.climateFileSha256 = FileSha256(options.climate.file);
+    info.climateFirstYear = options.climate.firstYear;
+    info.warming = options.climate.warming;
+    info.precipitationChange = options.climate.precipitationChange;
+    info.trendFromYear = options.climate.trendFromYear;
     if (streams) streams(info);
     try {
         return std::make_unique<RunExport>(options.exports, std::move(info));

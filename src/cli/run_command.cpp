@@ -15,11 +15,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/console_record.h"
+#include "cli/empty_thinnings.h"
 #include "cli/export_options.h"
 #include "cli/input_text.h"
 #include "cli/progress.h"
@@ -27,6 +28,7 @@
 #include "cli/run_record.h"
 #include "driver/output_guard.h"
 #include "driver/run_session.h"
+#include "driver/stop_signals.h"
 #include "state/model_state.h"
 
 namespace {
@@ -46,59 +48,6 @@ bool ConsoleSharesTerminal(const std::ostream& out)
     struct stat e {};
     if (fstat(1, &o) != 0 || fstat(2, &e) != 0) return false;
     return o.st_rdev == e.st_rdev;
-}
-
-// The console of a run, recorded whole in console.txt; counts the interventions it reports.
-class ConsoleRecord : public std::streambuf {
-public:
-    explicit ConsoleRecord(std::FILE* file) : file_(file) {}
-    int Interventions() const { return interventions_; }
-    bool Failed() const { return failed_; }
-
-protected:
-    std::streamsize xsputn(const char* s, std::streamsize n) override
-    {
-        static constexpr std::string_view kThinning = "\n Thinning: ";
-        if (std::string_view(s, static_cast<size_t>(n)).starts_with(kThinning)) ++interventions_;
-        if (std::fwrite(s, 1, static_cast<size_t>(n), file_) != static_cast<size_t>(n)) failed_ = true;
-        return n;
-    }
-    int overflow(int c) override
-    {
-        if (c == traits_type::eof()) return traits_type::not_eof(c);
-        const char ch = static_cast<char>(c);
-        xsputn(&ch, 1);
-        return c;
-    }
-    int sync() override
-    {
-        if (std::fflush(file_) != 0) failed_ = true;
-        return 0;
-    }
-
-private:
-    std::FILE* file_;
-    int interventions_ = 0;
-    bool failed_ = false;
-};
-
-// The stand at the end of a record, per hectare.
-std::string PlotEndLine(const ModelState& s, int interventions)
-{
-    double basal = 0;
-    int stems = 0;
-    for (int t = 1; t <= s.ntrees; ++t) {
-        if (!(s.dbh[t] > 0)) continue;
-        basal += 3.14159 * ((s.dbh[t] / 200) * (s.dbh[t] / 200));
-        ++stems;
-    }
-    const double ha = s.PlotAreaHa > 0 ? s.PlotAreaHa : 1;
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "plot %s (number %d): %d years done; basal area %.1f m2/ha, %.0f stems/ha, %d intervention%s\n",
-                  s.plotname.c_str(), s.plotnum, s.nyears, basal / ha, stems / ha, interventions,
-                  interventions == 1 ? "" : "s");
-    return line;
 }
 
 }  // namespace
@@ -141,18 +90,29 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     outputs.push_back({"console record", consolePath});
     std::vector<RunFile> inputs{{"run file", options.runFile}};
     if (!options.thinFile.empty()) inputs.push_back({"intervention file", options.thinFile});
+    if (!options.climate.file.empty()) inputs.push_back({"climate file", options.climate.file});
     if (const auto same = FirstSameFile(inputs, outputs)) {
         early << SameFileMessage(prefix, same->first, same->second);
         return 1;
     }
 
-    if (!options.thinFile.empty()) {
-        const std::string failure = CheckInterventionFile(options.thinFile);
+    // The intervention file is checked whole, then the run works from the copy.
+    InterventionSummary thin;
+    if (thinText) {
+        const std::string failure = CheckInterventionText(options.thinFile, *thinText, &thin);
         if (!failure.empty()) {
             early << failure;
             if (!earlyErrors.AtLineStart()) early << '\n';
             return 1;
         }
+        early << OtherLanguageLine(options.thinFile, thin, options.lang);
+    }
+
+    ClimateInputs climate;
+    if (const std::string failure = ReadClimateInputs(options.climate, *runText, climate); !failure.empty()) {
+        early << failure;
+        if (!earlyErrors.AtLineStart()) early << '\n';
+        return 1;
     }
 
     if (!dir.empty()) {
@@ -171,17 +131,13 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         return 1;
     }
 
+    // From the first write of run.json to its last, a stop is a request that the run honours.
+    StopSignals signals;
     std::vector<RunRecord::Input> recorded{{"run file", ShownPath(options.runFile), *runText}};
     if (thinText) recorded.push_back({"intervention file", ShownPath(options.thinFile), *thinText});
     RunRecord record(recordPath, options.commandLine, recorded);
     if (!record.Start(reason)) {
         early << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << '\n';
-        return 1;
-    }
-    // The database and CSV writers follow the run as its observer.
-    std::unique_ptr<RunExport> exporter;
-    if (options.exports.Requested() && !(exporter = StartRunExport(options, early))) {
-        record.Finish(1, 0, 0, reason);
         return 1;
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> consoleFile(std::fopen(consolePath.c_str(), "w"), &std::fclose);
@@ -194,13 +150,21 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     ConsoleRecord consoleRecord(consoleFile.get());
     std::ostream protocolConsole(&consoleRecord);
 
+    // The database and CSV writers follow the run as its observer.
+    std::unique_ptr<RunExport> exporter;
+    if (options.exports.Requested() && !(exporter = StartRunExport(options, early))) {
+        record.Finish(1, 0, 0, reason);
+        return 1;
+    }
+
     std::unique_ptr<ProgressLine> progress;
     if (options.progress) {
         progress = std::make_unique<ProgressLine>(err, CountRecordsInText(*runText), consoleBeside, SteadySeconds);
     }
     RelayBuf consoleBuf(out.rdbuf(), consoleBeside ? progress.get() : nullptr, true, false);
     std::ostream console(&consoleBuf);
-    RelayBuf errorBuf(err.rdbuf(), progress.get(), false, !consoleBeside);
+    // The plot lines end their lines: an error always starts a line of its own and ends it.
+    RelayBuf errorBuf(err.rdbuf(), progress.get(), false, true);
     std::ostream errors(&errorBuf);
 
     RunSession session;
@@ -209,6 +173,9 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     st.console = &protocolConsole;
     st.input = &in;
     st.lang = options.lang;
+    climate.ApplyTo(st);
+    if (thinText) st.ThinFileText = std::move(thin.text);
+    st.observer = exporter.get();
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
                                  options.plots,   options.notes, options.thinFile.empty() ? "######" : options.thinFile};
     size_t next = 0;
@@ -218,10 +185,9 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     session.outputDir = dir;
     session.errors = &errors;
     session.messagePrefix = prefix;
-    st.observer = exporter.get();
-    int interventionsBefore = 0;
+    session.installStopSignals = false;
+    int interventionsBefore = 0;  // those of the plots before, so that the set-up's count too
     session.onRecord = [&](const ModelState& s) {
-        interventionsBefore = consoleRecord.Interventions();
         if (progress) progress->Plot(s.nyears);
         if (!options.quiet) {
             console << "plot " << s.plotname << " (number " << s.plotnum << "): set up, " << s.nyears
@@ -231,13 +197,16 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     };
     if (progress) session.onYear = [&](const ModelState& s) { progress->Year(s.kyr, s.nyears); };
     session.onPlotEnd = [&](const ModelState& s) {
+        const int interventions = consoleRecord.Interventions() - interventionsBefore;
+        interventionsBefore = consoleRecord.Interventions();
         if (options.quiet) return;
-        console << PlotEndLine(s, consoleRecord.Interventions() - interventionsBefore);
+        console << PlotEndLine(s, interventions);
         console.flush();
     };
 
     int status = FinishRunExport(exporter.get(), session.Run(), errors);
     if (progress) progress->Clear();
+    if (status == 0) WarnUnusedSeries(options.climate, st, errors);
     protocolConsole.flush();
     if (consoleRecord.Failed() && status == 0) {
         errors << prefix << ": cannot write the console record " << ShownPath(consolePath) << "\n";
@@ -247,7 +216,10 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         errors << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << "\n";
         if (status == 0) status = 1;
     }
-    if (errorBuf.Used() && !errorBuf.AtLineStart() && !consoleBeside) errors << '\n';
+    if (errorBuf.Used() && !errorBuf.AtLineStart()) errors << '\n';
     errors.flush();
+
+    // The intervention records of the run's language that removed nothing.
+    if (!options.quiet) out << EmptyThinningLines(st.emptyThinnings) << std::flush;
     return status;
 }

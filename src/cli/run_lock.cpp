@@ -20,14 +20,16 @@ bool RunLock::Take(const std::string& dir, const std::string& prefix, std::strin
     const std::string path = (dir.empty() ? std::string(".") : dir) + "/.quarn-lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        problem = prefix + ": cannot create the lock file " + ShownPath(path) + ": " + std::strerror(errno) + "\n";
+        problem =
+            prefix + ": cannot create the lock file " + ShownPath(path) + ": " + std::strerror(errno) + "\n";
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
-        problem = err == EWOULDBLOCK ? prefix + ": another run is writing into " + shown + "\n"
-                                     : prefix + ": cannot lock " + ShownPath(path) + ": " + std::strerror(err) + "\n";
+        problem = err == EWOULDBLOCK
+                      ? prefix + ": another run is writing into " + shown + "\n"
+                      : prefix + ": cannot lock " + ShownPath(path) + ": " + std::strerror(err) + "\n";
         return false;
     }
     fd_ = fd;

@@ -35,5 +35,5 @@ private:
     bool Write(std::string& reason) const;
 
     std::string path_;
-    std::string text_;   ///< the current record, as JSON
+    std::string text_;  ///< the current record, as JSON
 };

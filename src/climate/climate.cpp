@@ -2,13 +2,19 @@
 // plot's normals, sums degree-days, finds the growing season, runs a monthly bucket with
 // Thornthwaite evapotranspiration, counts the season's dry days and leaves DegdFact and
 // DroughtFact per species for Growth and Regeneration. Writes the climate table to Log.txt in
-// log years; carries SoilWater and December's temperature into the next year.
+// log years; carries SoilWater and December's temperature into the next year. A run's weather
+// series replaces the draws of the months it gives; its trends move the means the other months
+// are drawn from.
 #include "climate/climate.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "climate/day_length.h"
+#include "state/input_error.h"
+#include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 
@@ -75,6 +81,36 @@ double DegdFactor(double Degd, double DegdMin, double DegdMax)
     return f < 0 ? 0 : f;
 }
 
+MonthReals ModelState::TrendTempMeans() const
+{
+    MonthReals mean = TempMean;
+    const ClimateTrend& trend = climateTrend;
+    if (trend.warming == 0 || kyr <= trend.fromYear) return mean;  // the normals themselves
+    for (int m = 1; m <= 12; ++m) {
+        mean[m] = TempMean[m] + trend.warming * (kyr - trend.fromYear) / 100;
+        // The run file's own limit: beyond it the evapotranspiration would lose its meaning.
+        if (!(mean[m] >= -60 && mean[m] <= 60)) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "\n Error in year %d of plot %d: the warming takes TempMean of month %d to %.2f degrees C, "
+                          "outside -60 to 60",
+                          kyr, plotnum, m, mean[m]);
+            throw RunFailure{text};
+        }
+    }
+    return mean;
+}
+
+MonthReals ModelState::TrendRainMeans() const
+{
+    MonthReals mean = RainMean;
+    const ClimateTrend& trend = climateTrend;
+    if (trend.precipitationChange == 0 || kyr <= trend.fromYear) return mean;
+    const double factor = std::max(0.0, 1 + trend.precipitationChange * (kyr - trend.fromYear) / 10000);
+    for (int m = 1; m <= 12; ++m) mean[m] = RainMean[m] * factor;
+    return mean;
+}
+
 void ModelState::Climate()
 {
     if (kyr == 1) SoilWater = FieldCap;
@@ -91,13 +127,23 @@ void ModelState::Climate()
     MonthReals MonthRain{};
     const bool logYear = logint > 0 && kyr % logint == 0;
 
+    // A month of the series replaces both draws of the month; they are still made, so that the
+    // random stream goes on as without the series.
+    const ClimateSeries::YearMonths* given = climateSeries.Find(recordNumber, kyr);
+    const MonthReals meanTemp = TrendTempMeans();
+    const MonthReals meanRain = TrendRainMeans();
+
     for (int m = 1; m <= 12; ++m) {
-        MonthTemp[m] = TempSD[m] * rnorm() + TempMean[m];  // draw: the month's temperature
+        const std::optional<ClimateMonth> series = given != nullptr ? (*given)[m] : std::nullopt;
+        MonthTemp[m] = TempSD[m] * rnorm() + meanTemp[m];  // draw: the month's temperature
+        if (series) MonthTemp[m] = series->temperature;
+        if (series) ++seriesMonthsUsed;
         DrawnTemp[m] = MonthTemp[m];
         if (MonthTemp[m] > kGrowthBase) Degd += (MonthTemp[m] - kGrowthBase) * MonthDays[m];
         if (MonthTemp[m] <= 0) MonthTemp[m] = 0;  // frozen months count as 0 from here on
         HeatIndex += std::pow(0.2 * MonthTemp[m], 1.514);
-        MonthRain[m] = RainSD[m] * rnorm() + RainMean[m];  // draw: the month's precipitation
+        MonthRain[m] = RainSD[m] * rnorm() + meanRain[m];  // draw: the month's precipitation
+        if (series) MonthRain[m] = series->precipitation;
         DrawnRain[m] = MonthRain[m];
         if (MonthRain[m] < 0) MonthRain[m] = 0;
         totalRain += MonthRain[m];
@@ -124,16 +170,18 @@ void ModelState::Climate()
          492390) *
         1e-6;
 
+    LineWriter trace(LogFile);
     if (logYear) {
-        std::fprintf(LogFile, "\n");
-        std::fprintf(LogFile, "\n Simulation year: %5d  ", kyr);
-        std::fprintf(LogFile, "\n");
-        std::fprintf(LogFile, "\n  BegGrowSeas: %7.1lf", BegGrowSeas);
-        std::fprintf(LogFile, "    and EndGrowSeas %7.1lf", EndGrowSeas);
-        std::fprintf(LogFile, ";  TotLengGrowSeas %7.1lf", TotLengGrowSeas);
-        std::fprintf(LogFile, "\n");
-        std::fprintf(LogFile, "\n  Month Temperature   PET    Rain    Water   Runoff   dry-days");
-        std::fprintf(LogFile, "\n  -----+-----------+------+-------+--------+--------+----------+");
+        trace.Add("\n");
+        trace.Add("\n Simulation year: %5d  ", kyr);
+        trace.Add("\n");
+        trace.Add("\n  BegGrowSeas: %7.1lf", BegGrowSeas);
+        trace.Add("    and EndGrowSeas %7.1lf", EndGrowSeas);
+        trace.Add(";  TotLengGrowSeas %7.1lf", TotLengGrowSeas);
+        trace.Add("\n");
+        trace.Add("\n  Month Temperature   PET    Rain    Water   Runoff   dry-days");
+        trace.Add("\n  -----+-----------+------+-------+--------+--------+----------+");
+        trace.Write();
     }
 
     // The bucket month by month; month m covers the days from its middle to the next month's.
@@ -163,21 +211,23 @@ void ModelState::Climate()
             DryDays(SW0, SW, SWe, WiltPoint, MonthDays[m], d0, d1, BegGrowSeas, EndGrowSeas);
         sumDryDays += DD;
         if (logYear) {
-            std::fprintf(LogFile, "\n %4d %10.1lf %9.1lf %7.1lf %8.1lf %8.1lf %10.1lf", m, MonthTemp[m],
-                         MonthPET, MonthRain[m], SoilWater, runoff, DD);
+            trace.Add("\n %4d %10.1lf %9.1lf %7.1lf %8.1lf %8.1lf %10.1lf", m, MonthTemp[m], MonthPET,
+                      MonthRain[m], SoilWater, runoff, DD);
+            trace.Write();
         }
     }
 
     const double DDI = sumDryDays / TotLengGrowSeas;
     if (logYear) {
-        std::fprintf(LogFile, "\n");
-        std::fprintf(LogFile, "\n  Degd: %7.1lf", Degd);
-        std::fprintf(LogFile, "       Total PET: %6.1lf", totalPET);
-        std::fprintf(LogFile, "       Rain: %6.1lf", totalRain);
-        std::fprintf(LogFile, "\n  Total runoff: %7.1lf", totalRunoff);
-        std::fprintf(LogFile, "\n  Summed dry-days: %7.1lf", sumDryDays);
-        std::fprintf(LogFile, "       Relative DDI: %8.3lf", DDI);
-        std::fprintf(LogFile, "\n");
+        trace.Add("\n");
+        trace.Add("\n  Degd: %7.1lf", Degd);
+        trace.Add("       Total PET: %6.1lf", totalPET);
+        trace.Add("       Rain: %6.1lf", totalRain);
+        trace.Add("\n  Total runoff: %7.1lf", totalRunoff);
+        trace.Add("\n  Summed dry-days: %7.1lf", sumDryDays);
+        trace.Add("       Relative DDI: %8.3lf", DDI);
+        trace.Add("\n");
+        trace.Write();
     }
 
     for (int k = 1; k <= nspec; ++k) {

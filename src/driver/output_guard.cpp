@@ -17,8 +17,8 @@ struct Identity {
     bool SameAs(const Identity& o) const
     {
         if (device || o.device) return false;
-        if (exists != o.exists) return false;
-        return exists ? dev == o.dev && ino == o.ino : path == o.path;
+        // A path that does not resolve yet may do so once the output directory is made.
+        return exists && o.exists ? dev == o.dev && ino == o.ino : path == o.path;
     }
 };
 

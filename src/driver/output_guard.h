@@ -15,8 +15,9 @@ struct RunFile {
 
 // The first output that is the same file as an input (first member the output, second the
 // input), else the first two outputs that are the same file; nothing when all are distinct.
-// Files that exist are compared by device and inode, through symbolic links; others by their
-// normalised absolute path. Character devices (/dev/null, a terminal) never clash.
+// Two files that exist are compared by device and inode, through symbolic links; otherwise by
+// their absolute paths with the links of their existing part resolved and `..` removed. Character devices
+// (/dev/null, a terminal) never clash.
 std::optional<std::pair<RunFile, RunFile>> FirstSameFile(const std::vector<RunFile>& inputs,
                                                          const std::vector<RunFile>& outputs);
 

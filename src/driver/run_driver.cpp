@@ -9,11 +9,9 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -23,7 +21,9 @@
 
 #include "state/input_error.h"
 #include "driver/output_guard.h"
+#include "driver/report_files.h"
 #include "driver/run_session.h"
+#include "driver/stop_signals.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 #include "state/stop_request.h"
@@ -36,42 +36,6 @@ bool IsDirectory(const std::string& path)
     return std::filesystem::is_directory(path, ec);
 }
 
-// A signal handler can only set a flag; the year loop looks at it after every simulated year.
-extern "C" void OnStopSignal(int sig) { stop_request::Request(sig); }
-
-// Catches SIGINT and SIGTERM for the lifetime of a run and restores the previous handlers.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        stop_request::Clear();
-        struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~StopSignals()
-    {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
-
-// One report: where the record keeps its handle, its name and role for messages, and its
-// length at the end of the last finished year.
-struct Report {
-    std::FILE* ModelState::*handle;
-    std::string name;
-    std::string role;
-    std::string path;
-    long mark = -1;
-};
-
 // A Ctrl-C or SIGTERM while the file names are read.
 struct NamesInterrupted {};
 
@@ -81,65 +45,18 @@ std::string Joined(const std::string& dir, const std::string& name)
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-// The line of a report that cannot be created or written: the protocol's own, or with the role,
-// the full path and the system's reason for the command line.
-std::string FileProblem(const std::string& prefix, const char* what, const Report& r, int err)
+// The line of a stop honoured inside a record: `abandonedYear` the year left unfinished, -1 for
+// the set-up, 0 when the stop came at the end of a year.
+std::string InterruptionLine(const ModelState& st, int abandonedYear)
 {
-    if (prefix.empty()) return std::string("\n Problem to ") + what + " the file " + r.name + " \n";
-    const std::string reason = err != 0 ? std::strerror(err) : "a write failed";
-    return prefix + ": cannot " + what + " the " + r.role + " " + ShownPath(r.path) + ": " + reason + "\n";
-}
-
-// Creates one report, or stops the run when it cannot be created.
-void Create(ModelState& st, std::vector<Report>& reports, const Report& r, const std::string& prefix,
-            const std::function<std::FILE*(const std::string&)>& open)
-{
-    errno = 0;
-    std::FILE* f = open ? open(r.path) : std::fopen(r.path.c_str(), "w");
-    if (f == nullptr) throw RunFailure{FileProblem(prefix, "open", r, errno)};
-    st.*r.handle = f;
-    reports.push_back(r);
-}
-
-// Flushes every report; the line naming the first one that could not be written completely.
-std::string FirstUnwritten(ModelState& st, const std::vector<Report>& reports, const std::string& prefix)
-{
-    for (const Report& r : reports) {
-        std::FILE* f = st.*r.handle;
-        if (f == nullptr) continue;
-        errno = 0;
-        if (std::fflush(f) != 0) return FileProblem(prefix, "write", r, errno);
-        if (std::ferror(f)) return FileProblem(prefix, "write", r, 0);
+    const std::string plot = std::to_string(st.plotnum);
+    if (abandonedYear == -1) return "\n Run interrupted while plot " + plot + " was set up: the reports end before it";
+    if (abandonedYear > 0) {
+        return "\n Run interrupted in year " + std::to_string(abandonedYear) + " of plot " + plot +
+               ", before its end: the reports hold the years up to " + std::to_string(abandonedYear - 1);
     }
-    return "";
-}
-
-// Every report is complete up to here (they are flushed just before).
-void MarkEnds(ModelState& st, std::vector<Report>& reports)
-{
-    for (Report& r : reports) r.mark = st.*r.handle != nullptr ? std::ftell(st.*r.handle) : -1;
-}
-
-// Cuts every report back to its mark: the lines of an unfinished year are dropped. Reports
-// that cannot seek (a pipe, a device) keep what they received.
-void CutBackToMarks(ModelState& st, const std::vector<Report>& reports)
-{
-    for (const Report& r : reports) {
-        std::FILE* f = st.*r.handle;
-        if (f == nullptr || r.mark < 0) continue;
-        std::fflush(f);
-        if (ftruncate(fileno(f), r.mark) == 0) std::fseek(f, r.mark, SEEK_SET);
-    }
-}
-
-void CloseAll(ModelState& st, const std::vector<Report>& reports)
-{
-    for (const Report& r : reports) {
-        if (st.*r.handle != nullptr) std::fclose(st.*r.handle);
-        st.*r.handle = nullptr;
-    }
-    if (st.runfile != nullptr) std::fclose(st.runfile);
-    st.runfile = nullptr;
+    const int year = st.kyr > st.nyears ? st.nyears : st.kyr;
+    return "\n Run interrupted in year " + std::to_string(year) + " of plot " + plot;
 }
 
 }  // namespace
@@ -181,7 +98,8 @@ std::string SameFileMessage(const std::string& prefix, const RunFile& a, const R
 int RunSession::Run()
 {
     ModelState& st = *state;
-    std::vector<Report> reports;
+    ReportFiles reports(messagePrefix);
+    reports.OpenWith(openReport);
     std::optional<StopSignals> signals;
     if (installStopSignals) signals.emplace();
     lastPlot = 0;
@@ -249,9 +167,7 @@ int RunSession::Run()
             {&ModelState::RegenFile, "Regen.txt"},       {&ModelState::TempOutFile, "TempOut.txt"},
         };
         size_t k = 0;
-        for (const auto& [handle, fixedName] : fixed) {
-            Create(st, reports, Report{handle, fixedName, "report", outputs[k++].path}, messagePrefix, openReport);
-        }
+        for (const auto& [handle, fixedName] : fixed) reports.Create(st, handle, fixedName, "report", outputs[k++].path);
         // The user-named results with Ndead_Trees.txt after the tree list.
         const std::pair<std::FILE* ModelState::*, std::string> named[] = {
             {&ModelState::TreeListFile, results[0]},  {&ModelState::NdeadFile, "Ndead_Trees.txt"},
@@ -259,8 +175,7 @@ int RunSession::Run()
             {&ModelState::PlotListFile, results[3]},  {&ModelState::PlotNoteFile, results[4]},
         };
         for (const auto& [handle, resultName] : named) {
-            Create(st, reports, Report{handle, resultName, outputs[k].role, outputs[k].path}, messagePrefix,
-                   openReport);
+            reports.Create(st, handle, resultName, outputs[k].role, outputs[k].path);
             ++k;
         }
 
@@ -269,19 +184,23 @@ int RunSession::Run()
 
         st.WriteResultHeaders();
         const auto yearDone = [&]() {
-            const std::string failure = FirstUnwritten(st, reports, messagePrefix);
+            const std::string failure = reports.FirstUnwritten(st);
             if (!failure.empty()) throw RunFailure{failure};
-            MarkEnds(st, reports);
+            reports.MarkEnds(st);
         };
         yearDone();
 
+        bool anyRecord = false;  // a file of white space only holds no plot record
         while (true) {
-            // The year under way when a stop is requested: -1 the set-up of a record.
+            // The year left unfinished by a stop: -1 the record's set-up, 0 none.
             int abandonedYear = 0;
             bool inYears = false;
             try {
                 st.ngaps = 0;
+                ++st.recordNumber;  // the weather series of a record is chosen by its position
                 st.ReadPlot();
+                if (st.noRecordLeft && !anyRecord) throw RunFailure{"\n Error in run file: it holds no plot record"};
+                anyRecord = true;
                 if (st.stoprun == 1) {
                     // The end record and the end of the file end the run normally; a plot too large
                     // for the tree table (its nmax above the table, as ReadPlot found it) is a failure.
@@ -309,23 +228,10 @@ int RunSession::Run()
                 }
             } catch (const stop_request::YearAbandoned&) {
                 abandonedYear = inYears ? st.kyr : -1;
-                CutBackToMarks(st, reports);
+                reports.CutBackToMarks(st);
             }
             if (stop_request::Requested()) {
-                std::string line;
-                if (abandonedYear == -1) {
-                    line = "\n Run interrupted while plot " + std::to_string(st.plotnum) +
-                           " was set up: the reports end before it";
-                } else if (abandonedYear > 0) {
-                    line = "\n Run interrupted in year " + std::to_string(abandonedYear) + " of plot " +
-                           std::to_string(st.plotnum) + ", before its end: the reports hold the years up to " +
-                           std::to_string(abandonedYear - 1);
-                } else {
-                    const int year = st.kyr > st.nyears ? st.nyears : st.kyr;
-                    line = "\n Run interrupted in year " + std::to_string(year) + " of plot " +
-                           std::to_string(st.plotnum);
-                }
-                sayError(line);
+                sayError(InterruptionLine(st, abandonedYear));
                 status = 128 + stop_request::signal.load();
                 break;
             }
@@ -335,7 +241,7 @@ int RunSession::Run()
             if (c == EOF) break;
             if (c == '\n') ++st.runline;
         }
-        const std::string failure = FirstUnwritten(st, reports, messagePrefix);
+        const std::string failure = reports.FirstUnwritten(st);
         if (!failure.empty()) throw RunFailure{failure};
     } catch (const InputError& e) {
         sayError("\n Error in run file, line " + std::to_string(e.line) + ": " + e.sentence);
@@ -347,15 +253,20 @@ int RunSession::Run()
         sayError("\n Run interrupted while the file names were read");
         status = 128 + stop_request::signal.load();
     }
-    FirstUnwritten(st, reports, messagePrefix);
-    CloseAll(st, reports);
+    reports.FirstUnwritten(st);
+    reports.CloseAll(st);
+    if (st.runfile != nullptr) std::fclose(st.runfile);
+    st.runfile = nullptr;
     st.Say("\n End of simulation. \n");
     return status;
 }
 
 int RunProgram(std::istream& in, std::ostream& out)
 {
+    // Ctrl-C and SIGTERM are caught from the start, also while the file names are awaited.
+    StopSignals signals;
     RunSession session;
+    session.installStopSignals = false;
     ModelState& st = *session.state;
     st.console = &out;
     st.input = &in;
@@ -392,6 +303,7 @@ int RunProgram(std::istream& in, std::ostream& out)
     session.nextName = [&in]() {
         std::string line;
         if (!std::getline(in, line)) line.clear();
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // a line ended by CR LF
         return line;
     };
     session.waitForReturn = [&in]() {

@@ -10,6 +10,7 @@
 
 #include "state/input_error.h"
 #include "driver/token_reader.h"
+#include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 
@@ -21,10 +22,22 @@ class RecordReader {
 public:
     explicit RecordReader(ModelState& st) : st_(st) {}
 
-    // The first token of the record, or nothing when only white space is left.
+    // The first token of the record, or nothing when only white space is left. A UTF-8
+    // byte-order mark at the very start of the file is skipped.
     std::optional<Token> First()
     {
+        const long before = std::ftell(st_.runfile);
         auto tok = NextToken(st_.runfile, st_.runline);
+        if (tok) {
+            // On a pipe, which has no position, a token on line 1 counts as the file's first.
+            const long after = std::ftell(st_.runfile);
+            const bool atStart = before < 0 ? tok->line == 1
+                                            : before == 0 && after == static_cast<long>(tok->text.size());
+            if (atStart && SkipByteOrderMark(tok->text) && tok->text.empty()) {
+                tok = NextToken(st_.runfile, st_.runline);
+            }
+        }
+        st_.noRecordLeft = !tok;
         if (tok) {
             lastLine_ = tok->line;
             lastText_ = tok->text;
@@ -103,12 +116,11 @@ __attribute__((format(printf, 3, 4))) void EchoAndPrint(std::FILE* echo, std::FI
 {
     std::va_list args;
     va_start(args, format);
-    std::va_list copy;
-    va_copy(copy, args);
-    std::vfprintf(echo, format, args);
-    std::vfprintf(print, format, copy);
-    va_end(copy);
+    std::string text;
+    AppendFormattedV(text, format, args);
     va_end(args);
+    std::fwrite(text.data(), 1, text.size(), echo);
+    std::fwrite(text.data(), 1, text.size(), print);
 }
 
 }  // namespace
@@ -150,8 +162,10 @@ void ModelState::ReadPlot()
     logint = rd.Int("logint");
     Check(logint >= 1, rd.LastLine(), "logint", "a whole number of 1 or more", rd.LastText());
     notemode = rd.Int("notemode");
-    std::fprintf(PlotListFile, "%-20s %d %d %d", plotname.c_str(), plotnum, nyears, outint);
-    std::fprintf(PlotListFile, "\n");
+    LineWriter plotline(PlotListFile);
+    plotline.Add("%-20s %d %d %d", plotname.c_str(), plotnum, nyears, outint);
+    plotline.Add("\n");
+    plotline.Write();
     nplots = 1;
 
     // Location line.
@@ -170,12 +184,14 @@ void ModelState::ReadPlot()
     // Light line, then soil line.
     lineid = rd.Int("lineid");
     const double SolarAngle = rd.Real("SolarAngle");
-    Check(SolarAngle > 0 && SolarAngle < 3.14159265358979323846 / 2, rd.LastLine(), "SolarAngle",
-          "an angle in radians greater than 0 and less than pi/2", rd.LastText());
+    // From a millionth of a radian on, the aggregate area and the cell count stay finite.
+    Check(SolarAngle >= 1e-6 && SolarAngle < 3.14159265358979323846 / 2, rd.LastLine(), "SolarAngle",
+          "an angle in radians from 0.000001 up to but excluding pi/2", rd.LastText());
     const double DirectProp = rd.Real("DirectProp");
     const double DiffuseProp = rd.Real("DiffuseProp");
     const double ShadowHt = rd.Real("ShadowHt");
-    Check(ShadowHt >= 0, rd.LastLine(), "ShadowHt", "a height of 0 m or more", rd.LastText());
+    Check(ShadowHt >= 0 && ShadowHt <= 1e9, rd.LastLine(), "ShadowHt", "a height from 0 to 1000000000 m",
+          rd.LastText());
     lineid = rd.Int("lineid");
     FieldCap = rd.Real("FieldCap");
     Check(FieldCap >= 0 && FieldCap <= 1000, rd.LastLine(), "FieldCap", "a depth of water from 0 to 1000 cm",
@@ -259,16 +275,20 @@ void ModelState::ReadPlot()
     latidx = static_cast<int>(latrow);  // truncated toward zero
     ResetRecord();
 
-    std::fprintf(EchoFile, "\n ");
-    std::fprintf(EchoFile, "\n      Number of plots or cells %5d", nplots);
-    std::fprintf(EchoFile, "\n      Output samples are %6.3lf", OutputSampleHa);
-    std::fprintf(EchoFile, "-ha aggregates");
-    std::fprintf(EchoFile, "\n ");
-    std::fprintf(PrintFile, "\n ");
-    std::fprintf(PrintFile, "\n     Number of plots or cells %5d", nplots);
-    std::fprintf(PrintFile, "\n     Output samples are %6.3lf", OutputSampleHa);
-    std::fprintf(PrintFile, "-ha aggregates");
-    std::fprintf(PrintFile, "\n ");
+    LineWriter echo(EchoFile);
+    LineWriter print(PrintFile);
+    echo.Add("\n ");
+    echo.Add("\n      Number of plots or cells %5d", nplots);
+    echo.Add("\n      Output samples are %6.3lf", OutputSampleHa);
+    echo.Add("-ha aggregates");
+    echo.Add("\n ");
+    echo.Write();
+    print.Add("\n ");
+    print.Add("\n     Number of plots or cells %5d", nplots);
+    print.Add("\n     Output samples are %6.3lf", OutputSampleHa);
+    print.Add("-ha aggregates");
+    print.Add("\n ");
+    print.Write();
 
     // Species lines: the k-th line describes catalogue species k; -999 closes the list.
     double SeedSum = 0;
@@ -364,18 +384,30 @@ void ModelState::ReadPlot()
         HtB2[k] = 2 * (HtMax[k] - 137) / DbhMax[k];
         SeedZone10[k] = SeedZoneInf[k] / 10;
         HtB3[k] = (HtMax[k] - 137) / (DbhMax[k] * DbhMax[k]);
+        // The height curve is a parabola worth 1.37 m at no diameter: above 0 at DbhMax, it is
+        // above 0 at every diameter up to DbhMax.
+        const double D = DbhMax[k];
+        const double top = (HtB2[k] * D + 137 - HtShape[k] * HtB3[k] * (D * D)) / 100;
+        if (!(top > 0)) {
+            throw InputError{shape.line, FormatText("the height curve of species %d (%s) must stay above 0 m up "
+                                                    "to DbhMax, found a height of %g m at %g cm (HtMax %g, "
+                                                    "HtShape %g): give a smaller HtShape or a larger HtMax",
+                                                    k, ShownToken(SpecCode[k]).c_str(), top, D, HtMax[k], HtShape[k])};
+        }
     }
 
     if (observer) observer->RecordRead(*this, Latitude, Longitude, Elevation);
 
-    std::fprintf(EchoFile, "\n");
-    std::fprintf(EchoFile, "\n      Number locally available %d", nlocal);
-    std::fprintf(EchoFile, "\n");
-    std::fprintf(EchoFile, "\n         Spec");
-    std::fprintf(PrintFile, "\n");
-    std::fprintf(PrintFile, "\n     Number locally available %d", nlocal);
-    std::fprintf(PrintFile, "\n");
-    std::fprintf(PrintFile, "\n        Spec");
+    echo.Add("\n");
+    echo.Add("\n      Number locally available %d", nlocal);
+    echo.Add("\n");
+    echo.Add("\n         Spec");
+    echo.Write();
+    print.Add("\n");
+    print.Add("\n     Number locally available %d", nlocal);
+    print.Add("\n");
+    print.Add("\n        Spec");
+    print.Write();
     EchoAndPrint(EchoFile, PrintFile, "\nSpecies code age    dbh    ht       g          gdds       light drout nutri Crown form seeds "
                    "StressMortProb  SeedZoneInf");
     EchoAndPrint(EchoFile, PrintFile, "\n-------+----+----+------+-------+--------+---------------+-----+-----+-----+----------+-----"
@@ -383,16 +415,16 @@ void ModelState::ReadPlot()
     for (int k = 1; k <= nspec; ++k) {
         if (Seeds[k] == 0) continue;  // not locally available: kept in the table, not echoed
         Seeds[k] = SeedZone10[k] * Seeds[k] / SeedSum;
-        std::fprintf(EchoFile,
-                     "\n %4s %3d %5.0lf %6.1lf %7.1lf %7.1lf %8.1lf %7.1lf %3d %5d %5d %8d %9.2lf %12.3lf %10.0lf",
-                     SpecCode[k].c_str(), SpecNum[k], AgeMax[k], DbhMax[k], HtMax[k], GrowthRate[k], DegdMin[k],
-                     DegdMax[k], LightClass[k], DroughtTol[k], NutriClass[k], CrownForm[k], Seeds[k],
-                     StressMortProb[k], SeedZoneInf[k]);
-        std::fprintf(PrintFile,
-                     "\n %4s   %3d %5.0lf %6.1lf %7.1lf %7.1lf %8.1lf %7.1lf %3d %5d %5d %8d %9.2lf %12.3lf %10.0lf",
-                     SpecCode[k].c_str(), SpecNum[k], AgeMax[k], DbhMax[k], HtMax[k], GrowthRate[k], DegdMin[k],
-                     DegdMax[k], LightClass[k], DroughtTol[k], NutriClass[k], CrownForm[k], Seeds[k],
-                     StressMortProb[k], SeedZoneInf[k]);
+        echo.Add("\n %4s %3d %5.0lf %6.1lf %7.1lf %7.1lf %8.1lf %7.1lf %3d %5d %5d %8d %9.2lf %12.3lf %10.0lf",
+                 SpecCode[k].c_str(), SpecNum[k], AgeMax[k], DbhMax[k], HtMax[k], GrowthRate[k], DegdMin[k],
+                 DegdMax[k], LightClass[k], DroughtTol[k], NutriClass[k], CrownForm[k], Seeds[k], StressMortProb[k],
+                 SeedZoneInf[k]);
+        echo.Write();
+        print.Add("\n %4s   %3d %5.0lf %6.1lf %7.1lf %7.1lf %8.1lf %7.1lf %3d %5d %5d %8d %9.2lf %12.3lf %10.0lf",
+                  SpecCode[k].c_str(), SpecNum[k], AgeMax[k], DbhMax[k], HtMax[k], GrowthRate[k], DegdMin[k],
+                  DegdMax[k], LightClass[k], DroughtTol[k], NutriClass[k], CrownForm[k], Seeds[k], StressMortProb[k],
+                  SeedZoneInf[k]);
+        print.Write();
     }
 
     if (initmode == 0) {
@@ -421,8 +453,8 @@ void ModelState::ReadPlot()
         if (d < 0) break;  // closing tree line
         const int dbhLine = rd.LastLine();
         const std::string dbhText = rd.LastText();
-        Check(d >= 0.1, dbhLine, "dbh", "a diameter of at least 0.1 cm (a negative one closes the tree list)",
-              dbhText);
+        Check(d >= 0.1 && d <= 10000, dbhLine, "dbh",
+              "a diameter from 0.1 to 10000 cm (a negative one closes the tree list)", dbhText);
         if (i > treeLimit) {
             throw InputError{firstLine, "the tree list must hold at most " + std::to_string(treeLimit) +
                                             " initial trees on this plot (nmax), found tree " + std::to_string(i) +
@@ -432,6 +464,19 @@ void ModelState::ReadPlot()
         for (int k = 1; k <= nspec; ++k) known = known || code == SpecCode[k];
         if (!known) {
             throw InputError{codeLine, FieldSentence("TreeCode", "the SpecCode of a species of this record", code)};
+        }
+        // The tree's height on the curve of its species, as the set-up computes it (the last
+        // species of that code).
+        int s = 0;
+        for (int k = 1; k <= nspec; ++k) {
+            if (code == SpecCode[k]) s = SpecNum[k];
+        }
+        const double h = (HtB2[s] * d + 137 - (d * d) * (HtB3[s] * HtShape[s])) / 100;
+        if (!(h > 0)) {
+            throw InputError{dbhLine, FormatText("tree %d (%s, %s cm) must have a height above 0 m on the curve of "
+                                                 "its species, found %g m: give it a dbh of at most DbhMax (%g cm)",
+                                                 id, ShownToken(code).c_str(), ShownToken(dbhText).c_str(), h,
+                                                 DbhMax[s])};
         }
         TreeID[i] = id;
         TreeCode[i] = code;
@@ -451,8 +496,9 @@ void ModelState::ReadNoteLine()
     RecordReader rd(*this);
     lineid = rd.Int("lineid");
     PlotNote = rd.Text("PlotNote", 1, 39, "a note of at most 39 characters");
-    std::fprintf(PlotNoteFile, "%s %d %d %s", plotname.c_str(), plotnum, notemode, PlotNote.c_str());
-    std::fprintf(PlotNoteFile, "\n");
+    LineWriter noteline(PlotNoteFile);
+    noteline.Add("%s %d %d %s", plotname.c_str(), plotnum, notemode, PlotNote.c_str());
+    noteline.Add("\n");
 }
 
 void ModelState::ResetRecord()

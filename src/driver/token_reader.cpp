@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 
 #include "state/input_error.h"
@@ -24,6 +25,13 @@ std::optional<Token> NextToken(std::FILE* file, int& line)
     }
     if (c != EOF) std::ungetc(c, file);
     return tok;
+}
+
+bool SkipByteOrderMark(std::string& firstToken)
+{
+    if (firstToken.rfind("\xEF\xBB\xBF", 0) != 0) return false;
+    firstToken.erase(0, 3);
+    return true;
 }
 
 namespace {
@@ -92,4 +100,18 @@ std::string ShownToken(const std::string& token)
 std::string FieldSentence(const std::string& field, const std::string& rule, const std::string& token)
 {
     return field + " must be " + rule + ", found '" + ShownToken(token) + "'";
+}
+
+std::string FormatText(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, copy);
+    va_end(copy);
+    va_end(args);
+    return text;
 }

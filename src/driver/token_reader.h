@@ -15,6 +15,10 @@ struct Token {
 // Skips white space (counting line ends in `line`) and reads the next token; nothing at end of file.
 std::optional<Token> NextToken(std::FILE* file, int& line);
 
+// Removes a UTF-8 byte-order mark (EF BB BF) from the start of the first token of a file;
+// true when there was one.
+bool SkipByteOrderMark(std::string& firstToken);
+
 // A complete decimal integer within 32 bits ("-12", "+7"); nothing otherwise.
 std::optional<int> ParseInt(const std::string& text);
 

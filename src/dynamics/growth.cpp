@@ -4,33 +4,83 @@
 // for next year's Mortality and its slow-growth counter, and writes the growth trace rows to
 // Log.txt and LogExcel.txt in trace years.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "canopy/crown.h"
+#include "canopy/layer_grid.h"
 #include "state/input_error.h"
 #include "canopy/light_response.h"
 #include "dynamics/survival.h"
+#include "output/line_writer.h"
 #include "state/model_state.h"
+
+namespace {
+// Response of light class lc to light L, clamped to the class's minimum and to full sun.
+double LightResponse(int lc, double L)
+{
+    if (L < LightMin[lc]) {
+        L = LightMin[lc];
+    } else if (L > 1) {
+        L = 1;
+    }
+    double r = LightScale[lc] * (1 - std::exp(-((L - LightMin[lc]) * LightSlope[lc])));
+    if (r < 0) r = 0;
+    return r;
+}
+
+// The line that stops the run when a tree's next diameter would be no number, infinite or not
+// above 0, naming the cause found: the light over its crown, its potential growth or its growth
+// factor not a number (the light of a crown of no length once was), or a tree so far above
+// DbhMax that its potential growth has no meaning. Whole, however long its numbers.
+std::string GrowthStopMessage(const ModelState& st, int it, double H, double algf, double dm, double dinc)
+{
+    const int s = st.TreeSpec[it];
+    const double D = st.dbh[it];
+    const std::string tree = FormatText("\n Error in year %d of plot %d: tree %d (%s, %.2f cm) ", st.kyr, st.plotnum,
+                                        st.TreeID[it], ShownToken(st.SpecCode[s]).c_str(), D);
+    if (std::isnan(algf)) {
+        return tree + FormatText("would get a diameter that is not a number: the light over its crown is not a "
+                                 "number (crown from %g m to %g m, length %g m)",
+                                 st.CrownBase[it], H, st.CrownLength[it]);
+    }
+    if (std::isnan(dm)) return tree + "would get a diameter that is not a number: its potential growth is not a number";
+    if (std::isnan(dinc)) return tree + "would get a diameter that is not a number: its growth factor is not a number";
+    return tree + FormatText("would reach a diameter of %g cm; the potential growth of its species has no meaning "
+                             "this far above DbhMax (%.1f cm): give the tree a smaller dbh or the species a larger "
+                             "DbhMax",
+                             D + dinc, st.DbhMax[s]);
+}
+}  // namespace
 
 void ModelState::Growth()
 {
     const bool trace = kyr % logint == 0;
+    LineWriter logline(LogFile);
+    LineWriter excelline(LogExcelFile);
     if (trace) {
-        std::fprintf(LogFile, "\n ");
-        std::fprintf(LogFile, "\n  Growth factor trace:");
-        std::fprintf(LogFile, "         Number of trees: %5d", ntrees);
-        std::fprintf(LogFile, "\n");
-        std::fprintf(LogFile, "\n                                                Soil  Soil    Deg Potential Growth Realized ");
-        std::fprintf(LogFile, "\n        Tree spec   dbh   Stem   Height        moist  fert    day  growth   factor  growth   dbh");
-        std::fprintf(LogFile, "\n         id  code  (t-1) height cr base  algf  const factor  fact    dm       gf     dinc    (t)   NatMortFact nogro");
-        std::fprintf(LogFile, "\n        ----+----+------+------+-------+------+-----+------+-----+---------+------+--------+------+-----------+-----");
+        logline.Add("\n ");
+        logline.Add("\n  Growth factor trace:");
+        logline.Add("         Number of trees: %5d", ntrees);
+        logline.Add("\n");
+        logline.Add("\n                                                Soil  Soil    Deg Potential Growth Realized ");
+        logline.Add("\n        Tree spec   dbh   Stem   Height        moist  fert    day  growth   factor  growth   dbh");
+        logline.Add("\n         id  code  (t-1) height cr base  algf  const factor  fact    dm       gf     dinc    (t)   NatMortFact nogro");
+        logline.Add("\n        ----+----+------+------+-------+------+-----+------+-----+---------+------+--------+------+-----------+-----");
+        logline.Write();
     }
     if (ntrees == 0) return;
 
     // Layer nearest to the last light sample; a sample with no layer within reach reads the
     // layer of the sample before it, also across trees.
     int knear = 1;
+    const NearestLayerFinder layers(LayerHt, LayerStep);
+    // The light response depends only on the light class and the layer read: each is computed
+    // once per call, when first needed.
+    std::array<std::array<double, kLayerSlots>, LightMin.size()> response;  // read only where known
+    std::array<std::array<bool, kLayerSlots>, LightMin.size()> known{};
     for (int it = 1; it <= ntrees; ++it) {
         const int s = TreeSpec[it];
         const double D = dbh[it];
@@ -43,24 +93,12 @@ void ModelState::Growth()
         int n = 0;
         double sum = 0;
         do {
-            double best = 100;  // layers 100 m or more away never count
-            for (int k = kLayers; k >= 1; --k) {
-                if (LayerHt[k] < 0) continue;  // at or below the ground
-                const double dist = std::fabs(z - LayerHt[k]);
-                if (dist < best) {  // strictly nearer: on a tie the higher layer stays
-                    best = dist;
-                    knear = k;
-                }
+            knear = layers.Find(z, knear);
+            if (!known[lc][knear]) {
+                response[lc][knear] = LightResponse(lc, AvailLight[knear]);
+                known[lc][knear] = true;
             }
-            double L = AvailLight[knear];
-            if (L < LightMin[lc]) {
-                L = LightMin[lc];
-            } else if (L > 1) {
-                L = 1;
-            }
-            double r = LightScale[lc] * (1 - std::exp(-((L - LightMin[lc]) * LightSlope[lc])));
-            if (r < 0) r = 0;
-            sum = sum + r;
+            sum = sum + response[lc][knear];
             z = z + LayerStep;
             n = n + 1;
         } while (z <= H);
@@ -73,18 +111,7 @@ void ModelState::Growth()
         const double gf = std::min(DroughtFact[s], NutriFact[NutriClass[s]]) * algf * DegdFact[s];
         const double dm = PotentialGrowth(GrowthRate[s], HtB2[s], HtB3[s], D);
         const double dinc = dm * gf;
-        if (!(D + dinc > 0) || std::isinf(D + dinc)) {
-            // Well above its species' largest diameter a tree can come near the diameter where
-            // the denominator of the potential increment vanishes, and be thrown below zero, where
-            // it has no biomass, crown or size class. Stop before any report shows it.
-            char text[320];
-            std::snprintf(text, sizeof text,
-                          "\n Error in year %d of plot %d: tree %d (%s, %.2f cm) would reach a diameter of %g cm; "
-                          "the potential growth of its species has no meaning this far above DbhMax (%.1f cm): "
-                          "give the tree a smaller dbh or the species a larger DbhMax",
-                          kyr, plotnum, TreeID[it], SpecCode[s].c_str(), D, D + dinc, DbhMax[s]);
-            throw RunFailure{text};
-        }
+        if (!(D + dinc > 0) || std::isinf(D + dinc)) throw RunFailure{GrowthStopMessage(*this, it, H, algf, dm, dinc)};
         dbh[it] = D + dinc;
 
         NatMortFact[it] = 1 - TreeSurvival(s, D + dinc, dinc * 10);
@@ -99,14 +126,14 @@ void ModelState::Growth()
         }
 
         if (trace) {
-            std::fprintf(LogFile,
-                         "\n         %3d %4d %6.2lf %6.1lf %7.1lf %6.2lf %5.2lf %6.2lf %5.2lf %7.2lf %7.2lf %7.2lf %8.2lf %8.2lf %7d",
-                         TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
-                         DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
-            std::fprintf(LogExcelFile,
-                         "\n   %4d \t %4d \t %4d \t %6.2lf \t %6.1lf \t %7.1lf \t %6.2lf \t %5.2lf \t %6.2lf \t %5.2lf \t %7.2lf \t %7.2lf \t %7.2lf \t %8.2lf \t %8.2lf \t %7d",
-                         kyr, TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
-                         DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
+            logline.Add("\n         %3d %4d %6.2lf %6.1lf %7.1lf %6.2lf %5.2lf %6.2lf %5.2lf %7.2lf %7.2lf %7.2lf %8.2lf %8.2lf %7d",
+                        TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
+                        DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
+            logline.Write();
+            excelline.Add("\n   %4d \t %4d \t %4d \t %6.2lf \t %6.1lf \t %7.1lf \t %6.2lf \t %5.2lf \t %6.2lf \t %5.2lf \t %7.2lf \t %7.2lf \t %7.2lf \t %8.2lf \t %8.2lf \t %7d",
+                          kyr, TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
+                          DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
+            excelline.Write();
         }
     }
 }

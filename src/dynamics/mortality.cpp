@@ -5,6 +5,7 @@
 // Log.txt and one line of natural deaths in Ndead_Trees.txt.
 #include <array>
 
+#include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 
@@ -25,9 +26,11 @@ int DiameterClass(double d)
 void ModelState::Mortality()
 {
     const bool trace = kyr % logint == 0;
+    LineWriter logline(LogFile);
     if (trace) {
-        std::fprintf(LogFile, "\n ");
-        std::fprintf(LogFile, "\n Mortality by 10-cm size classes in the sample plot: ");
+        logline.Add("\n ");
+        logline.Add("\n Mortality by 10-cm size classes in the sample plot: ");
+        logline.Write();
     }
     if (ntrees == 0) return;
 
@@ -69,22 +72,25 @@ void ModelState::Mortality()
     }
 
     if (trace) {
-        std::fprintf(LogFile, "\n");
-        std::fprintf(LogFile, "\n      Dbh class: %4d", 5);
-        for (int mid = 15; mid <= 145; mid += 10) std::fprintf(LogFile, "%4d", mid);
-        std::fprintf(LogFile, "\n                  ---+");
-        for (int k = 1; k <= 14; ++k) std::fprintf(LogFile, "---+");
-        std::fprintf(LogFile, "\n          Alive: ");
-        for (int cls = 1; cls <= kClasses; ++cls) std::fprintf(LogFile, "%4d", Alive[cls]);
-        std::fprintf(LogFile, "\n          Ndead: ");
+        LineWriter ndeadline(NdeadFile);
+        logline.Add("\n");
+        logline.Add("\n      Dbh class: %4d", 5);
+        for (int mid = 15; mid <= 145; mid += 10) logline.Add("%4d", mid);
+        logline.Add("\n                  ---+");
+        for (int k = 1; k <= 14; ++k) logline.Add("---+");
+        logline.Add("\n          Alive: ");
+        for (int cls = 1; cls <= kClasses; ++cls) logline.Add("%4d", Alive[cls]);
+        logline.Add("\n          Ndead: ");
         for (int cls = 1; cls <= kClasses; ++cls) {
-            std::fprintf(LogFile, "%4d", Ndead[cls]);
-            std::fprintf(NdeadFile, "\t");
-            std::fprintf(NdeadFile, "%4d", Ndead[cls]);
+            logline.Add("%4d", Ndead[cls]);
+            ndeadline.Add("\t");
+            ndeadline.Add("%4d", Ndead[cls]);
         }
-        std::fprintf(NdeadFile, "\n");
-        std::fprintf(LogFile, "\n          Sdead: ");
-        for (int cls = 1; cls <= kClasses; ++cls) std::fprintf(LogFile, "%4d", Sdead[cls]);
+        ndeadline.Add("\n");
+        ndeadline.Write();
+        logline.Add("\n          Sdead: ");
+        for (int cls = 1; cls <= kClasses; ++cls) logline.Add("%4d", Sdead[cls]);
+        logline.Write();
     }
 
     if (deaths == 0) return;

@@ -10,6 +10,8 @@
 
 #include "canopy/crown.h"
 #include "canopy/light_response.h"
+#include "dynamics/spacing_grid.h"
+#include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 #include "state/stop_request.h"
@@ -22,7 +24,8 @@ constexpr int kMaxPositionTries = 10000;
 void ModelState::Regeneration()
 {
     const bool trace = kyr % logint == 0;
-    if (trace) std::fprintf(LogFile, "\n ");
+    LineWriter logline(LogFile);
+    if (trace) logline.Add("\n ");
     if (ntrees == nmax) return;  // no room: nothing computed, drawn or written
 
     // Ground light: the darkest layer that receives any light at all.
@@ -35,6 +38,7 @@ void ModelState::Regeneration()
     std::array<int, kSpeciesSlots> c{};     // stems drawn for each species
     std::array<double, kSpeciesSlots> P{};  // cumulative shares of the weights
     double W = 0;
+    LineWriter echoline(EchoFile);
     for (int sp = 1; sp <= nspec; ++sp) {
         const int lc = LightClass[sp];
         const double w = LightMin[lc];
@@ -49,8 +53,9 @@ void ModelState::Regeneration()
         double alrf = a * (1 - std::exp(-k * (L - w)));
         if (alrf < 0) alrf = 0;
         const double RegFact = std::min(DroughtFact[sp], NutriFact[NutriClass[sp]]) * alrf * DegdFact[sp];
-        std::fprintf(EchoFile, "\n ");
-        std::fprintf(EchoFile, "\n RegenAvailLight, alrf, RegFact %7.2lf %7.2lf %7.2lf", RegenAvailLight, alrf, RegFact);
+        echoline.Add("\n ");
+        echoline.Add("\n RegenAvailLight, alrf, RegFact %7.2lf %7.2lf %7.2lf", RegenAvailLight, alrf, RegFact);
+        echoline.Write();
         x[sp] = Seeds[sp] * RegFact;
         c[sp] = 0;
         W = W + x[sp];
@@ -81,16 +86,17 @@ void ModelState::Regeneration()
     }
 
     if (trace) {
-        std::fprintf(LogFile, "\n ");
-        std::fprintf(LogFile, "\n     nposs: %5d", nposs);
-        std::fprintf(LogFile, "     nstot: %5d", nstot);
-        std::fprintf(LogFile, "     ns: %5d", ns);
-        std::fprintf(LogFile, "\n ");
-        std::fprintf(LogFile, "\n      ks  msp    xs   num/sq.m");
-        std::fprintf(LogFile, "\n     ---+-----+------+--------+");
+        logline.Add("\n ");
+        logline.Add("\n     nposs: %5d", nposs);
+        logline.Add("     nstot: %5d", nstot);
+        logline.Add("     ns: %5d", ns);
+        logline.Add("\n ");
+        logline.Add("\n      ks  msp    xs   num/sq.m");
+        logline.Add("\n     ---+-----+------+--------+");
     }
-    std::fprintf(RegenFile, "\n");
-    std::fprintf(RegenFile, "%4d", kyr);
+    LineWriter regenline(RegenFile);
+    regenline.Add("\n");
+    regenline.Add("%4d", kyr);
 
     // The cell side count m of the square grid, and the room for stems: the plot's nmax and
     // never past the end of the tree table.
@@ -101,16 +107,19 @@ void ModelState::Regeneration()
     double basal = 0;
     for (int it = 1; it <= last; ++it) basal = basal + 3.14159 * ((dbh[it] / 200) * (dbh[it] / 200));
 
+    // The stems of the species being placed, filed by cells of the plot's square.
+    SpacingGrid placed(m * cellsize, kMinSpacing);
+
     for (int sp = 1; sp <= nspec; ++sp) {
         if (trace) {
-            std::fprintf(LogFile, "\n %7d %5s %6.2lf %5d", sp, SpecCode[sp].c_str(), x[sp], c[sp]);
-            std::fprintf(RegenFile, "%4d", c[sp]);
+            logline.Add("\n %7d %5s %6.2lf %5d", sp, SpecCode[sp].c_str(), x[sp], c[sp]);
+            regenline.Add("%4d", c[sp]);
         }
         if (SeedZone10[sp] == 0) continue;
         const int nj = SaturatingInt(c[sp] * PlotArea * RegenScale[sp] / SeedZone10[sp]);
         if (nj < 1) continue;
 
-        int p = 0;  // stems of this species already placed in this call, entries t-p..t-1
+        placed.Clear();  // will hold the stems of this species placed in this call
         for (int stem = 1; stem <= nj; ++stem) {
             if (last >= room) break;  // plot full: the remaining stems are dropped, no draws
             const int t = last + 1;
@@ -145,13 +154,7 @@ void ModelState::Regeneration()
                 X_pos[t] = X;
                 Y_pos[t] = Y;
                 tries += 1;
-                crowded = false;
-                for (int k = t - p; k <= t - 1; ++k) {
-                    if (std::sqrt((Y - Y_pos[k]) * (Y - Y_pos[k]) + (X - X_pos[k]) * (X - X_pos[k])) < kMinSpacing) {
-                        crowded = true;
-                        break;
-                    }
-                }
+                crowded = placed.Crowded(X, Y, X_pos, Y_pos);
             } while (crowded && tries < kMaxPositionTries);
 
             const double d = dbh[t];
@@ -166,10 +169,12 @@ void ModelState::Regeneration()
             basal = basal + 3.14159 * ((d / 200) * (d / 200));
             CrownWidth[t] = CrownWidthOf(sp, d, static_cast<double>(t) * 10000 / SampleArea, basal * 10000 / SampleArea);
 
+            placed.Add(t, X, Y);
             last = t;
-            p += 1;
         }
     }
     if (observer) observer->StemsEstablished(*this, c, ntrees + 1, last);
     ntrees = last;
+    logline.Write();
+    regenline.Write();
 }

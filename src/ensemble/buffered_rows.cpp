@@ -29,7 +29,7 @@ void BufferedRows::Row(Table table, std::span<const Value> values)
     pending_.push_back(BufferedRow{table, std::vector<Value>(values.begin(), values.end())});
 }
 
-void BufferedRows::Commit()
+void BufferedRows::Keep()
 {
     for (BufferedRow& r : pending_) out_.push_back(std::move(r));
     pending_.clear();

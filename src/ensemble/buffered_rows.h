@@ -14,18 +14,21 @@ struct BufferedRow {
     std::vector<Value> values;
 };
 
-// Keeps every committed row in order; Abandon drops the rows since the last commit. The run
-// row is the ensemble's, not a unit's: it is ignored.
+// Keeps every row up to the last mark or commit, in order; Abandon drops the rows after it. The
+// run row is the ensemble's, not a unit's: it is ignored.
 class BufferedRows : public RowSink {
 public:
     explicit BufferedRows(std::vector<BufferedRow>& out) : out_(out) {}
     void Row(Table table, std::span<const Value> values) override;
     void RunRow(std::span<const Value> /*values*/) override {}
-    void Commit() override;
+    void Mark() override { Keep(); }
+    void Commit() override { Keep(); }
     void Abandon() override { pending_.clear(); }
-    void Close() override { Commit(); }
+    void Close() override { Keep(); }
 
 private:
+    void Keep();
+
     std::vector<BufferedRow>& out_;
     std::vector<BufferedRow> pending_;
 };

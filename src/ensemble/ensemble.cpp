@@ -1,38 +1,16 @@
 #include "ensemble/ensemble.h"
 
 #include <algorithm>
-#include <csignal>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "driver/run_session.h"
+#include "driver/stop_signals.h"
 #include "ensemble/worker_pool.h"
 #include "state/model_state.h"
 #include "state/stop_request.h"
-
-namespace {
-
-extern "C" void OnEnsembleStop(int sig) { stop_request::Request(sig); }
-
-}  // namespace
-
-EnsembleSignals::EnsembleSignals()
-{
-    stop_request::Clear();
-    struct sigaction sa {};
-    sa.sa_handler = OnEnsembleStop;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, &oldInt_);
-    sigaction(SIGTERM, &sa, &oldTerm_);
-}
-
-EnsembleSignals::~EnsembleSignals()
-{
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-}
 
 EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console, std::ostream& errors)
 {
@@ -40,7 +18,7 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
     const UnitSetup& setup = config.setup;
     outcome.units = setup.records->records.size() * static_cast<size_t>(setup.replicates);
 
-    std::optional<EnsembleSignals> signals;
+    std::optional<StopSignals> signals;
     if (config.catchSignals) signals.emplace();
 
     ReportSink sink(config.layout, config.outputDir, setup.names, setup.lang, setup.replicates, console, errors);

@@ -2,7 +2,6 @@
 // threads, each unit from a fresh model state, the reports written in unit order.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,7 +21,7 @@ struct EnsembleConfig {
     ReportLayout layout = ReportLayout::Concatenated;
     std::string outputDir;
     size_t memoryBound = OrderedWriter::kDefaultBound;
-    bool catchSignals = true;        ///< holds an EnsembleSignals while the units run
+    bool catchSignals = true;        ///< holds the stop signals (driver/stop_signals.h) while the units run
     EnsembleDatabase* database = nullptr;  ///< the database and CSV files (null: none)
     // Called from the workers after every simulated year and every finished unit.
     std::function<void()> onYear;
@@ -36,20 +35,6 @@ struct EnsembleOutcome {
     std::vector<size_t> failed;      ///< units whose run failed (written as far as they went)
     size_t peakHeldBytes = 0;        ///< most bytes of finished units waiting in memory at once
     size_t spooled = 0;              ///< finished units that waited in a temporary file
-};
-
-// SIGINT and SIGTERM for the whole ensemble, from construction to destruction: one stop request
-// (cleared on construction) that every worker's year loop reads.
-class EnsembleSignals {
-public:
-    EnsembleSignals();
-    ~EnsembleSignals();
-    EnsembleSignals(const EnsembleSignals&) = delete;
-    EnsembleSignals& operator=(const EnsembleSignals&) = delete;
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
 };
 
 // Runs every unit; `console` (null: quiet) gets the console lines, `errors` the failures.

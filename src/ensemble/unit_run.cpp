@@ -48,6 +48,9 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     st.console = &console;
     st.input = &noInput;
     st.lang = setup.lang;
+    if (setup.prepare) setup.prepare(st);
+    // The record keeps its position in the run file (the weather series are chosen by it).
+    st.recordNumber = static_cast<int>(record);
     if (setup.useMt) {
         st.SeedMtStream(setup.seed, static_cast<std::uint32_t>(record + 1), static_cast<std::uint32_t>(replicate + 1));
     }

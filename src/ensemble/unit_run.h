@@ -31,6 +31,9 @@ struct UnitSetup {
     // The run's output directory: the reports are named as if written there (a unit writes
     // them into memory), so that a report over an input is refused as in a sequential run.
     std::string outputDir;
+    // Sets up what every record of the run shares on a unit's fresh state (weather series and
+    // trends, the intervention file's copy), before its run.
+    std::function<void(ModelState&)> prepare;
     // The database and CSV tables asked for (null: none): every unit keeps its rows in memory.
     const ExportOptions* exports = nullptr;
 };

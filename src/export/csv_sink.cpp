@@ -131,6 +131,11 @@ public:
         if (!ok || std::rename(part.c_str(), path.c_str()) != 0) Fail(path);
     }
 
+    void Mark() override
+    {
+        for (Open& o : open_) o.marked = o.pending.size();
+    }
+
     void Commit() override
     {
         for (size_t t = 0; t < open_.size(); ++t) {
@@ -140,12 +145,13 @@ public:
                             std::fflush(o.file) == 0;
             if (!ok) Fail(PathOf(static_cast<Table>(t)));
             o.pending.clear();
+            o.marked = 0;
         }
     }
 
     void Abandon() override
     {
-        for (Open& o : open_) o.pending.clear();
+        for (Open& o : open_) o.pending.resize(o.marked);
     }
 
     void Close() override
@@ -164,6 +170,7 @@ private:
     struct Open {
         std::FILE* file = nullptr;
         std::string pending;  ///< rows since the last commit
+        size_t marked = 0;    ///< length of `pending` at the last mark
     };
 
     std::string PathOf(Table t) const { return (std::filesystem::path(dir_) / SchemaOf(t).name).string() + ".csv"; }

@@ -1,6 +1,6 @@
 // The CSV directory of a run: DIR/<table>.csv for every chosen table, RFC 4180 (header row,
 // comma, CRLF, fields quoted only when they must be), '.' decimal point, UTF-8, reals in the
-// shortest form that reads back to the same double. Rows are written at every commit.
+// shortest form that reads back to the same double. Rows are appended at every commit.
 #pragma once
 
 #include <memory>

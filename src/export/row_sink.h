@@ -1,6 +1,6 @@
 // Where the rows of a run's tables go: the SQLite database or the CSV directory. Rows arrive
-// as the run goes; Commit makes everything since the last commit durable (after every record's
-// set-up and every simulated year), Abandon drops it (a year the run did not finish).
+// as the run goes; Mark says that they form whole years up to here, Commit makes everything
+// so far durable, Abandon drops what came after the last mark (a year the run did not finish).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@ public:
     virtual void Row(Table table, std::span<const Value> values) = 0;
     // The one row of the run table, written at the start and again, complete, at the end.
     virtual void RunRow(std::span<const Value> values) = 0;
+    virtual void Mark() = 0;
     virtual void Commit() = 0;
     virtual void Abandon() = 0;
     // Commits and closes; the sink takes no more rows.

@@ -4,6 +4,8 @@
 #include "export/run_export.h"
 
 #include <cassert>
+#include <chrono>
+#include <filesystem>
 #include <ostream>
 
 #include "export/csv_sink.h"
@@ -37,8 +39,14 @@ RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(op
         on_[static_cast<size_t>(t.table)] = chosen;
         if (chosen && t.table != Table::run) csvTables.push_back(t.table);
     }
+    // Refused before anything is made: an existing database.
+    std::error_code ec;
+    if (!options.sqlite.empty() && std::filesystem::exists(std::filesystem::symlink_status(options.sqlite, ec))) {
+        throw RunFailure{"quarn run: the database " + options.sqlite +
+                         " exists already; remove it or name another file with --sqlite\n"};
+    }
     if (!options.csvDir.empty()) sinks_.push_back(OpenCsvSink(options.csvDir, csvTables));
-    if (!options.sqlite.empty()) sinks_.push_back(OpenSqliteSink(options.sqlite));
+    if (!options.sqlite.empty()) sinks_.push_back(OpenSqliteSink(options.sqlite, info_.ensemble));
     WriteRunRow("", "running", Value{});
     for (auto& s : sinks_) s->Commit();
 }
@@ -97,7 +105,13 @@ void RunExport::WriteRunRow(const std::string& finishedUtc, const std::string& s
                          Text(info_.rng),
                          // No seed for ran2: every record restarts the one built-in stream.
                          info_.seed ? Int(*info_.seed) : Value{},
-                         Int(info_.replicates)};
+                         Int(info_.replicates),
+                         TextOrNull(info_.climateFile),
+                         TextOrNull(info_.climateFileSha256),
+                         info_.climateFirstYear ? Int(*info_.climateFirstYear) : Value{},
+                         Real(info_.warming),
+                         Real(info_.precipitationChange),
+                         Int(info_.trendFromYear)};
     assert(std::size(row) == SchemaOf(Table::run).columns.size());
     for (auto& s : sinks_) s->RunRow(row);
 }
@@ -143,6 +157,7 @@ void RunExport::RecordSetUp(const ModelState& st)
     for (int it = 1; it <= st.ntrees; ++it) firstYear_.emplace(st.TreeID[it], 0);
     Snapshot(st);
     for (auto& s : sinks_) s->Commit();
+    lastCommit_ = std::chrono::steady_clock::now();
 }
 
 void RunExport::ClimateDone(const ModelState& st, double Degd, double DDI, double totalPET)
@@ -152,9 +167,12 @@ void RunExport::ClimateDone(const ModelState& st, double Degd, double DDI, doubl
                               Real(st.BegGrowSeas), Real(st.EndGrowSeas)});
     }
     if (On(Table::climate_month)) {
+        // The months the run's weather series gave, as Climate() found them.
+        const ClimateSeries::YearMonths* given = st.climateSeries.Find(st.recordNumber, st.kyr);
         for (int m = 1; m <= 12; ++m) {
+            const bool series = given != nullptr && (*given)[m].has_value();
             Emit(Table::climate_month, {Int(record_), Int(replicate_), Int(st.kyr), Int(m), Real(st.DrawnTemp[m]),
-                                        Real(st.DrawnRain[m])});
+                                        Real(st.DrawnRain[m]), Text(series ? "series" : "drawn")});
         }
     }
 }
@@ -249,7 +267,12 @@ void RunExport::YearDone(const ModelState& st)
     cutThisYear_.clear();
     lastYear_ = st.kyr;
     Snapshot(st);
+    for (auto& s : sinks_) s->Mark();
+    // A commit costs a write of every page it changed: whole years go in about once a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastCommit_ < kCommitInterval) return;
     for (auto& s : sinks_) s->Commit();
+    lastCommit_ = now;
 }
 
 int RunExport::Finish(int status, const std::string& finishedUtc, std::ostream& err)

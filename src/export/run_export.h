@@ -1,8 +1,10 @@
 // The database and CSV writers of a run: an observer that turns what the model does into rows
-// of the schema's tables and hands them to every sink, committing after each record's set-up
-// and each simulated year. The front end starts it before the run and finishes it after.
+// of the schema's tables and hands them to every sink. Each record's set-up is committed at
+// once, its years as they finish, at most a second after. The front end starts it before the
+// run and finishes it after, which commits every finished year.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -27,6 +29,14 @@ struct RunInfo {
     std::string interventionFile;        ///< "" for none
     std::string interventionFileSha256;  ///< "" for none or unreadable
     int lang = 1;                        ///< 1 English, 2 French
+    // The climate options: the series file ("" for none) and its SHA-256, the calendar year of
+    // simulated year 1, the trends per 100 years and their start year.
+    std::string climateFile;
+    std::string climateFileSha256;
+    std::optional<int> climateFirstYear;
+    double warming = 0;
+    double precipitationChange = 0;
+    int trendFromYear = 1;
     // The random streams: the generator, the seed (null for ran2; a seed of 2^63 or more is
     // kept as the signed 64-bit integer of the same bits) and the replicates of every record.
     std::string rng = "ran2";
@@ -111,5 +121,8 @@ private:
     SpeciesInts deadStress_{}, deadChance_{};  ///< deaths of the current year per species
     std::unordered_set<int> cutThisYear_;      ///< identifiers of the trees cut so far this year
     PendingCut cut_;
-    std::vector<Value> row_;
+    std::chrono::steady_clock::time_point lastCommit_{};
 };
+
+// Longest time the finished years of a record wait for their commit.
+inline constexpr std::chrono::milliseconds kCommitInterval{1000};

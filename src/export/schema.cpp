@@ -14,7 +14,8 @@ std::array<TableSchema, kTableCount> MakeTables()
          {{"run_id", T}, {"quarn_version", T}, {"started_utc", T}, {"finished_utc", T}, {"status", T},
           {"exit_status", I}, {"command_line", T}, {"run_file", T}, {"run_file_sha256", T},
           {"intervention_file", T}, {"intervention_file_sha256", T}, {"language", T}, {"rng", T}, {"seed", I},
-          {"replicates", I}},
+          {"replicates", I}, {"climate_file", T}, {"climate_file_sha256", T}, {"climate_first_year", I},
+          {"warming_c_per_century", R}, {"precipitation_change_pct_per_century", R}, {"trend_from_year", I}},
          1, true},
         {Table::plot, "plot",
          {{"record", I}, {"replicate", I}, {"plot_name", T}, {"plot_number", I}, {"area_m2", R}, {"years", I},
@@ -50,7 +51,7 @@ std::array<TableSchema, kTableCount> MakeTables()
          3, true},
         {Table::climate_month, "climate_month",
          {{"record", I}, {"replicate", I}, {"year", I}, {"month", I}, {"temperature_c", R},
-          {"precipitation_cm", R}},
+          {"precipitation_cm", R}, {"source", T}},
          4, true},
         {Table::light, "light",
          {{"record", I}, {"replicate", I}, {"year", I}, {"layer", I}, {"height_m", R},
@@ -117,28 +118,34 @@ std::string QuotedName(std::string_view name)
     return quoted;
 }
 
-std::vector<std::string> CreateStatements()
+std::vector<std::string> CreateTableStatements(bool ensemble)
 {
     std::vector<std::string> sql;
     for (const TableSchema& t : Tables()) {
-        std::string keys;
-        for (size_t k = 0; k < t.keys; ++k) keys += (k ? ", " : "") + QuotedName(t.columns[k].name);
+        if (EnsembleOnly(t.table) && !ensemble) continue;
         std::string create = "CREATE TABLE " + QuotedName(t.name) + " (";
         for (size_t c = 0; c < t.columns.size(); ++c) {
             create += (c ? ", " : "") + QuotedName(t.columns[c].name) + " " + TypeName(t.columns[c].type);
         }
-        if (t.unique) create += ", PRIMARY KEY (" + keys + ")";
-        create += ")";
-        sql.push_back(create);
-        if (!t.unique) {
-            sql.push_back("CREATE INDEX " + QuotedName(std::string(t.name) + "_key") + " ON " + QuotedName(t.name) +
-                          " (" + keys + ")");
-        }
+        sql.push_back(create + ")");
     }
     // Stand totals over the species, as the totals of Print.txt count them.
     sql.push_back(
         "CREATE VIEW stand_total AS SELECT record, replicate, year, SUM(stems_per_ha) AS stems_per_ha, "
         "SUM(basal_area_m2_per_ha) AS basal_area_m2_per_ha, SUM(biomass_kg_per_ha) AS biomass_kg_per_ha, "
         "SUM(leaf_area_m2) AS leaf_area_m2 FROM stand GROUP BY record, replicate, year");
+    return sql;
+}
+
+std::vector<std::string> CreateIndexStatements(bool ensemble)
+{
+    std::vector<std::string> sql;
+    for (const TableSchema& t : Tables()) {
+        if (EnsembleOnly(t.table) && !ensemble) continue;
+        std::string keys;
+        for (size_t k = 0; k < t.keys; ++k) keys += (k ? ", " : "") + QuotedName(t.columns[k].name);
+        sql.push_back(std::string(t.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                      QuotedName(std::string(t.name) + "_key") + " ON " + QuotedName(t.name) + " (" + keys + ")");
+    }
     return sql;
 }

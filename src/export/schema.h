@@ -43,7 +43,7 @@ struct TableSchema {
     const char* name;
     std::vector<Column> columns;
     size_t keys;  ///< the first `keys` columns identify a row (indexed)
-    bool unique;  ///< whether the keys are a primary key (else a plain index)
+    bool unique;  ///< whether no two rows share the keys (a unique index, else a plain one)
 };
 
 // Every table, in the order of Table.
@@ -53,8 +53,15 @@ inline const TableSchema& SchemaOf(Table t) { return Tables()[static_cast<size_t
 // The table of that name, if any.
 std::optional<Table> TableNamed(std::string_view name);
 
-// The SQL that creates every table, its index and the views, for an empty database.
-std::vector<std::string> CreateStatements();
+// The tables only an ensemble's database holds (its summaries over replicates).
+inline bool EnsembleOnly(Table t) { return t == Table::ensemble_stand; }
+
+// The SQL that creates every table and view, for an empty database (`ensemble`: with the
+// ensemble's own tables).
+std::vector<std::string> CreateTableStatements(bool ensemble = false);
+// The SQL that indexes every table on its keys, once its rows are in (one sort instead of an
+// index update per row).
+std::vector<std::string> CreateIndexStatements(bool ensemble = false);
 
 // A name as an SQL identifier, in double quotes ("order" is a keyword).
 std::string QuotedName(std::string_view name);

@@ -20,7 +20,7 @@ namespace {
 
 class SqliteSink : public RowSink {
 public:
-    explicit SqliteSink(std::string path) : path_(std::move(path))
+    SqliteSink(std::string path, bool ensemble) : path_(std::move(path)), ensemble_(ensemble)
     {
         // Claims the name: fails when anything of that name exists, also a dangling link.
         const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -45,13 +45,15 @@ public:
     void Create()
     {
         if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
+        Exec("PRAGMA locking_mode=EXCLUSIVE");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
         Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
         Exec("BEGIN");
         open_ = true;
-        for (const std::string& sql : CreateStatements()) Exec(sql);
+        for (const std::string& sql : CreateTableStatements(ensemble_)) Exec(sql);
         for (const TableSchema& t : Tables()) {
+            if (EnsembleOnly(t.table) && !ensemble_) continue;
             std::string cols, marks;
             for (size_t c = 0; c < t.columns.size(); ++c) {
                 cols += (c ? ", " : "") + QuotedName(t.columns[c].name);
@@ -94,17 +96,31 @@ public:
         Step(updateRun_);
     }
 
+    // A savepoint inside the open transaction: no disk access until the commit.
+    void Mark() override
+    {
+        if (closed_) return;
+        if (marked_) Exec("RELEASE year");
+        Exec("SAVEPOINT year");
+        marked_ = true;
+    }
+
     void Commit() override
     {
         if (closed_) return;
         if (open_) Exec("COMMIT");
         Exec("BEGIN");
         open_ = true;
+        marked_ = false;
     }
 
     void Abandon() override
     {
         if (closed_) return;
+        if (marked_) {
+            Exec("ROLLBACK TO year");
+            return;
+        }
         if (open_) Exec("ROLLBACK");
         Exec("BEGIN");
         open_ = true;
@@ -113,7 +129,9 @@ public:
     void Close() override
     {
         if (closed_) return;
-        if (open_) Exec("COMMIT");
+        if (!open_) Exec("BEGIN");
+        for (const std::string& sql : CreateIndexStatements(ensemble_)) Exec(sql);
+        Exec("COMMIT");
         open_ = false;
         closed_ = true;
         // A finished database is a plain file again: readable without its -wal and -shm companions.
@@ -168,10 +186,15 @@ private:
     std::array<sqlite3_stmt*, kTableCount> insert_{};
     sqlite3_stmt* updateRun_ = nullptr;
     bool runInserted_ = false;
-    bool open_ = false;
+    bool open_ = false;    ///< a transaction is open
+    bool marked_ = false;  ///< the savepoint "year" is open inside it
     bool closed_ = false;
+    bool ensemble_ = false;  ///< holds the ensemble's own tables
 };
 
 }  // namespace
 
-std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path) { return std::make_unique<SqliteSink>(path); }
+std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path, bool ensemble)
+{
+    return std::make_unique<SqliteSink>(path, ensemble);
+}

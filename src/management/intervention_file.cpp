@@ -90,11 +90,19 @@ std::optional<float> ParseSingle(const std::string& text)
     return value;
 }
 
-InterventionFile::InterventionFile(std::FILE* f, std::string name) : file(f), fileName(std::move(name)) {}
+InterventionFile::InterventionFile(std::FILE* f, std::string name, bool exact)
+    : file(f), fileName(std::move(name)), exactMarker(exact)
+{
+}
 
 std::optional<std::string> InterventionFile::Next()
 {
     std::optional<Token> tok = NextToken(file, line);
+    if (tok && !started) {
+        started = true;
+        // A byte-order mark that stands alone before white space leaves no token of its own.
+        if (SkipByteOrderMark(tok->text) && tok->text.empty()) tok = NextToken(file, line);
+    }
     if (!tok) return std::nullopt;
     lastLine = tok->line;
     return std::move(tok->text);
@@ -160,10 +168,17 @@ std::optional<ThinRecord> InterventionFile::NextRecord(const ThinHeader& head)
         Fail("the block of plot " + std::to_string(head.plot) + ", year " + std::to_string(head.year) +
              " must end with 'zzz', found the end of the file");
     }
-    if ((*first)[0] == 'z') return std::nullopt;  // the marker closing the block
+    if ((*first)[0] == 'z') {  // the marker closing the block
+        if (exactMarker && *first != "zzz") {
+            Fail("the block of plot " + std::to_string(head.plot) + ", year " + std::to_string(head.year) +
+                 " must end with 'zzz', found '" + ShownToken(*first) + "'");
+        }
+        return std::nullopt;
+    }
     if (first->size() > kThinNameChars) Fail(FieldSentence("species name", "at most 26 characters", *first));
     ThinRecord rec;
     rec.name = std::move(*first);
+    rec.line = lastLine;
     rec.percent = Integer("percent");
     rec.mode = Integer("mode");
     rec.order = Integer("order");

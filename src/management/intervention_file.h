@@ -26,6 +26,7 @@ struct ThinRecord {
     int order = 0;     ///< mode 2 only: 0 ascending, 1 descending, other list order
     float lower = 0;   ///< mode 2 only: lower diameter bound, cm (single precision)
     float upper = 0;   ///< mode 2 only: upper diameter bound, cm (single precision)
+    int line = 0;      ///< line of its species name, for messages
 };
 
 // A complete "%i" integer within 32 bits: optional sign, then 0x/0X and hexadecimal digits,
@@ -38,8 +39,10 @@ std::optional<float> ParseSingle(const std::string& text);
 
 class InterventionFile {
 public:
-    // Reads the open `file`; `fileName` names it in messages.
-    InterventionFile(std::FILE* file, std::string fileName);
+    // Reads the open `file` from its start; `fileName` names it in messages. A UTF-8
+    // byte-order mark before the first token is skipped. With `exactMarker`, a block must be
+    // closed by "zzz" itself: any other token beginning with "z" there stops the reading.
+    InterventionFile(std::FILE* file, std::string fileName, bool exactMarker = false);
 
     // The next block's header, or nothing at the end of the file.
     std::optional<ThinHeader> NextHeader();
@@ -48,7 +51,7 @@ public:
     void SkipBlock(const ThinHeader& head);
 
     // The next record of the current block, or nothing once the token closing the block
-    // (any token beginning with "z") has been read.
+    // (any token beginning with "z", or only "zzz" with exactMarker) has been read.
     std::optional<ThinRecord> NextRecord(const ThinHeader& head);
 
 private:
@@ -60,6 +63,8 @@ private:
 
     std::FILE* file;
     std::string fileName;
+    bool exactMarker = false;
+    bool started = false;  ///< a token has been read (the byte-order mark is behind)
     int line = 1;      ///< line of the reading position
     int lastLine = 1;  ///< line of the latest token read
 };

@@ -3,14 +3,18 @@
 // by size or within a diameter window, until a share of the species' basal area is reached;
 // the removed trees are marked with dbh -3 and dropped from the list at the end of the block.
 // Diameters and basal-area sums are single precision here. Traces candidates to TempOut.txt.
+// A record in the run's language that removes no tree is noted with its cause.
 #include <cstdio>
+#include <filesystem>
 #include <istream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "management/intervention_file.h"
 #include "management/species_by_name.h"
+#include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 #include "state/stop_request.h"
@@ -51,16 +55,20 @@ void SortByDiameter(std::vector<Candidate>& list, bool descending)
 
 // The trees one record takes, appended in removal order to the block's removals. Works on
 // the list as it stood at the start of the block.
-void SelectRemovals(ModelState& st, const ThinRecord& rec, std::vector<Removal>& removals)
+void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& rec, std::vector<Removal>& removals)
 {
-    const int sp = SpeciesByName(rec.name, st.lang);
+    // The command line's copy of the file also matches a name written in UTF-8.
+    const int sp = st.ThinFileText ? SpeciesByNameOrUtf8(rec.name, st.lang) : SpeciesByName(rec.name, st.lang);
+    EmptyThinning none{head.plot, head.year, rec.name, rec.percent, rec.mode, rec.order, rec.lower, rec.upper};
     std::vector<Candidate> cands;
     if (sp != 0) {  // an unknown name matches no tree, not even those without a species
+        LineWriter trace(st.TempOutFile);
         for (int it = 1; it <= st.ntrees; ++it) {
             if (st.TreeSpec[it] != sp) continue;
             const float d = static_cast<float>(st.dbh[it]);
             cands.push_back({it, d});
-            std::fprintf(st.TempOutFile, "\n %lf %lf", static_cast<double>(d), static_cast<double>(it));
+            trace.Add("\n %lf %lf", static_cast<double>(d), static_cast<double>(it));
+            trace.Write();
         }
     }
 
@@ -85,7 +93,14 @@ void SelectRemovals(ModelState& st, const ThinRecord& rec, std::vector<Removal>&
         if (rec.mode != 2 || (rec.lower <= c.d && c.d <= rec.upper)) sel.push_back(c);
     }
     const size_t s = sel.size();
-    if (s == 0 || rec.percent <= 0) return;
+    if (s == 0 || rec.percent <= 0) {
+        if (sp == 0) return;  // a name of the other language, or of no species: not this run's record
+        none.cause = cands.empty()       ? EmptyThinning::Cause::kNoTreeOfSpecies
+                     : s == 0            ? EmptyThinning::Cause::kNoTreeInWindow
+                                         : EmptyThinning::Cause::kNoShare;
+        st.emptyThinnings.push_back(none);
+        return;
+    }
 
     const double fraction = rec.percent / 100.0;
     const double target = total * fraction;
@@ -100,13 +115,32 @@ void SelectRemovals(ModelState& st, const ThinRecord& rec, std::vector<Removal>&
         ++j;
         if (j < s) cum = static_cast<float>(ThinBasalArea(sel[j].d, st.PlotArea) + cum);
     }
+    if (j == 0) {
+        none.cause = EmptyThinning::Cause::kFirstTreeTooLarge;
+        none.firstDbh = sel[0].d;
+        st.emptyThinnings.push_back(none);
+    }
+}
+
+// The intervention file opened for reading from its start: the copy in memory when there is
+// one, the file otherwise (a directory counts as a file that cannot be opened).
+std::FILE* OpenInterventions(const ModelState& st)
+{
+    if (st.ThinFileText) {
+        // fmemopen refuses a buffer of size 0: an empty copy reads as an empty file.
+        if (st.ThinFileText->empty()) return std::fopen("/dev/null", "r");
+        return fmemopen(const_cast<char*>(st.ThinFileText->data()), st.ThinFileText->size(), "r");
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(st.ThinFileName, ec)) return nullptr;
+    return std::fopen(st.ThinFileName.c_str(), "r");
 }
 }  // namespace
 
 void ModelState::Thinning()
 {
     // Opened read-only: the file is only read, and may be write-protected.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(ThinFileName.c_str(), "r"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInterventions(*this), &std::fclose);
     if (!file) {
         // clang-format off
         Say("\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
@@ -114,7 +148,10 @@ void ModelState::Thinning()
         // The line typed at the prompt names the file to try at the next call; an empty line
         // or the end of the input keeps the name.
         std::string answer;
-        if (input != nullptr && std::getline(*input, answer) && !answer.empty()) ThinFileName = answer;
+        if (input != nullptr && std::getline(*input, answer)) {
+            if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // a line ended by CR LF
+            if (!answer.empty()) ThinFileName = answer;
+        }
         return;
     }
 
@@ -129,7 +166,7 @@ void ModelState::Thinning()
         std::vector<Removal> removals;
         while (std::optional<ThinRecord> rec = in.NextRecord(*head)) {
             if (observer) observer->ThinningRecordRead(*this, *rec);
-            SelectRemovals(*this, *rec, removals);
+            SelectRemovals(*this, *head, *rec, removals);
         }
 
         // dbh -3 marks a tree removed by an intervention; a tree taken by two records is

@@ -4,17 +4,17 @@
 
 void ModelState::WriteResultHeaders()
 {
-    std::fprintf(TreeListFile,
-                 "Year \t Plot_ID$ \t Plot_num$  \t PlotArea \t TreeID \t Species& \t SpecName& \t dbh \t Height "
-                 "\t CrownBase \t CrownLength \t CrownWidth \t CrRatio \t CrRadius \t X_pos \t Y_pos");
-    std::fprintf(BasalAreaFile, "Year \t Plot_ID$ \t Plot_num$  \t Species& \t Basal_area_(m**2/ha)");
+    std::fputs("Year \t Plot_ID$ \t Plot_num$  \t PlotArea \t TreeID \t Species& \t SpecName& \t dbh \t Height "
+               "\t CrownBase \t CrownLength \t CrownWidth \t CrRatio \t CrRadius \t X_pos \t Y_pos",
+               TreeListFile);
+    std::fputs("Year \t Plot_ID$ \t Plot_num$  \t Species& \t Basal_area_(m**2/ha)", BasalAreaFile);
     if (lang == 1) {
-        std::fprintf(SizeClassFile,
-                     " year \t Plot_ID$\t Plot_#$ \t Species& \t Dbh_class@ \t 0.5-1 \t 1-9 \t 9-20 \t 20-30 \t 30-40 "
-                     "\t 40-50 \t 50-60 \t 60-70 \t 70-80 \t 80- \t Num_trees/ha");
+        std::fputs(" year \t Plot_ID$\t Plot_#$ \t Species& \t Dbh_class@ \t 0.5-1 \t 1-9 \t 9-20 \t 20-30 \t 30-40 "
+                   "\t 40-50 \t 50-60 \t 60-70 \t 70-80 \t 80- \t Num_trees/ha",
+                   SizeClassFile);
     } else {
-        std::fprintf(SizeClassFile,
-                     "\n An \t Parcelle_ID$ \t Parc_#$ \t Espece \t Classe_DHP@ \t 0.5-1 \t 1-9 \t 9-20 \t 20-30 \t "
-                     "30-40 \t 40-50 \t 50-60 \t 60-70 \t 70-80 \t 80- \t #_arbres/ha");
+        std::fputs("\n An \t Parcelle_ID$ \t Parc_#$ \t Espece \t Classe_DHP@ \t 0.5-1 \t 1-9 \t 9-20 \t 20-30 \t "
+                   "30-40 \t 40-50 \t 50-60 \t 60-70 \t 70-80 \t 80- \t #_arbres/ha",
+                   SizeClassFile);
     }
 }

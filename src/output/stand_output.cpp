@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 
+#include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 #include "state/species_catalogue.h"
@@ -41,18 +42,21 @@ void ModelState::StandOutput()
     SpeciesReals spba{};
     std::array<ClassCounts, kSpeciesSlots> spclass{};
 
-    std::fprintf(PrintFile, "\n");
-    std::fprintf(PrintFile, "\n");
-    std::fprintf(PrintFile, "\n Simulation year %d", kyr);
+    LineWriter print(PrintFile);
+    print.Add("\n");
+    print.Add("\n");
+    print.Add("\n Simulation year %d", kyr);
+    print.Write();
 
+    LineWriter row(TreeListFile);
     for (int it = 1; it <= ntrees; ++it) {
         const int sp = TreeSpec[it];
         const double d = dbh[it];
         if (rows) {
-            std::fprintf(TreeListFile, "\n %4d", kyr);
-            std::fprintf(TreeListFile, "\t %s", plotname.c_str());
-            std::fprintf(TreeListFile, "\t %4d", plotnum);
-            std::fprintf(TreeListFile, "\t %6.1lf", PlotArea);
+            row.Add("\n %4d", kyr);
+            row.Add("\t %s", plotname.c_str());
+            row.Add("\t %4d", plotnum);
+            row.Add("\t %6.1lf", PlotArea);
         }
         nall += 1;
         if (d >= 0.5) {
@@ -69,36 +73,40 @@ void ModelState::StandOutput()
         }
         const double H = (137 + HtB2[sp] * d - HtB3[sp] * HtShape[sp] * (d * d)) / 100;
         if (rows) {
-            std::fprintf(TreeListFile, "\t %4d", TreeID[it]);
-            std::fprintf(TreeListFile, "\t %4d", sp);
-            std::fprintf(TreeListFile, "\t %s", SpeciesNameFor(lang, sp, SpecCode[sp]));
-            std::fprintf(TreeListFile, "\t %6.1lf", d);
-            std::fprintf(TreeListFile, "\t %6.1lf", H);
-            std::fprintf(TreeListFile, "\t %6.2lf", CrownBase[it]);
-            std::fprintf(TreeListFile, "\t %6.2lf", CrownLength[it]);
-            std::fprintf(TreeListFile, "\t %6.2lf", CrownWidth[it]);
-            std::fprintf(TreeListFile, "\t %6.2lf", CrownLength[it] / H);
-            std::fprintf(TreeListFile, "\t %6.2lf", CrownWidth[it] * 0.5);
-            std::fprintf(TreeListFile, "\t %6.2lf", X_pos[it]);
-            std::fprintf(TreeListFile, "\t %6.2lf", Y_pos[it]);
+            row.Add("\t %4d", TreeID[it]);
+            row.Add("\t %4d", sp);
+            row.Add("\t %s", SpeciesNameFor(lang, sp, SpecCode[sp]));
+            row.Add("\t %6.1lf", d);
+            row.Add("\t %6.1lf", H);
+            row.Add("\t %6.2lf", CrownBase[it]);
+            row.Add("\t %6.2lf", CrownLength[it]);
+            row.Add("\t %6.2lf", CrownWidth[it]);
+            row.Add("\t %6.2lf", CrownLength[it] / H);
+            row.Add("\t %6.2lf", CrownWidth[it] * 0.5);
+            row.Add("\t %6.2lf", X_pos[it]);
+            row.Add("\t %6.2lf", Y_pos[it]);
+            row.Write();
         }
     }
 
     const double biomass = ntrees != 0 ? StandBiomass : 0;
     const double lai = ntrees != 0 ? StandLai : 0;
 
-    std::fprintf(PrintFile, "\n");
-    std::fprintf(PrintFile, "\n Aggregate statistics: ");
-    std::fprintf(PrintFile, "\n");
+    print.Add("\n");
+    print.Add("\n Aggregate statistics: ");
+    print.Add("\n");
     // The table head as it is printed, one literal a line.
     // clang-format off
-    std::fprintf(PrintFile, "\n Species                 Dbh distribution (number of stems/ha)                 Density Basal area  RIV2000");
-    std::fprintf(PrintFile, "\n --------+--------------------------------------------------------------------+-------+----------+--------+");
-    std::fprintf(PrintFile, "\n            >= < | >=  < | > < | >= < | >= < | >= < | >= < | >= < | >= < | >=           (m**2/ha)");
-    std::fprintf(PrintFile, "\n           0.5 1 |  1  9 | 9 20| 20 30| 30 40| 40 50| 50 60| 60 70| 70 80| 80 ");
-    std::fprintf(PrintFile, "\n         +-------+-------+-----+------+------+------+------+------+------+----+");
+    print.Add("\n Species                 Dbh distribution (number of stems/ha)                 Density Basal area  RIV2000");
+    print.Add("\n --------+--------------------------------------------------------------------+-------+----------+--------+");
+    print.Add("\n            >= < | >=  < | > < | >= < | >= < | >= < | >= < | >= < | >= < | >=           (m**2/ha)");
+    print.Add("\n           0.5 1 |  1  9 | 9 20| 20 30| 30 40| 40 50| 50 60| 60 70| 70 80| 80 ");
+    print.Add("\n         +-------+-------+-----+------+------+------+------+------+------+----+");
     // clang-format on
+    print.Write();
 
+    LineWriter sizes(SizeClassFile);
+    LineWriter basal(BasalAreaFile);
     for (int sp = 1; sp <= nspec; ++sp) {
         // Relative importance: mean of the density share among all stems (those below 0.5 cm
         // included) and the basal-area share among the counted stems; no basal area, no share.
@@ -117,32 +125,35 @@ void ModelState::StandOutput()
         const double baha = spba[sp] / PlotAreaHa;
         const char* name = SpeciesNameFor(lang, sp, SpecCode[sp]);
 
-        std::fprintf(PrintFile, "\n %6s", SpecCode[sp].c_str());
-        std::fprintf(PrintFile, "   ");
+        print.Add("\n %6s", SpecCode[sp].c_str());
+        print.Add("   ");
         if (rows) {
-            std::fprintf(SizeClassFile, "\n %6d", kyr);
-            std::fprintf(SizeClassFile, "\t %20s", plotname.c_str());
-            std::fprintf(SizeClassFile, "\t %6d", plotnum);
+            sizes.Add("\n %6d", kyr);
+            sizes.Add("\t %20s", plotname.c_str());
+            sizes.Add("\t %6d", plotnum);
             if (lang == 1) {
-                std::fprintf(SizeClassFile, " \t %26s", name);
+                sizes.Add(" \t %26s", name);
             } else {
-                std::fprintf(SizeClassFile, "\t %26s", name);
+                sizes.Add("\t %26s", name);
             }
-            std::fprintf(BasalAreaFile, "\n %d", kyr);
-            std::fprintf(BasalAreaFile, "\t %s", plotname.c_str());
-            std::fprintf(BasalAreaFile, "\t %d", plotnum);
-            std::fprintf(BasalAreaFile, "\t %26s", name);
+            basal.Add("\n %d", kyr);
+            basal.Add("\t %s", plotname.c_str());
+            basal.Add("\t %d", plotnum);
+            basal.Add("\t %26s", name);
         }
-        std::fprintf(PrintFile, "%7d", perha[1]);
-        std::fprintf(PrintFile, "%8d", perha[2]);
-        std::fprintf(PrintFile, "%6d", perha[3]);
-        for (int cls = 4; cls <= 9; ++cls) std::fprintf(PrintFile, "%7d", perha[cls]);
-        std::fprintf(PrintFile, "%5d", perha[10]);
-        std::fprintf(PrintFile, "%8.0lf %10.2lf %8.2lf", density, baha, riv);
+        print.Add("%7d", perha[1]);
+        print.Add("%8d", perha[2]);
+        print.Add("%6d", perha[3]);
+        for (int cls = 4; cls <= 9; ++cls) print.Add("%7d", perha[cls]);
+        print.Add("%5d", perha[10]);
+        print.Add("%8.0lf %10.2lf %8.2lf", density, baha, riv);
+        print.Write();
         if (rows) {
-            std::fprintf(SizeClassFile, "\t\t %6d", perha[1]);
-            for (int cls = 2; cls <= kClasses; ++cls) std::fprintf(SizeClassFile, "\t %6d", perha[cls]);
-            std::fprintf(BasalAreaFile, "\t %18.2lf", baha);
+            sizes.Add("\t\t %6d", perha[1]);
+            for (int cls = 2; cls <= kClasses; ++cls) sizes.Add("\t %6d", perha[cls]);
+            sizes.Write();
+            basal.Add("\t %18.2lf", baha);
+            basal.Write();
         }
     }
 
@@ -156,35 +167,38 @@ void ModelState::StandOutput()
     const double meandbh = nall > 0 ? dbhsum / nall : 0;
 
     // clang-format off
-    std::fprintf(PrintFile, "\n ----------------+-------+-----+------+------+------+------+------+------+----+-------+----------+--------+");
+    print.Add("\n ----------------+-------+-----+------+------+------+------+------+------+----+-------+----------+--------+");
     // clang-format on
-    std::fprintf(PrintFile, "\n");
-    std::fprintf(PrintFile, " Total    ");
-    std::fprintf(PrintFile, "%7.0lf", classtot[1]);
-    std::fprintf(PrintFile, "%8.0lf", classtot[2]);
-    std::fprintf(PrintFile, "%6.0lf", classtot[3]);
-    for (int cls = 4; cls <= 9; ++cls) std::fprintf(PrintFile, "%7.0lf", classtot[cls]);
-    std::fprintf(PrintFile, "%5.0lf", classtot[10]);
-    std::fprintf(PrintFile, "%8.0lf", counteddensity);
-    std::fprintf(PrintFile, "%11.2lf", totbaha);
+    print.Add("\n");
+    print.Add(" Total    ");
+    print.Add("%7.0lf", classtot[1]);
+    print.Add("%8.0lf", classtot[2]);
+    print.Add("%6.0lf", classtot[3]);
+    for (int cls = 4; cls <= 9; ++cls) print.Add("%7.0lf", classtot[cls]);
+    print.Add("%5.0lf", classtot[10]);
+    print.Add("%8.0lf", counteddensity);
+    print.Add("%11.2lf", totbaha);
+    print.Write();
 
     if (rows) {
-        std::fprintf(SizeClassFile, "\n %6d", kyr);
-        std::fprintf(SizeClassFile, "\t %20s", plotname.c_str());
-        std::fprintf(SizeClassFile, "\t %6d", plotnum);
-        std::fprintf(SizeClassFile, "\t                              Total");
-        std::fprintf(SizeClassFile, "\t\t %6.0lf", classtot[1]);
-        for (int cls = 2; cls <= kClasses; ++cls) std::fprintf(SizeClassFile, "\t %6.0lf", classtot[cls]);
+        sizes.Add("\n %6d", kyr);
+        sizes.Add("\t %20s", plotname.c_str());
+        sizes.Add("\t %6d", plotnum);
+        sizes.Add("\t                              Total");
+        sizes.Add("\t\t %6.0lf", classtot[1]);
+        for (int cls = 2; cls <= kClasses; ++cls) sizes.Add("\t %6.0lf", classtot[cls]);
+        sizes.Write();
     }
 
-    std::fprintf(PrintFile, "\n");
-    std::fprintf(PrintFile, "\n Stand estimates:");
-    std::fprintf(PrintFile, "\n");
-    std::fprintf(PrintFile, " Density for all stems (including less than 0.5 cm in dbh): %8.0lf", alldensity);
-    std::fprintf(PrintFile, "/ha");
-    std::fprintf(PrintFile, "\n");
-    std::fprintf(PrintFile, " Mean dbh: %8.2lf", meandbh);
-    std::fprintf(PrintFile, "cm     Total woody biomass %9.3lf", woodha);
-    std::fprintf(PrintFile, " MG/ha      Leaf-area index: %7.3lf", laiplot);
+    print.Add("\n");
+    print.Add("\n Stand estimates:");
+    print.Add("\n");
+    print.Add(" Density for all stems (including less than 0.5 cm in dbh): %8.0lf", alldensity);
+    print.Add("/ha");
+    print.Add("\n");
+    print.Add(" Mean dbh: %8.2lf", meandbh);
+    print.Add("cm     Total woody biomass %9.3lf", woodha);
+    print.Add(" MG/ha      Leaf-area index: %7.3lf", laiplot);
+    print.Write();
     if (observer) observer->StandOutputDone(*this);
 }

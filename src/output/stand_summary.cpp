@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "output/line_writer.h"
 #include "state/model_state.h"
 
 namespace {
@@ -44,18 +45,20 @@ void ModelState::StandSummary()
         woodha = StandBiomass / 1000 / PlotAreaHa;
     }
 
+    LineWriter punch(PunchFile);
     // clang-format off
-    std::fprintf(PunchFile, "\n kyr,TotalStandDensity_ha,TotBasAreaHa,TotWoodBiomHa,CumLai %4d %10.2lf %7.2lf %7.2lf %6.2lf", kyr, density, totba, woodha, StandLai);
+    punch.Add("\n kyr,TotalStandDensity_ha,TotBasAreaHa,TotWoodBiomHa,CumLai %4d %10.2lf %7.2lf %7.2lf %6.2lf", kyr, density, totba, woodha, StandLai);
     // clang-format on
-    std::fprintf(PunchFile, "\n     ");
-    for (int cls = 1; cls <= kClasses; ++cls) std::fprintf(PunchFile, "%7.1lf", classes[cls]);
-    std::fprintf(PunchFile, "\n     ");
+    punch.Add("\n     ");
+    for (int cls = 1; cls <= kClasses; ++cls) punch.Add("%7.1lf", classes[cls]);
+    punch.Add("\n     ");
     int perline = 0;
     for (int sp = 1; sp <= nspec; ++sp) {
-        std::fprintf(PunchFile, "%6.2lf", spba[sp]);
+        punch.Add("%6.2lf", spba[sp]);
         if (++perline == 10) {  // ten values to a line
-            std::fprintf(PunchFile, "\n     ");
+            punch.Add("\n     ");
             perline = 0;
         }
     }
+    punch.Write();
 }

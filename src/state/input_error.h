@@ -22,3 +22,6 @@ std::string FieldSentence(const std::string& field, const std::string& rule, con
 
 // The token as it is shown in messages (see FieldSentence).
 std::string ShownToken(const std::string& token);
+
+// A message piece formatted as printf would write it, of any length.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

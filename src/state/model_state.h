@@ -1,8 +1,10 @@
 // The one record of a simulated run: run control, plot and site, species table, tree list,
 // climate, light profile, random stream and the open reports. Every yearly step is a routine
 // without arguments on this record. Tables are 1-based as the formulas are written; slot 0
-// exists, is never filled and stays 0. Create it with std::make_unique<ModelState>() (it is
-// tens of megabytes; value-initialisation zero-fills it).
+// exists, is never filled and stays 0. Create it with std::make_unique<ModelState>() (about
+// 2 MB, zero-filled by value-initialisation); the crown-slice tables are the only ones sized
+// for the plot: Canopy fits them to the record's nmax trees. A record holds no global state, so
+// any number of them can run side by side, one per thread.
 #pragma once
 
 #include <array>
@@ -11,8 +13,15 @@
 #include <cstdio>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "state/thin_outcome.h"
+
+#include "climate/climate_series.h"
+#include "state/slice_table.h"
 
 class RunObserver;
 
@@ -33,8 +42,7 @@ using TreeReals = std::array<double, kTreeSlots>;
 using TreeInts = std::array<int, kTreeSlots>;
 using LayerReals = std::array<double, kLayerSlots>;
 using MonthReals = std::array<double, kMonthSlots>;
-// Slice table: row h = 1..225 (slice counted from the crown top), column = tree 1..10000.
-using SliceTable = std::array<std::array<double, kTreeSlots>, kLayerSlots>;
+static_assert(SliceTable::kRows == kLayerSlots, "a slice row for every profile layer");
 
 // A real count or index truncated toward zero, limited to the range of int (NaN gives 0), so
 // that an absurd value can never overflow the conversion.
@@ -51,6 +59,9 @@ public:
     // ---- The yearly steps and the plot reader, one file each ----
     void ReadPlot();       // driver/run_file_reader.cpp and driver/plot_setup.cpp
     void Climate();        // climate/climate.cpp
+    // The monthly means of the year kyr under the run's trends (climate/climate.cpp).
+    MonthReals TrendTempMeans() const;
+    MonthReals TrendRainMeans() const;
     void Mortality();      // dynamics/mortality.cpp
     void CompactTrees();   // dynamics/mortality.cpp; also used by Thinning
     void Growth();         // dynamics/growth.cpp
@@ -123,10 +134,16 @@ public:
     MonthReals RainMean{};  ///< mean monthly precipitation, cm
     MonthReals RainSD{};    ///< its standard deviation, cm
 
-    // ---- The year's monthly weather as drawn from the normals, before the frozen-month and
-    //      negative-precipitation rules; written by Climate() every year ----
+    // ---- The year's monthly weather as drawn from the normals, or as the series gives it,
+    //      before the frozen-month and negative-precipitation rules; written by Climate() ----
     MonthReals DrawnTemp{};      ///< degrees C
     MonthReals DrawnRain{};      ///< cm
+
+    // ---- Weather series and trends of the run; set by the front end before the run ----
+    ClimateSeries climateSeries;  ///< months given instead of drawn (none: every month drawn)
+    ClimateTrend climateTrend;    ///< trends of the drawn months' means (0: the normals)
+    int recordNumber = 0;         ///< position of the current record in the run file, from 1
+    long long seriesMonthsUsed = 0;  ///< months the series gave so far; written by Climate()
 
     // ---- Climate state carried between years; written by Climate() ----
     double SoilWater = 0;        ///< water in the soil bucket, cm; FieldCap at the start of year 1
@@ -196,8 +213,9 @@ public:
     LayerReals AvailLight{};        ///< light reaching each layer, share of full sun; -99 below ground
     double StandBiomass = 0;        ///< summed woody biomass, kg on the plot
     double StandLai = 0;            ///< stand leaf-area index
-    SliceTable SliceHt{};           ///< height of slice h of tree t, m
-    SliceTable SliceLeafArea{};     ///< leaf area of slice h of tree t, m2
+    SliceTable SliceHt;             ///< height of slice h of tree t, m
+    SliceTable SliceLeafArea;       ///< leaf area of slice h of tree t, m2
+    TreeInts SliceCount{};          ///< slices of tree t written by the last call, rows 1..count
 
     // ---- Random stream state (reset to 21942 / 0 for every record, except the normal spare) ----
     int idum = 0;                   ///< state of the congruential generator
@@ -242,4 +260,16 @@ public:
     // ---- Console and the input that answers its prompts ----
     std::ostream* console = nullptr;  ///< console lines; nothing is written when null
     std::istream* input = nullptr;    ///< lines typed at a prompt (Thinning's wait)
+
+    // ---- The intervention file as read once before the run: set by the command line (unset in
+    //      the protocol), read by Thinning; lifetime run ----
+    // When set, Thinning reads this copy instead of opening ThinFileName, and a species name
+    // written in UTF-8 matches like its ISO 8859-1 form.
+    std::optional<std::string> ThinFileText;
+
+    // ---- Written by Thinning, read by the command line after the run; lifetime run ----
+    std::vector<EmptyThinning> emptyThinnings;  ///< records of the run's language that removed nothing
+
+    // ---- Written by ReadPlot, read by the run driver; lifetime record ----
+    bool noRecordLeft = false;  ///< only white space was left where the record would begin
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "canopy/canopy_parts.h"
@@ -52,26 +53,24 @@ TEST(Canopy, CutsAHalfMetreCrownIntoThreeSlices)
     st.HtShape[2] = 1;
     st.HtB3[2] = 1000;
     AddTree(st, 2, 1, 0.5, 1);  // below 1 m on its curve, so taken as 1 m tall
-    st.SliceHt[4][2] = 9.8;     // left over from an earlier call
-    st.SliceLeafArea[4][2] = 5;
+    st.SliceHt.Fit(2);
+    st.SliceLeafArea.Fit(2);
+    st.SliceHt[4][2] = 9.8;     // left over from an earlier call: below the tree's slices,
+    st.SliceLeafArea[4][2] = 5;  // so never read
     st.SliceHt[200][1] = 7;
     st.SliceLeafArea[200][1] = 3;
     st.Canopy();
 
     const double A = 13.94544448;  // leaf area of the 8 cm tree of species 1
+    EXPECT_EQ(st.SliceCount[1], 3);
     EXPECT_DOUBLE_EQ(st.SliceHt[1][1], 9.8);
     EXPECT_DOUBLE_EQ(st.SliceHt[2][1], 9.6);
     EXPECT_EQ(st.SliceHt[3][1], 9.5);  // the last slice sits on the crown base
     EXPECT_NEAR(st.SliceLeafArea[1][1], 8.590237502, 1e-8);   // A F(0.4)
     EXPECT_NEAR(st.SliceLeafArea[2][1], 5.156434652, 1e-8);   // A (F(0.8) - F(0.4))
     EXPECT_NEAR(st.SliceLeafArea[3][1], 0.1842816119, 1e-8);  // A (F(1) - F(0.8))
+    EXPECT_EQ(st.SliceCount[2], 3);
     EXPECT_EQ(st.SliceHt[3][2], 0.5);
-    for (int h : {4, 200}) {
-        EXPECT_EQ(st.SliceHt[h][1], 0);
-        EXPECT_EQ(st.SliceLeafArea[h][1], 0);
-        EXPECT_EQ(st.SliceHt[h][2], 0);
-        EXPECT_EQ(st.SliceLeafArea[h][2], 0);
-    }
     EXPECT_DOUBLE_EQ(st.CrownLength[1], 0.5);
     EXPECT_EQ(st.CrownLength[2], 0.5);
 
@@ -279,5 +278,73 @@ TEST(FertilityFactors, FollowTheSoilsShareOfTheDemand)
         EXPECT_NEAR(f[1], c.f1, 1e-12);
         EXPECT_NEAR(f[2], c.f2, 1e-12);
         EXPECT_NEAR(f[3], c.f3, 1e-12);
+    }
+}
+
+TEST(Canopy, FitsTheSliceTablesToTheRecordsRoomForTrees)
+{
+    struct Case { int nmax, ntrees, columns; };
+    const Case cases[] = {
+        {400, 3, 400},        // a 400 m2 plot: room for its nmax trees only
+        {0, 3, 3},            // no room recorded: the trees on the plot
+        {20000, 3, 10000},    // beyond the tree table (a record the run refuses): the table
+        {10000, 10000, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nmax);
+        auto plot = CanopyPlot();
+        ModelState& st = **plot;
+        st.nmax = c.nmax;
+        for (int i = 1; i <= c.ntrees; ++i) AddTree(st, 1 + i % 5, 8, 9, 3);
+        st.Canopy();
+        EXPECT_EQ(st.SliceHt.Trees(), c.columns);
+        EXPECT_EQ(st.SliceLeafArea.Trees(), c.columns);
+        const int last = st.SliceCount[c.ntrees];  // a 1 m crown: five or six slices
+        EXPECT_GE(last, 5);
+        EXPECT_EQ(st.SliceHt[last][c.ntrees], 9);  // the last one on the crown base
+    }
+}
+
+TEST(Canopy, LightProfileMatchesThePlainRuleBitForBit)
+{
+    // The plain rule: every layer's light computed afresh from the leaf area above it, then
+    // replaced by -99 at or below the ground. Stands of short and tall trees, with gaps between
+    // crowns (layers without leaves) and plots of several sizes.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        auto plot = CanopyPlot();
+        ModelState& st = **plot;
+        st.idum = 500 + round;
+        st.PlotArea = st.SampleArea = round % 2 ? 400 : 37.5;
+        const int n = 5 + 40 * round;
+        for (int i = 0; i < n; ++i) {
+            const double D = i % 4 == 0 ? 30 + st.ran2() * 20 : 1 + st.ran2() * 10;
+            const double H = (107.875 * D + 137 - D * D) / 100;
+            AddTree(st, 1 + i % 5, D, H * (0.3 + 0.6 * st.ran2()), 3);
+        }
+        st.Canopy();
+        LayerReals ht{}, light{}, cum{};
+        cum[kLayers] = st.LayerLeafArea[kLayers];
+        light[kLayers] = 1;
+        ht[kLayers] = st.LayerHt[kLayers];
+        for (int k = kLayers; k >= 2; --k) {
+            cum[k - 1] = st.LayerLeafArea[k - 1] + cum[k];
+            light[k - 1] = std::exp(-(cum[k] * st.ExtCoef / st.SampleArea));
+            ht[k - 1] = ht[k] - st.LayerStep;
+            if (ht[k - 1] <= 0) {
+                ht[k - 1] = -99;
+                light[k - 1] = -99;
+            }
+        }
+        int leafless = 0;
+        for (int k = 1; k <= kLayers; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(std::memcmp(&light[k], &st.AvailLight[k], sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(&ht[k], &st.LayerHt[k], sizeof(double)), 0);
+            leafless += st.LayerLeafArea[k] == 0 && ht[k] > 0;
+        }
+        const double lai = cum[1] / st.SampleArea;
+        EXPECT_EQ(std::memcmp(&lai, &st.StandLai, sizeof(double)), 0);
+        EXPECT_GT(leafless, 0);
     }
 }

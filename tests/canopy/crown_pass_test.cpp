@@ -1,6 +1,6 @@
 // The program's per-tree canopy pass against the plain rule it speeds up: each slice's shares
-// computed afresh from its two depths, on random crowns of every kind (short, long, raised,
-// degenerate), compared bit for bit.
+// computed afresh from its two depths by the written formula, on random crowns of every kind
+// (short, long, raised, of no length), compared bit for bit; and the leaf share itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,8 +25,29 @@ bool SameValue(double a, double b)
 
 struct Expected {
     double CrownBase, CrownWidth, CrownLength;
+    int SliceCount;
     std::array<double, kLayerSlots> SliceHt{}, SliceLeafArea{};
 };
+
+// The share of the leaf area above relative depth x as written: F(x) = 1 - exp(coef x^power),
+// 0 at a finite depth below 0 and at a depth that is not a number, -99 without a profile.
+double PlainShare(int s, double x)
+{
+    double power = 0;
+    double coef = 0;
+    if ((s >= 1 && s <= 11) || (s >= 13 && s <= 20) || (s >= 22 && s <= 27)) {
+        power = 2.151;
+        coef = -6.8694;
+    } else if (s == 12 || s == 21) {
+        power = 3.5629;
+        coef = -4.6277;
+    } else {
+        return -99;
+    }
+    if (std::isnan(x)) return 0;
+    if (x < 0 && std::isfinite(x)) return 0;
+    return 1 - std::exp(coef * std::pow(x, power));
+}
 
 // One tree of the pass, step by step as the rule reads.
 Expected LiteralTree(const ModelState& st, int i, bool raise)
@@ -66,16 +87,18 @@ Expected LiteralTree(const ModelState& st, int i, bool raise)
         e.CrownLength = CL;
     }
     double z = H;
+    e.SliceCount = kLayers;
     for (int h = 1; h <= kLayers; ++h) {
         z = z - step;
         if (z >= e.CrownBase) {
-            e.SliceLeafArea[h] = A * CrownLeafFraction(s, (H - z) / CL) - A * CrownLeafFraction(s, (H - (z + step)) / CL);
+            e.SliceLeafArea[h] = A * PlainShare(s, (H - z) / CL) - A * PlainShare(s, (H - (z + step)) / CL);
             e.SliceHt[h] = z;
             continue;
         }
         const double t = e.CrownBase + (step - (e.CrownBase - z));
-        e.SliceLeafArea[h] = A * CrownLeafFraction(s, 1) - A * CrownLeafFraction(s, (H - t) / CL);
+        e.SliceLeafArea[h] = A * PlainShare(s, 1) - A * PlainShare(s, (H - t) / CL);
         e.SliceHt[h] = e.CrownBase;
+        e.SliceCount = h;
         break;
     }
     return e;
@@ -129,19 +152,80 @@ TEST(CrownPass, SlicesEveryCrownAsThePlainRuleBitForBit)
 
         CanopyWork work;
         CrownPass(st, work);
-        int deep = 0;
+        int deep = 0, noLength = 0;
         for (int i = 1; i <= st.ntrees; ++i) {
             SCOPED_TRACE(i);
             const Expected& e = expected[i];
             EXPECT_TRUE(SameValue(st.CrownBase[i], e.CrownBase));
             EXPECT_TRUE(SameValue(st.CrownWidth[i], e.CrownWidth));
             EXPECT_TRUE(SameValue(st.CrownLength[i], e.CrownLength));
-            for (int h = 1; h <= kLayers; ++h) {
+            ASSERT_EQ(st.SliceCount[i], e.SliceCount);
+            for (int h = 1; h <= e.SliceCount; ++h) {
                 ASSERT_TRUE(SameValue(st.SliceHt[h][i], e.SliceHt[h])) << "slice " << h;
                 ASSERT_TRUE(SameValue(st.SliceLeafArea[h][i], e.SliceLeafArea[h])) << "slice " << h;
+                ASSERT_TRUE(std::isfinite(e.SliceLeafArea[h])) << "slice " << h;
             }
             deep += e.SliceHt[kLayers] != 0;
+            noLength += e.CrownLength == 0;
         }
-        EXPECT_GT(deep, 0);  // some crowns ran past the 225th slice
+        EXPECT_GT(deep, 0);      // some crowns ran past the 225th slice
+        if (!dark) {
+            EXPECT_GT(noLength, 0);  // and some had no length at all (a raise lengthens them)
+        }
     }
+}
+
+TEST(CrownPass, GivesACrownOfNoLengthAllItsLeafAreaInItsOneSlice)
+{
+    // A crown base at the top: the one slice's top lies at depth 0 / 0, whose share is 0, so the
+    // slice holds A F(1), the crown's whole share, at the crown base.
+    auto plot = MakeTestPlot();
+    ModelState& st = **plot;
+    st.HtB2[8] = 2 * (3300 - 137) / 100.0;
+    st.HtB3[8] = (3300 - 137) / (100.0 * 100.0);
+    st.HtShape[8] = 1;
+    st.GrowthRate[8] = 130;
+    st.LightClass[8] = 1;
+    st.AvailLight.fill(1);
+    st.ntrees = 1;
+    st.TreeSpec[1] = 8;
+    st.dbh[1] = 30;
+    const double H = (st.HtB2[8] * 30 + 137 - st.HtB3[8] * (30 * 30)) / 100;
+    st.CrownBase[1] = H;
+    CanopyWork work;
+    CrownPass(st, work);
+    const double A = TreeLeafArea(8, 30, H, 0, 0);
+    EXPECT_EQ(st.SliceCount[1], 1);
+    EXPECT_EQ(st.SliceHt[1][1], H);
+    EXPECT_TRUE(SameValue(st.SliceLeafArea[1][1], A * PlainShare(8, 1) - A * 0));
+    EXPECT_GT(st.SliceLeafArea[1][1], 0.99 * A);
+}
+
+TEST(LeafShare, IsTheWrittenFormulaBitForBit)
+{
+    // Depths of every kind: the top, the base, inside, outside, a hair off 0, and not numbers.
+    std::vector<double> depths = {0.0, -0.0, 1.0, 0.5, 1e-300, -1e-300, 4.9e-324, -4.9e-324, 2.0, 1e300,
+                                  -1.0, -1e300, INFINITY, -INFINITY, NAN, -NAN};
+    std::uint64_t u = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        u = u * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double x = static_cast<double>(u >> 11) / 9007199254740992.0;  // 0 <= x < 1
+        depths.push_back(i % 10 == 0 ? std::nextafter(x, -1.0) : i % 10 == 1 ? x * 1.5 - 0.25 : x);
+    }
+    for (int s : {0, 1, 8, 12, 21, 26, 27, 28, 30, 37, 49}) {
+        CrownProfile profile;
+        const bool shaped = CrownProfileOf(s, profile);
+        for (double x : depths) {
+            SCOPED_TRACE(s);
+            SCOPED_TRACE(x);
+            ASSERT_TRUE(SameValue(CrownLeafFraction(s, x), PlainShare(s, x)));
+            if (shaped) {
+                ASSERT_TRUE(SameValue(LeafShareAbove(profile, x), PlainShare(s, x)));
+            }
+        }
+        EXPECT_EQ(shaped, PlainShare(s, 0.5) != -99);
+    }
+    EXPECT_EQ(CrownLeafFraction(8, NAN), 0);  // a crown of no length: nothing above its top
+    EXPECT_EQ(CrownLeafFraction(8, -INFINITY), 1);
+    EXPECT_EQ(CrownLeafFraction(8, INFINITY), 1);
 }

@@ -1,7 +1,9 @@
 // The program's binning of crown slices into layers against the plain rule it speeds up: every
-// visited layer compares every slice cell, rows 225 down to 1 and trees 1..ntrees.
+// visited layer compares every slice cell, rows 225 down to 1 and trees 1..ntrees, in tables
+// cleared beforehand. The program reads only each tree's own slices, whatever lies below them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -35,9 +37,12 @@ struct Stand {
 
 // Fills the slice tables of `st` with a stand drawn from its stream: heights between `shortest`
 // and `tallest`, crowns cut into 0.2 m slices from the top, and in every third tree a few slices
-// moved onto the exact edges of the layer windows (or just above them).
+// moved onto the exact edges of the layer windows (or just above them). The tables are fitted
+// (and so cleared) first; each tree's slice count is set.
 void FillStand(ModelState& st, const Stand& stand)
 {
+    st.SliceHt.Fit(stand.ntrees);
+    st.SliceLeafArea.Fit(stand.ntrees);
     const double step = 0.2;
     std::array<double, kLayers> lower{}, upper{};
     double d = stand.tallest;
@@ -53,18 +58,21 @@ void FillStand(ModelState& st, const Stand& stand)
         if (t == 2) H = stand.shortest;
         const double base = st.ran2() * H;
         double z = H;
-        for (int h = 1; h <= kLayers; ++h) {
+        int h = 1;
+        for (; h <= kLayers; ++h) {
             z = z - step;
             st.SliceLeafArea[h][t] = t % 7 == 0 ? 0 : st.ran2();
             st.SliceHt[h][t] = z >= base ? z : base;
             if (z < base) break;
         }
+        st.SliceCount[t] = std::min(h, kLayers);
         if (t % 3 == 0) {
-            for (int h = 1; h <= 8; ++h) {
+            st.SliceCount[t] = std::max(st.SliceCount[t], 8);
+            for (int r = 1; r <= 8; ++r) {
                 const int j = static_cast<int>(st.ran2() * kLayers);
-                const double y = h % 2 ? lower[j] : upper[j];
-                st.SliceHt[h][t] = h % 4 == 3 ? std::nextafter(y, 100.0) : y;
-                st.SliceLeafArea[h][t] = 0.5 + h;
+                const double y = r % 2 ? lower[j] : upper[j];
+                st.SliceHt[r][t] = r % 4 == 3 ? std::nextafter(y, 100.0) : y;
+                st.SliceLeafArea[r][t] = 0.5 + r;
             }
         }
     }
@@ -107,9 +115,18 @@ TEST(LayerBinning, MatchesThePlainRuleBitForBit)
                 inNone += n == 0;
             }
         }
-        LayerReals fast{}, plain{};
-        BinLayerLeafArea(st.SliceHt, st.SliceLeafArea, stand.ntrees, stand.tallest, stand.shortest, 0.2, fast);
+        LayerReals plain{};
         LiteralBinning(st.SliceHt, st.SliceLeafArea, stand.ntrees, stand.tallest, stand.shortest, 0.2, plain);
+        // Left-overs below each tree's slices (an earlier, deeper crown) are never read.
+        for (int t = 1; t <= stand.ntrees; ++t) {
+            for (int h = st.SliceCount[t] + 1; h <= kLayers; ++h) {
+                st.SliceHt[h][t] = stand.shortest + (h % 9) * 0.37;
+                st.SliceLeafArea[h][t] = 1e6;
+            }
+        }
+        LayerReals fast{};
+        BinLayerLeafArea(st.SliceHt, st.SliceLeafArea, st.SliceCount, stand.ntrees, stand.tallest, stand.shortest,
+                         0.2, fast);
         int filled = 0;
         for (int k = 0; k <= kLayers; ++k) {
             SCOPED_TRACE(k);

@@ -263,8 +263,8 @@ TEST(CommandLine, CheckReadsEveryBlockOfTheInterventionFile)
          "line 2: the block of plot 9, year 5 must end with 'zzz', found the end of the file"},
         {"A 2 0 Beech 20 1 0 0 0 zzz\nB 9 5 Beech 20 1 0 10 5e\nzzz\n", "line 2: upper must be a number, found '5e'"},
         {"A 2 0 Beech 20 1 0 0 0 Sugar_mapel 20 1 0 0 0 zzz\n",
-         "the species name 'Sugar_mapel' (block of plot 2, year 0) is neither an English nor a French name of the "
-         "species catalogue"},
+         "line 1: the species name 'Sugar_mapel' (block of plot 2, year 0) is neither an English nor a French name "
+         "of the species catalogue"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);

@@ -31,7 +31,7 @@ struct ProgramRun {
 
 // Runs the program in a fresh work directory (its parent holds the language file) on the run
 // file `runText` and, unless `thinText` is null, the intervention file thin.txt.
-ProgramRun RunOn(const std::string& runText, const char* thinText)
+ProgramRun RunOn(const std::string& runText, const char* thinText, const std::string& lineEnd = "\n")
 {
     ProgramRun run;
     const std::string root = MakeScratchDir();
@@ -39,9 +39,13 @@ ProgramRun RunOn(const std::string& runText, const char* thinText)
     std::filesystem::create_directories(run.dir);
     std::ofstream(root + "/$Language_TERVALO.txt") << "English\n";
     std::ofstream(run.dir + "/in.run", std::ios::binary) << runText;
-    if (thinText != nullptr) std::ofstream(run.dir + "/thin.txt") << thinText;
-    std::ofstream(run.dir + "/stdin.txt") << "in.run\ntrees.txt\nbasal.txt\nsizes.txt\nplots.txt\nnotes.txt\n"
-                                          << (thinText != nullptr ? "thin.txt" : "######") << "\n";
+    if (thinText != nullptr) std::ofstream(run.dir + "/thin.txt", std::ios::binary) << thinText;
+    std::ofstream stdinText(run.dir + "/stdin.txt", std::ios::binary);
+    for (const char* name : {"in.run", "trees.txt", "basal.txt", "sizes.txt", "plots.txt", "notes.txt"}) {
+        stdinText << name << lineEnd;
+    }
+    stdinText << (thinText != nullptr ? "thin.txt" : "######") << lineEnd;
+    stdinText.close();
 
     const pid_t pid = StartProgramIn(run.dir);
     run.status = WaitForProgram(pid);
@@ -137,6 +141,20 @@ TEST(BadInput, RunFileStopsTheRunWithOneLineTheEndMessageAndStatusOne)
         {"50 species", species(50),
          "\n Error in run file, line 81: SpecNum must be -999: a record holds at most 49 species, found '50'",
          species(49)},
+        {"height curve reaching 0 m", ReplaceToken(ReplaceToken(ReplaceToken(second, 11, 4, "8"), 11, 5, "274"), 11, 6, "3"),
+         "\n Error in run file, line 32: the height curve of species 1 (BOJ) must stay above 0 m up to DbhMax, found "
+         "a height of 0 m at 8 cm (HtMax 274, HtShape 3): give a smaller HtShape or a larger HtMax", ""},
+        {"tree below 0 m on its curve", ReplaceToken(second, 16, 4, "130"),
+         "\n Error in run file, line 37: tree 12 (BOJ, 130 cm) must have a height above 0 m on the curve of its "
+         "species, found -7.16306 m: give it a dbh of at most DbhMax (60 cm)", ""},
+        {"lowest sun", ReplaceToken(second, 4, 2, "1e-320"),
+         "\n Error in run file, line 25: SolarAngle must be an angle in radians from 0.000001 up to but excluding "
+         "pi/2, found '1e-320'", ""},
+        {"highest shadow", ReplaceToken(second, 4, 5, "1e308"),
+         "\n Error in run file, line 25: ShadowHt must be a height from 0 to 1000000000 m, found '1e308'", ""},
+        {"largest dbh", ReplaceToken(second, 16, 4, "1e308"),
+         "\n Error in run file, line 37: dbh must be a diameter from 0.1 to 10000 cm (a negative one closes the "
+         "tree list), found '1e308'", ""},
         {"more trees than nmax", trees(101),
          "\n Error in run file, line 136: the tree list must hold at most 100 initial trees on this plot (nmax), "
          "found tree 101 (TreeID 101)",
@@ -161,16 +179,22 @@ TEST(BadInput, RunFileStopsTheRunWithOneLineTheEndMessageAndStatusOne)
     }
 }
 
-// An empty run file or one of white space only holds no record: the run ends normally.
-TEST(BadInput, EmptyRunFileEndsTheRunNormally)
+// An empty run file or one of white space only holds no plot record: an error, with the end
+// message and status 1; white space after a record still ends the run normally.
+TEST(BadInput, RunFileWithoutAnyRecordIsAnError)
 {
-    for (const char* text : {"", " \n\t\n"}) {
+    for (const char* text : {"", " \n\t\n", "\xEF\xBB\xBF\n \n"}) {
         SCOPED_TRACE(text);
         const ProgramRun run = RunOn(text, nullptr);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_TRUE(EndsWith(run.console, "\n Intervention file: ######" + std::string(kEnd))) << run.console;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(EndsWith(run.console, "\n Intervention file: ######\n Error in run file: it holds no plot record" +
+                                              std::string(kEnd)))
+            << run.console;
         EXPECT_EQ(run.file("plots.txt"), "");
     }
+    const ProgramRun trailing = RunOn(FirstRecord() + "\n  \n\t", nullptr);
+    EXPECT_EQ(trailing.status, 0) << trailing.console;
+    EXPECT_EQ(trailing.file("plots.txt"), "Small_stand          7 5 1\n");
 }
 
 // A bare-ground plot thinned from year 1 on: the first intervention is read at the end of year
@@ -238,4 +262,58 @@ TEST(BadInput, ATreeThrownBelowZeroStopsTheRunBeforeAnyReportShowsIt)
     // The same tree a little smaller, above DbhMax but clear of that diameter, shrinks slowly.
     const ProgramRun shrinking = RunOn(ReplaceToken(SmallRecord(), 16, 4, "85"), nullptr);
     EXPECT_EQ(shrinking.status, 0) << shrinking.console;
+}
+
+// A byte-order mark at the start of the run file or of the intervention file is not part of
+// the plot name or of the first label, and file names typed with CR LF line ends are the
+// names alone: the run writes the same files as without them.
+TEST(BadInput, ByteOrderMarkAndCarriageReturnsAreNotPartOfNames)
+{
+    const char* const thin = "Cut 7 1\nYellow_birch 50 0 0 0 0\nzzz\n";
+    const ProgramRun plain = RunOn(SmallRecord(), thin);
+    ASSERT_EQ(plain.status, 0) << plain.console;
+    ASSERT_NE(plain.console.find("\n Thinning: Cut 7 1 \n"), std::string::npos) << plain.console;
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string run;
+        std::string thin;
+        const char* lineEnd;
+    };
+    const Case cases[] = {
+        {"mark before the run file", bom + SmallRecord(), thin, "\n"},
+        {"mark on a line of its own", bom + "\n" + SmallRecord(), thin, "\n"},
+        {"mark before the intervention file", SmallRecord(), bom + thin, "\n"},
+        {"names typed with CR LF", SmallRecord(), thin, "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramRun run = RunOn(c.run, c.thin.c_str(), c.lineEnd);
+        EXPECT_EQ(run.status, 0) << run.console;
+        EXPECT_NE(run.console.find("\n Thinning: Cut 7 1 \n"), std::string::npos) << run.console;
+        for (const char* name : kFiles) {
+            SCOPED_TRACE(name);
+            // Echo.txt's first line after a mark on its own line is the same: line ends are
+            // not echoed.
+            EXPECT_EQ(run.file(name), plain.file(name));
+        }
+    }
+}
+
+// An intervention file that is a directory cannot be opened: the protocol says so at every
+// call and waits for a line, as for a missing file; the plot is not thinned.
+TEST(BadInput, InterventionFileThatIsADirectoryIsNotRead)
+{
+    const ProgramRun unthinned = RunOn(SmallRecord(), nullptr);
+    const std::string root = MakeScratchDir();
+    const std::string dir = root + "/work";
+    std::filesystem::create_directories(dir + "/thin.txt");
+    std::ofstream(root + "/$Language_TERVALO.txt") << "English\n";
+    std::ofstream(dir + "/in.run") << SmallRecord();
+    std::ofstream(dir + "/stdin.txt") << "in.run\ntrees.txt\nbasal.txt\nsizes.txt\nplots.txt\nnotes.txt\nthin.txt\n";
+    const int status = WaitForProgram(StartProgramIn(dir));
+    EXPECT_EQ(status, 0);
+    const std::string console = ReadFileText(dir + "/console.txt");
+    EXPECT_NE(console.find("\n Problem to open the file (Thinning.txt)."), std::string::npos) << console;
+    EXPECT_EQ(ReadFileText(dir + "/trees.txt"), unthinned.file("trees.txt"));
 }

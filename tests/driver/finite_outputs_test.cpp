@@ -121,7 +121,7 @@ TEST(FiniteOutputs, ExtremeSpeciesParameters)
         {{11, 7, "500"}, {11, 5, "137.001"}},             // fastest growth on the flattest curve
         {{11, 7, "500"}, {12, 7, "500"}, {13, 7, "500"}},
         {{11, 5, "20000"}, {11, 6, "0"}},                 // tallest trees, straight height curve
-        {{11, 6, "10"}},
+        {{11, 6, "2.05"}},                                // the steepest curve BOJ keeps above 0 m
         {{11, 4, "1000"}, {12, 4, "1000"}},
         {{13, 4, "9.67"}},                                // EPB's tree at 1.5 times its DbhMax
         {{15, 4, "0.1"}, {16, 4, "90"}},                  // the thinnest tree and the widest BOJ
@@ -153,7 +153,7 @@ TEST(FiniteOutputs, ExtremeSpeciesParameters)
     struct Corner { const char* DbhMax; const char* HtMax; const char* HtShape; const char* GrowthRate; };
     const Corner corners[] = {
         {"3", "137.001", "1", "500"},  {"3", "20000", "1", "500"},  {"1000", "20000", "0", "500"},
-        {"1000", "137.001", "10", "500"}, {"60", "2500", "1", "170"}, {"3", "500", "10", "500"},
+        {"1000", "137.001", "10", "500"}, {"60", "2500", "1", "170"}, {"3", "500", "1.3", "500"},
     };
     for (const Corner& c : corners) {
         SCOPED_TRACE(std::string(c.DbhMax) + " " + c.HtMax + " " + c.HtShape + " " + c.GrowthRate);
@@ -161,5 +161,18 @@ TEST(FiniteOutputs, ExtremeSpeciesParameters)
         ExpectFiniteRun(AllSpecies(c.DbhMax, c.HtMax, c.HtShape, c.GrowthRate,
                                    {"0.1", "0.5", "1", c.DbhMax, std::to_string(widest)}, 5),
                         5);
+    }
+}
+
+TEST(FiniteOutputs, VeryDenseStandsWhoseCrownsHaveNoLength)
+{
+    // About 100,000 stems per hectare: the crown-length equation gives exactly 0, and the one
+    // slice of such a crown lies at depth 0 / 0. Its leaf share above is 0, so the slice holds
+    // the crown's whole share and the light profile stays a number. The fuzz seeds themselves.
+    for (const char* name : {"dense_4000_saplings_400m2.run", "dense_40_trees_3m2.run", "dense_194_trees_1m2.run"}) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadFileText(std::string(QUARN_TEST_DATA) + "/../fuzz/corpus/whole_run/" + name);
+        ASSERT_FALSE(text.empty());
+        ExpectFiniteRun(text, 3);
     }
 }

@@ -159,7 +159,7 @@ TEST(RunFileReader, StopsAPlotTooLargeForTheTablesAfterItsModeLines)
     const Case cases[] = {
         {"985.15", "\n nmax 10001,nmax"},      // AggArea 10001.5
         {"1985", "\n nmax 20000,nmax"},        // AggArea 20000.0
-        {"1e300", "\n nmax 2147483647,nmax"},  // beyond the integers: the count saturates
+        {"1e9", "\n nmax 2147483647,nmax"},  // beyond the integers: the count saturates
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ShadowHt);
@@ -179,6 +179,20 @@ TEST(RunFileReader, StopsAPlotTooLargeForTheTablesAfterItsModeLines)
         EXPECT_EQ(r.console(), "");
         EXPECT_EQ(st.ntrees, 0);
     }
+}
+
+// Counts derived from reals beyond 32 bits are shown as 2147483647: the transect's cell count
+// at the lowest sun and the highest shadow, and the profile step of a sun just short of vertical.
+TEST(RunFileReader, ShowsCountsBeyondTheIntegersAsTheLargestInteger)
+{
+    const std::string transect = ReplaceToken(SmallRecord(), 2, 2, "1");
+    ReadOutcome low = ReadRecords(ReplaceToken(ReplaceToken(transect, 4, 2, "0.000001"), 4, 5, "1000000000"));
+    ASSERT_FALSE(low.inputError) << low.sentence;
+    EXPECT_TRUE(Contains(FileText(low.st().EchoFile), "  (2147483647 cells)")) << FileText(low.st().EchoFile);
+
+    ReadOutcome high = ReadRecords(ReplaceToken(transect, 4, 2, "1.570796326794896"));
+    ASSERT_FALSE(high.inputError) << high.sentence;
+    EXPECT_TRUE(Contains(FileText(high.st().LeafAreaFile), "(mxs= 2147483647\n"));
 }
 
 TEST(RunFileReader, RescalesSeedsOverTheSpeciesAvailable)
@@ -354,9 +368,13 @@ TEST(RunFileReader, RejectsEachMalformedOrOutOfRangeToken)
         {4, 2, "0", "SolarAngle"},
         {4, 2, "1.5707963267948966", "SolarAngle"},  // pi/2
         {4, 2, "-0.5", "SolarAngle"},
+        {4, 2, "1e-320", "SolarAngle"},     // an aggregate area of inf
+        {4, 2, "0.00000099", "SolarAngle"},
         {4, 3, "inf", "DirectProp"},
         {4, 4, "0,4", "DiffuseProp"},
         {4, 5, "-1", "ShadowHt"},
+        {4, 5, "1e308", "ShadowHt"},  // a plot area of inf
+        {4, 5, "1000000001", "ShadowHt"},
         {5, 2, "x", "FieldCap"},
         {5, 2, "-1", "FieldCap"},
         {5, 2, "1001", "FieldCap"},
@@ -464,7 +482,11 @@ TEST(RunFileReader, AcceptsTheBoundaryValues)
         {12, 15, "0"},           // RegenScale
         {14, 10, "9"},           // the closing species line's values are not checked
         {15, 4, "0.1"},
-        {16, 4, "150"},          // far above the DbhMax of BOJ: such a tree shrinks
+        {16, 4, "120"},          // twice the DbhMax of BOJ, still 1.37 m tall: such a tree shrinks
+        {16, 4, "121.7"},        // the largest BOJ above 0 m on its curve
+        {4, 2, "0.000001"},      // SolarAngle
+        {4, 5, "1000000000"},    // ShadowHt (the plot is then out of bounds)
+        {11, 6, "2.05"},         // HtShape: BOJ's curve just above 0 m at DbhMax
         {1, 4, "1"},
         {1, 4, "1000000"},
         {5, 2, "0"},
@@ -481,7 +503,6 @@ TEST(RunFileReader, AcceptsTheBoundaryValues)
         {11, 5, "20000"},
         {11, 5, "137.001"},
         {11, 6, "0"},
-        {11, 6, "10"},
         {11, 7, "500"},
         {11, 7, "0"},
         {11, 8, "0"},

@@ -2,10 +2,13 @@
 // slow-growth counter, the chance of natural death and the trace rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "canopy/crown.h"
+#include "canopy/light_response.h"
 #include "dynamics/survival.h"
 #include "support/test_support.h"
 
@@ -226,4 +229,111 @@ TEST(Growth, WritesTheTraceOnlyInTraceYears)
     EXPECT_EQ(FileText(st.LogExcelFile),
               "\n      5 \t    7 \t    1 \t  20.00 \t   14.5 \t    10.0 \t   1.00 \t  0.90 \t   0.80 \t  0.70 \t    "
               "0.69 \t    0.56 \t    0.39 \t    20.39 \t     0.01 \t       0");
+}
+
+namespace {
+// Growth of every tree as the rule reads, without the trace: every light sample compares every
+// layer above the ground and computes its light response afresh. Returns dbh, NatMortFact and
+// nogro of trees 1..ntrees.
+struct PlainGrowth {
+    std::vector<double> dbh, NatMortFact;
+    std::vector<int> nogro;
+};
+PlainGrowth PlainRule(const ModelState& st)
+{
+    PlainGrowth g{std::vector<double>(st.ntrees + 1), std::vector<double>(st.ntrees + 1),
+                  std::vector<int>(st.ntrees + 1)};
+    int knear = 1;
+    for (int it = 1; it <= st.ntrees; ++it) {
+        const int s = st.TreeSpec[it];
+        const double D = st.dbh[it];
+        const double H = (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100;
+        const int lc = st.LightClass[s];
+        double z = st.CrownBase[it];
+        int n = 0;
+        double sum = 0;
+        do {
+            double best = 100;
+            for (int k = kLayers; k >= 1; --k) {
+                if (st.LayerHt[k] < 0) continue;
+                const double dist = std::fabs(z - st.LayerHt[k]);
+                if (dist < best) {
+                    best = dist;
+                    knear = k;
+                }
+            }
+            double L = st.AvailLight[knear];
+            if (L < LightMin[lc]) {
+                L = LightMin[lc];
+            } else if (L > 1) {
+                L = 1;
+            }
+            double r = LightScale[lc] * (1 - std::exp(-((L - LightMin[lc]) * LightSlope[lc])));
+            if (r < 0) r = 0;
+            sum = sum + r;
+            z = z + st.LayerStep;
+            n = n + 1;
+        } while (z <= H);
+        double algf = sum / n;
+        if (s == 17 && st.CrownBase[it] < H) algf = sum / (H - st.CrownBase[it]);
+        if (algf > 1) algf = 1;
+        const double gf = std::min(st.DroughtFact[s], st.NutriFact[st.NutriClass[s]]) * algf * st.DegdFact[s];
+        const double dm = PotentialGrowth(st.GrowthRate[s], st.HtB2[s], st.HtB3[s], D);
+        const double dinc = dm * gf;
+        g.dbh[it] = D + dinc;
+        g.NatMortFact[it] = 1 - TreeSurvival(s, D + dinc, dinc * 10);
+        if (g.NatMortFact[it] < 0) g.NatMortFact[it] = 0;
+        g.nogro[it] = (gf < 0.1 || dinc < 0.1 * st.DbhMax[s] / st.AgeMax[s]) ? st.nogro[it] - 1 : 0;
+    }
+    return g;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+TEST(Growth, MatchesThePlainRuleBitForBitOnRandomStands)
+{
+    // Stands of up to 400 trees of five species (light classes 1..5, species 17 among them) under
+    // the profile Canopy builds (layer 225 at the tallest tree, one step down per layer) or under
+    // another, with random light (some of it above full sun or below every class's minimum).
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        auto plot = GrowthPlot();
+        ModelState& st = **plot;
+        st.idum = 9000 + round;
+        const int species[] = {1, 4, 9, 12, 17};
+        for (int i = 0; i < 5; ++i) {
+            SetSpecies(st, species[i]);
+            st.LightClass[species[i]] = 1 + i;
+            st.DegdFact[species[i]] = 0.2 + st.ran2();
+        }
+        const double top = round == 11 ? 0.5 : 1 + st.ran2() * 30;
+        const bool regular = round % 4 != 3;
+        st.LayerHt[kLayers] = top;
+        for (int k = kLayers; k >= 1; --k) {
+            if (k < kLayers) {
+                st.LayerHt[k] = regular ? st.LayerHt[k + 1] - st.LayerStep : top - (kLayers - k) * 0.2;
+                if (st.LayerHt[k] <= 0) st.LayerHt[k] = -99;
+            }
+            st.AvailLight[k] = st.LayerHt[k] < 0 ? -99 : st.ran2() * 1.1;
+        }
+        const int n = 1 + static_cast<int>(st.ran2() * 400);
+        for (int i = 1; i <= n; ++i) {
+            const double d = 0.5 + st.ran2() * 40;
+            const double H = (st.HtB2[1] * d + 137 - st.HtB3[1] * (d * d)) / 100;
+            double base = st.ran2() * H;
+            if (i % 13 == 0) base = H + st.ran2();  // above the top: one sample at the base
+            if (i % 17 == 0) base = H;
+            AddTree(st, species[i % 5], d, base);
+            st.nogro[i] = -static_cast<int>(st.ran2() * 3);
+        }
+        const PlainGrowth plain = PlainRule(st);
+        st.Growth();
+        for (int i = 1; i <= st.ntrees; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(SameBits(st.dbh[i], plain.dbh[i]));
+            ASSERT_TRUE(SameBits(st.NatMortFact[i], plain.NatMortFact[i]));
+            ASSERT_EQ(st.nogro[i], plain.nogro[i]);
+        }
+    }
 }

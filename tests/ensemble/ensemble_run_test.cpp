@@ -362,9 +362,8 @@ TEST(EnsembleRun, JobsAloneFillTheDatabaseAsTheSequentialRun)
     ASSERT_EQ(Cli({"run", run, "-o", base + "/par", "--sqlite", base + "/par.sqlite", "--jobs", "2", "-q"}).status, 0);
     auto seq = TablesOf(base + "/seq.sqlite");
     auto par = TablesOf(base + "/par.sqlite");
-    EXPECT_EQ(seq.at("ensemble_stand"), "");
+    EXPECT_EQ(seq.count("ensemble_stand"), 0u);  // a table of ensembles only
     EXPECT_NE(par.at("ensemble_stand"), "");
-    seq.erase("ensemble_stand");
     par.erase("ensemble_stand");
     EXPECT_EQ(Differences(seq, par), std::vector<std::string>{});
 }

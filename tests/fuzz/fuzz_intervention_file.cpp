@@ -1,11 +1,15 @@
 // Fuzz target: the intervention-file reader and the thinning of a small stand, on arbitrary
-// bytes. The stand is rebuilt for every input so that each one thins the same trees.
+// bytes: the check of the command line, then the thinning from the file (the protocol) and
+// from the copy the check read (the command line), with the lines of the records that removed
+// nothing. The stand is rebuilt for every input so that each one thins the same trees.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "cli/command_line.h"
+#include "cli/empty_thinnings.h"
 #include "state/input_error.h"
 #include "fuzz_support.h"
 
@@ -36,11 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         st.TreeSpec[i] = 1 + i % 3;
         st.TreeID[i] = i;
     }
+    InterventionSummary summary;
+    const bool checked = CheckInterventionFile(path, &summary).empty();
+    st.ThinFileText.reset();
+    st.emptyThinnings.clear();
     try {
         st.Thinning();
+        if (checked) st.ThinFileText = summary.text;
         st.kyr = 5;
         st.Thinning();
     } catch (const RunFailure&) {
     }
+    if (checked) {
+        (void)OtherLanguageLine(path, summary, 1);
+        (void)EmptyThinningLines(st.emptyThinnings);
+    }
+    st.ThinFileText.reset();
     return 0;
 }

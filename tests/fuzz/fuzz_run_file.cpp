@@ -1,7 +1,11 @@
-// Fuzz target: the run-file reader and the plot set-up on arbitrary bytes.
+// Fuzz target: the run-file reader and the plot set-up on arbitrary bytes, and the check's
+// hint from the shapes of the lines.
 #include <cstdint>
 #include <cstdio>
 
+#include <string>
+
+#include "cli/line_shape_hint.h"
 #include "state/input_error.h"
 #include "fuzz_support.h"
 
@@ -23,5 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::fclose(run);
     st.runfile = nullptr;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    (void)LineShapeHint(text, 0);
+    (void)LineShapeHint(text, st.runline);
     return 0;
 }

@@ -1,6 +1,8 @@
 // Fuzz target: a whole short run of a fuzzed record: reading, set-up and at most three years.
 // A record the reader accepts must never bring a NaN or an infinity into the model: any that
-// reaches a diameter, a crown or the light profile, or is printed in any report, is a finding.
+// reaches a diameter, a crown or the light profile, or is printed in any report, is a finding,
+// and so is a simulated year that takes more than 10 s.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +31,20 @@ void RequireFinite(const ModelState& st)
     }
     if (!std::isfinite(st.StandBiomass) || !std::isfinite(st.StandLai) || !std::isfinite(st.SoilWater)) {
         std::fprintf(stderr, "non-finite stand value in year %d\n", st.kyr);
+        std::abort();
+    }
+}
+
+// Runs one year of the plot (year 0: the reading and set-up) and stops the fuzzer when it took
+// more than 10 s.
+template <typename Step>
+void TimedYear(const ModelState& st, Step step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds > 10) {
+        std::fprintf(stderr, "year %d took %.1f s (more than 10 s)\n", st.kyr, seconds);
         std::abort();
     }
 }
@@ -68,13 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SendReportsTo(st, reports);
     st.runfile = run;
     try {
-        st.ReadPlot();
+        TimedYear(st, [&st] { st.ReadPlot(); });
         if (st.stoprun != 1) {
             RequireFinite(st);
             st.WritePlotTraceHeaders();
             const int years = st.nyears < 3 ? st.nyears : 3;
             for (st.kyr = 1; st.kyr <= years; ++st.kyr) {
-                st.RunYear();
+                TimedYear(st, [&st] { st.RunYear(); });
                 RequireFinite(st);
             }
         }

@@ -3,7 +3,9 @@
 // the open-failure wait and the messages that stop a run on a malformed file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cmath>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -407,5 +409,152 @@ TEST(Thinning, MalformedFileStopsTheRunNamingLineFieldAndToken)
         const std::string want =
             *c.sentence == '\0' ? "" : "\n Error in intervention file " + st.ThinFileName + ": " + c.sentence;
         EXPECT_EQ(message, want);
+    }
+}
+
+// The command line's copy of the file: every call reads it from its start, whatever became of
+// the file, and never waits at the prompt; without a copy a directory is a file that cannot
+// be opened. A byte-order mark before the first block is skipped either way.
+TEST(Thinning, WorksFromTheCopyInMemoryWhenThereIsOne)
+{
+    const std::string block = "\xEF\xBB\xBF" + OneBlock("Yellow_birch 100 0 0 0 0");
+    struct Case {
+        const char* what;
+        bool copy;         // the text is given as the copy; otherwise as the file
+        const char* name;  // ThinFileName ("" for the scratch file)
+        size_t removed;
+        bool prompt;
+    };
+    const std::string dir = MakeScratchDir();
+    const Case cases[] = {
+        {"copy, file gone", true, "/nonexistent/thin.txt", 2, false},
+        {"copy, name of a directory", true, dir.c_str(), 2, false},
+        {"file", false, "", 2, false},
+        {"directory", false, dir.c_str(), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto plot = ThinPlot(block);
+        ModelState& st = **plot;
+        if (c.copy) st.ThinFileText = block;
+        if (*c.name != '\0') st.ThinFileName = c.name;
+        AddTree(st, 101, 1, 20);
+        AddTree(st, 102, 1, 30);
+        st.Thinning();
+        EXPECT_EQ(RemovedIds(plot->console.str()).size(), c.removed);
+        EXPECT_EQ(plot->console.str().find("Problem to open") != std::string::npos, c.prompt);
+    }
+    // An empty copy holds no block.
+    auto plot = ThinPlot(OneBlock("Yellow_birch 100 0 0 0 0"));
+    ModelState& st = **plot;
+    st.ThinFileText = "";
+    AddTree(st, 101, 1, 20);
+    st.Thinning();
+    EXPECT_EQ(st.ntrees, 1);
+    EXPECT_EQ(plot->console.str(), "");
+}
+
+// The name typed at the prompt on a terminal that ends its lines with CR LF is the name alone.
+TEST(Thinning, NameTypedWithCarriageReturnLosesIt)
+{
+    auto plot = ThinPlot("");
+    ModelState& st = **plot;
+    st.ThinFileName = "missing.txt";
+    std::istringstream typed("cuts.txt\r\n");
+    st.input = &typed;
+    st.Thinning();
+    EXPECT_EQ(st.ThinFileName, "cuts.txt");
+}
+
+// A French name saved in UTF-8 matches like its ISO 8859-1 form in the copy only: the file
+// itself is matched byte for byte.
+TEST(Thinning, NameInUtf8MatchesInTheCopyOnly)
+{
+    const std::string text = OneBlock("Noisetier_\xC3\xA0_long_bec 100 0 0 0 0");
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy);
+        auto plot = ThinPlot(text);
+        ModelState& st = **plot;
+        st.lang = 2;
+        if (copy) st.ThinFileText = text;
+        AddTree(st, 101, 19, 5);
+        st.Thinning();
+        EXPECT_EQ(st.ntrees, copy ? 0 : 1);
+    }
+    EXPECT_EQ(Latin1FromUtf8("Noisetier_\xC3\xA0_long_bec"), "Noisetier_\xE0_long_bec");
+    EXPECT_EQ(Latin1FromUtf8("Tilleul_am\xC3\xA9ricain"), "Tilleul_am\xE9ricain");
+    // Not UTF-8 of a Latin-1 letter: left as it is.
+    for (const char* name : {"Tilleul_am\xE9ricain", "A\xE2\x82\xAC", "A\xC3", "A\xC3(", "plain"}) {
+        EXPECT_EQ(Latin1FromUtf8(name), name);
+    }
+    EXPECT_EQ(SpeciesByNameOrUtf8("Erable_\xC3\xA0_sucre", 2), 8);
+    EXPECT_EQ(SpeciesByNameOrUtf8("Erable_\xC3\xA0_sucre", 1), 0);
+}
+
+// Every record in the run's language that removed nothing is noted with its cause; a record of
+// the other language, or of no species, is not this run's record and is not noted.
+TEST(Thinning, NotesEachRecordThatRemovedNothing)
+{
+    using Cause = EmptyThinning::Cause;
+    struct Case {
+        const char* record;
+        bool noted;
+        Cause cause;
+        float firstDbh;
+    };
+    const Case cases[] = {
+        {"Red_maple 30 1 0 0 0", true, Cause::kNoTreeOfSpecies, 0},
+        {"Yellow_birch 30 2 1 40 80", true, Cause::kNoTreeInWindow, 0},
+        {"Yellow_birch 0 1 0 0 0", true, Cause::kNoShare, 0},
+        {"Yellow_birch -5 0 0 0 0", true, Cause::kNoShare, 0},
+        {"Yellow_birch 5 1 0 0 0", true, Cause::kFirstTreeTooLarge, 30},
+        {"Yellow_birch 5 2 0 25 40", true, Cause::kFirstTreeTooLarge, 25},
+        {"Yellow_birch 50 0 0 0 0", false, Cause::kNoTreeOfSpecies, 0},
+        {"Bouleau_jaune 30 0 0 0 0", false, Cause::kNoTreeOfSpecies, 0},
+        {"Sugar_mapel 30 0 0 0 0", false, Cause::kNoTreeOfSpecies, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        auto plot = ThinPlot(OneBlock(c.record));
+        ModelState& st = **plot;
+        FiveBirches(st);
+        st.Thinning();
+        ASSERT_EQ(st.emptyThinnings.size(), c.noted ? 1u : 0u);
+        if (!c.noted) continue;
+        const EmptyThinning& e = st.emptyThinnings[0];
+        EXPECT_EQ(e.plot, 1);
+        EXPECT_EQ(e.year, 0);
+        EXPECT_EQ(e.name, std::string(c.record).substr(0, std::string(c.record).find(' ')));
+        EXPECT_EQ(e.cause, c.cause);
+        EXPECT_EQ(e.firstDbh, c.firstDbh);
+        EXPECT_EQ(st.ntrees, 6);
+    }
+}
+
+// Checking a file (the command line) asks for "zzz" itself where the run takes any token
+// beginning with "z" as the end of a block.
+TEST(Thinning, ExactMarkerRefusesAnyOtherEndOfBlock)
+{
+    for (const char* marker : {"z", "zz", "zed", "zzzz"}) {
+        SCOPED_TRACE(marker);
+        const std::string text = "Cut 1 0\nYellow_birch 50 0 0 0 0\n" + std::string(marker) + "\nNext 2 0\nzzz\n";
+        for (const bool exact : {false, true}) {
+            std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+            ASSERT_NE(f, nullptr);
+            InterventionFile in(f, "thin.txt", exact);
+            const std::optional<ThinHeader> head = in.NextHeader();
+            ASSERT_TRUE(head);
+            ASSERT_TRUE(in.NextRecord(*head));
+            std::string message;
+            try {
+                EXPECT_FALSE(in.NextRecord(*head));
+            } catch (const RunFailure& e) {
+                message = e.message;
+            }
+            std::fclose(f);
+            EXPECT_EQ(message, exact ? "\n Error in intervention file thin.txt: line 3: the block of plot 1, year 0 "
+                                       "must end with 'zzz', found '" + std::string(marker) + "'"
+                                     : "");
+        }
     }
 }

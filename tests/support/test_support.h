@@ -5,9 +5,11 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "state/model_state.h"
 
@@ -36,8 +38,14 @@ std::string MakeScratchDir();
 std::string ReadFileText(const std::string& path);
 
 // Starts the program in the work directory `dir` (standard input from dir/stdin.txt, the console
-// to dir/console.txt) and returns its process id.
-pid_t StartProgramIn(const std::string& dir);
+// to dir/console.txt) and returns its process id. With `args` (e.g. {"run", "x.run"}) the
+// program gets them and its standard output goes to dir/stdout.txt, its errors to dir/stderr.txt.
+pid_t StartProgramIn(const std::string& dir, const std::vector<std::string>& args = {});
 
 // Waits for a started program: its exit status, or 1000 + the signal that ended it.
 int WaitForProgram(pid_t pid);
+// The same, giving up after `seconds`: then the program is killed and -1 returned.
+int WaitForProgramWithin(pid_t pid, double seconds);
+
+// Waits, for at most `seconds`, until `ready` holds; returns whether it did.
+bool WaitUntil(const std::function<bool()>& ready, double seconds);

@@ -1,0 +1,170 @@
+// Time of each yearly step on two fixed stands: 400 m2 of bare ground grown for 30 years (about
+// 120 trees) and 1 ha of bare ground grown for 20 years (about 2800 trees), from the run files
+// of bench/. Each stand is grown
+// once by a real run; every timed call then works on a fresh copy of it (the copy is not timed),
+// except Climate, which touches no tree. The reports of the copies go to /dev/null.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "driver/run_session.h"
+#include "state/model_state.h"
+
+namespace {
+
+std::string ReadBenchFile(const std::string& name)
+{
+    std::ifstream in(std::string(QUARN_BENCH_DIR) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The run file with the second line (the control line) replaced.
+std::string WithControlLine(const std::string& run, const std::string& control)
+{
+    const size_t a = run.find('\n') + 1;
+    const size_t b = run.find('\n', a);
+    return run.substr(0, a) + control + run.substr(b);
+}
+
+struct Scratch {
+    std::string dir;
+    Scratch()
+    {
+        char name[] = "/tmp/quarn-bench-XXXXXX";
+        dir = mkdtemp(name);
+    }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+};
+
+// The state after the last year of the run file's first record, its reports pointed at
+// /dev/null and its intervention file at `thinFile`.
+std::unique_ptr<ModelState> GrownStand(const std::string& runText, std::FILE* devnull)
+{
+    Scratch scratch;
+    RunSession session;
+    session.state->lang = 1;
+    const std::string names[] = {"bench.run", "trees.txt", "basal_area.txt", "size_classes.txt",
+                                 "plots.txt", "notes.txt", "######"};
+    size_t next = 0;
+    session.nextName = [&]() { return next < std::size(names) ? names[next++] : std::string(); };
+    session.waitForReturn = [] {};
+    session.runFileText = runText;
+    session.outputDir = scratch.dir;
+    std::unique_ptr<ModelState> kept;
+    session.onYear = [&](const ModelState& s) {
+        if (s.kyr == s.nyears && !kept) kept = std::make_unique<ModelState>(s);
+    };
+    session.Run();
+    for (std::FILE* ModelState::*f :
+         {&ModelState::EchoFile, &ModelState::TracerFile, &ModelState::PunchFile, &ModelState::PrintFile,
+          &ModelState::ProfileFile, &ModelState::LogFile, &ModelState::LogExcelFile,
+          &ModelState::LeafAreaFile, &ModelState::RegenFile, &ModelState::TempOutFile,
+          &ModelState::TreeListFile, &ModelState::NdeadFile, &ModelState::BasalAreaFile,
+          &ModelState::SizeClassFile, &ModelState::PlotListFile, &ModelState::PlotNoteFile}) {
+        (*kept).*f = devnull;
+    }
+    kept->runfile = nullptr;
+    kept->console = nullptr;
+    kept->input = nullptr;
+    // The year after the grown ones: an output year (every 10), not a trace year (every 50).
+    kept->kyr = kept->nyears + 10;
+    kept->nyears = kept->kyr + 1;
+    return kept;
+}
+
+struct Stands {
+    std::FILE* devnull = std::fopen("/dev/null", "w");
+    Scratch scratch;
+    std::unique_ptr<ModelState> small;  // 400 m2
+    std::unique_ptr<ModelState> large;  // 1 ha
+    std::string thinFile;
+    Stands()
+    {
+        small = GrownStand(WithControlLine(ReadBenchFile("bare_400m2.run"), "101 0 0 30 10 50 0"), devnull);
+        large = GrownStand(WithControlLine(ReadBenchFile("bare_1ha.run"), "101 0 0 20 10 50 0"), devnull);
+        // A selection cut of sugar maple and beech in the year after the grown ones.
+        thinFile = scratch.dir + "/thinning.txt";
+        std::ofstream(thinFile) << "Bench_cut 1 " << large->kyr
+                                << "\nSugar_maple 30 2 1 20 100\nBeech 50 0 0 0 0\nzzz\n";
+        for (ModelState* st : {small.get(), large.get()}) st->ThinFileName = thinFile;
+    }
+    ~Stands() { std::fclose(devnull); }
+};
+
+using Step = void (ModelState::*)();
+
+// Times one call of `step` per iteration, each on a fresh copy of the stand.
+void OnCopies(benchmark::State& state, const ModelState& stand, Step step)
+{
+    auto work = std::make_unique<ModelState>(stand);
+    for (auto _ : state) {
+        state.PauseTiming();
+        *work = stand;
+        state.ResumeTiming();
+        ((*work).*step)();
+        benchmark::ClobberMemory();
+    }
+    state.counters["trees"] = stand.ntrees;
+}
+
+// Climate touches no tree: it runs again and again on one copy.
+void Repeated(benchmark::State& state, const ModelState& stand, Step step)
+{
+    auto work = std::make_unique<ModelState>(stand);
+    for (auto _ : state) ((*work).*step)();
+    state.counters["trees"] = stand.ntrees;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const Stands stands;
+    const struct {
+        const char* name;
+        Step step;
+    } steps[] = {
+        {"Climate", &ModelState::Climate},
+        {"Mortality", &ModelState::Mortality},
+        {"Growth", &ModelState::Growth},
+        {"Regeneration", &ModelState::Regeneration},
+        {"Canopy", &ModelState::Canopy},
+        {"StandOutput", &ModelState::StandOutput},
+        {"StandSummary", &ModelState::StandSummary},
+        {"Thinning", &ModelState::Thinning},
+        {"RunYear", &ModelState::RunYear},
+    };
+    // The copied state is large, so the copying steps run a fixed number of times rather than
+    // for a fixed time.
+    constexpr int kCopies = 40;
+    for (const auto& s : steps) {
+        for (const auto& [label, stand] :
+             {std::pair{"400m2", stands.small.get()}, std::pair{"1ha", stands.large.get()}}) {
+            const std::string name = std::string(s.name) + "/" + label;
+            const Step step = s.step;
+            const ModelState& st = *stand;
+            if (step == &ModelState::Climate) {
+                benchmark::RegisterBenchmark(
+                    name.c_str(), [&st, step](benchmark::State& state) { Repeated(state, st, step); });
+            } else {
+                benchmark::RegisterBenchmark(
+                    name.c_str(), [&st, step](benchmark::State& state) { OnCopies(state, st, step); })
+                    ->Iterations(kCopies)
+                    ->Unit(benchmark::kMicrosecond);
+            }
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,33 @@
+#include "canopy/layer_grid.h"
+
+#include <cmath>
+
+NearestLayerFinder::NearestLayerFinder(const LayerReals& LayerHt, double LayerStep)
+    : ht_(LayerHt), perStep_(1 / LayerStep)
+{
+    if (!(LayerStep > 0) || !std::isfinite(LayerStep)) return;
+    for (int k = kLayers; k >= 2; --k) {
+        double expected = LayerHt[k] - LayerStep;
+        if (expected <= 0) expected = -99;
+        if (!(LayerHt[k - 1] == expected)) return;  // not the grid Canopy builds (NaN included)
+    }
+    regular_ = true;
+    // The layers above the ground are those from 225 down to the first at or below it.
+    lowest_ = kLayerSlots;
+    while (lowest_ > 1 && !(LayerHt[lowest_ - 1] < 0)) --lowest_;
+}
+
+int NearestLayerFinder::Scan(double z, int previous) const
+{
+    int knear = previous;
+    double best = kLayerReach;
+    for (int k = kLayers; k >= 1; --k) {
+        if (ht_[k] < 0) continue;  // at or below the ground
+        const double dist = std::fabs(z - ht_[k]);
+        if (dist < best) {  // strictly nearer: on a tie the higher layer stays
+            best = dist;
+            knear = k;
+        }
+    }
+    return knear;
+}

@@ -1,0 +1,49 @@
+// The reports of a run: created in turn, flushed and measured at the end of every finished
+// year, cut back to those lengths when a year is abandoned, and closed at the end.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "state/model_state.h"
+
+class ReportFiles {
+public:
+    // `messagePrefix` empty: the protocol's lines; otherwise (e.g. "quarn run") a file is named
+    // by its role and full path with the system's reason, after the prefix.
+    explicit ReportFiles(std::string messagePrefix) : prefix_(std::move(messagePrefix)) {}
+
+    // Opens every later report by its path with `open` instead of std::fopen "w" (an ensemble
+    // unit writes its reports into memory); an empty function restores std::fopen.
+    void OpenWith(std::function<std::FILE*(const std::string&)> open) { open_ = std::move(open); }
+    // Creates one report and keeps it in `handle`, or throws RunFailure naming it.
+    void Create(ModelState& st, std::FILE* ModelState::*handle, const std::string& name,
+                const std::string& role, const std::string& path);
+    // Flushes every report; the line naming the first one that could not be written completely.
+    std::string FirstUnwritten(ModelState& st) const;
+    // Every report is complete up to here: its length is kept (after FirstUnwritten's flush).
+    void MarkEnds(ModelState& st);
+    // Cuts every report back to its kept length: the lines of an unfinished year are dropped.
+    // Reports that cannot seek (a pipe, a device) keep what they received.
+    void CutBackToMarks(ModelState& st) const;
+    void CloseAll(ModelState& st);
+
+private:
+    struct Report {
+        std::FILE* ModelState::*handle;
+        std::string name;
+        std::string role;
+        std::string path;
+        long mark = -1;
+        std::unique_ptr<char[]> buffer;  ///< its stdio buffer
+    };
+    std::string FileProblem(const char* what, const Report& r, int err) const;
+
+    std::string prefix_;
+    std::vector<Report> reports_;
+    std::function<std::FILE*(const std::string&)> open_;
+};

@@ -1,0 +1,21 @@
+# Writes OUT, a C++ source holding the chart libraries of third_party/vega as byte arrays, so
+# that `quarn report` carries them in the program. Run by the build: cmake -DSOURCE_DIR=...
+# -DOUT=... -P report_assets.cmake
+set(code "// Generated from third_party/vega by src/export/report_assets.cmake: do not edit.\n")
+string(APPEND code "#include \"export/report_assets.h\"\n\nnamespace {\n")
+foreach(pair "kVega:vega.min.js" "kVegaLite:vega-lite.min.js" "kVegaEmbed:vega-embed.min.js")
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 name)
+  list(GET pair 1 file)
+  file(READ "${SOURCE_DIR}/third_party/vega/${file}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR bytes "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(APPEND code "const unsigned char ${name}[${bytes}] = {${hex}};\n")
+endforeach()
+string(APPEND code "}  // namespace\n\n")
+string(APPEND code "std::string_view VegaScript() { return {reinterpret_cast<const char*>(kVega), sizeof kVega}; }\n")
+string(APPEND code "std::string_view VegaLiteScript() { return {reinterpret_cast<const char*>(kVegaLite), sizeof kVegaLite}; }\n")
+string(APPEND code "std::string_view VegaEmbedScript() { return {reinterpret_cast<const char*>(kVegaEmbed), sizeof kVegaEmbed}; }\n")
+file(WRITE "${OUT}.tmp" "${code}")
+file(RENAME "${OUT}.tmp" "${OUT}")

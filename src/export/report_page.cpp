@@ -1,0 +1,165 @@
+// Writes the report page: plain HTML and CSS, the three chart libraries inlined, the
+// charts' Vega-Lite views as one JSON object, and a small script that draws every chart as SVG and
+// lists on the page every error the libraries or the browser raise (the tests read that list
+// from the page).
+#include "export/report_page.h"
+
+#include <nlohmann/json.hpp>
+
+#include "export/report_assets.h"
+
+namespace {
+
+std::string Html(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// JSON that can stand inside a <script> element: no <, > or & outside an escape.
+std::string ScriptJson(const nlohmann::json& value)
+{
+    const std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string safe;
+    for (char c : text) {
+        switch (c) {
+        case '<': safe += "\\u003c"; break;
+        case '>': safe += "\\u003e"; break;
+        case '&': safe += "\\u0026"; break;
+        default: safe += c;
+        }
+    }
+    return safe;
+}
+
+constexpr const char* kStyle = R"(<style>
+body { font-family: system-ui, sans-serif; margin: 24px; color: #222; background: #fff; }
+h1 { font-size: 1.5em; margin-bottom: 0.2em; }
+h2 { font-size: 1.2em; border-bottom: 1px solid #ccc; padding-bottom: 4px; margin-top: 2em; }
+table.facts td { padding: 1px 12px 1px 0; vertical-align: top; }
+table.facts td:first-child { color: #666; white-space: nowrap; }
+.charts { display: flex; flex-wrap: wrap; gap: 24px 32px; }
+.chart { min-width: 300px; }
+#report-errors:empty, #report-warnings:empty { display: none; }
+#report-errors { color: #a00; }
+#report-warnings { color: #850; }
+.note { color: #555; font-style: italic; }
+</style>
+)";
+
+// Registered before the libraries load, so that their failures are listed as well.
+constexpr const char* kCollector = R"(<script>
+(function () {
+  function note(list, text) {
+    var item = document.createElement('li');
+    item.textContent = text;
+    document.getElementById(list).appendChild(item);
+  }
+  window.quarnError = function (text) { note('report-errors', text); };
+  window.addEventListener('error', function (e) { note('report-errors', 'error: ' + e.message); });
+  window.addEventListener('unhandledrejection', function (e) { note('report-errors', 'unhandled: ' + e.reason); });
+  var error = console.error, warn = console.warn;
+  console.error = function () { note('report-errors', 'console: ' + Array.prototype.join.call(arguments, ' ')); error.apply(console, arguments); };
+  console.warn = function () { note('report-warnings', 'console: ' + Array.prototype.join.call(arguments, ' ')); warn.apply(console, arguments); };
+})();
+</script>
+)";
+
+constexpr const char* kRender = R"(<script>
+(function () {
+  var views = JSON.parse(document.getElementById('report-views').textContent);
+  var status = document.getElementById('report-status');
+  var ids = Object.keys(views);
+  var options = { mode: 'vega-lite', renderer: 'svg',
+                  actions: { export: true, source: false, compiled: false, editor: false } };
+  Promise.all(ids.map(function (id) {
+    return vegaEmbed('#' + id, views[id], options).then(function () { return true; }, function (e) {
+      window.quarnError('chart ' + id + ': ' + e);
+      return false;
+    });
+  })).then(function (drawn) {
+    var good = drawn.filter(function (d) { return d; }).length;
+    status.setAttribute('data-drawn', String(good));
+    status.setAttribute('data-height', String(document.documentElement.scrollHeight));
+    status.setAttribute('data-state', 'done');
+    status.textContent = '';
+  });
+})();
+</script>
+)";
+
+}  // namespace
+
+std::string_view InlineScript(std::string_view script)
+{
+    const size_t mark = script.rfind("\n//# sourceMappingURL=");
+    if (mark == std::string_view::npos) return script;
+    const std::string_view rest = script.substr(mark + 1);
+    const size_t end = rest.find('\n');
+    return end == std::string_view::npos || end + 1 == rest.size() ? script.substr(0, mark + 1) : script;
+}
+
+void WriteReportPage(std::ostream& out, const ReportPage& page)
+{
+    const char* fr = page.french ? "fr" : "en";
+    out << kReportFirstLine << '\n'
+        << "<html lang=\"" << fr << "\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta name=\"generator\" content=\"quarn report\">\n"
+        << "<title>" << Html(page.title) << "</title>\n"
+        << kStyle << "</head>\n<body>\n"
+        << "<h1>" << Html(page.title) << "</h1>\n"
+        << "<ul id=\"report-errors\"></ul>\n<ul id=\"report-warnings\"></ul>\n"
+        << kCollector;
+    size_t total = 0;
+    for (const ReportSection& s : page.sections) total += s.charts.size();
+    out << "<p id=\"report-status\" data-state=\"drawing\" data-charts=\"" << total << "\">"
+        << (page.french ? "Dessin des graphiques…" : "Drawing the charts…") << "</p>\n";
+
+    out << "<table class=\"facts\">\n";
+    for (const auto& [label, value] : page.facts) {
+        out << "<tr><td>" << Html(label) << "</td><td>" << Html(value) << "</td></tr>\n";
+    }
+    out << "</table>\n";
+
+    nlohmann::json views = nlohmann::json::object();
+    for (const ReportSection& s : page.sections) {
+        const ReportRecord& r = s.rec;
+        out << "<section>\n<h2>" << (page.french ? "Enregistrement " : "Record ") << r.record;
+        if (r.areaM2 > 0) {  // not without the plot table
+            out << (page.french ? " : " : ": ") << Html(r.plotName) << " ("
+                << (page.french ? "placette " : "plot ") << r.plotNumber << ", " << r.areaM2 << " m², "
+                << r.years << (page.french ? " ans" : " years");
+            if (r.replicates > 1)
+                out << ", " << r.replicates << (page.french ? " répétitions" : " replicates");
+            out << ")";
+        }
+        out << "</h2>\n";
+        if (!r.note.empty()) out << "<p class=\"note\">" << Html(r.note) << "</p>\n";
+        if (s.charts.empty()) {
+            out << "<p>"
+                << (page.french ? "Aucune donnée pour cet enregistrement." : "No data for this record.")
+                << "</p>\n";
+        }
+        out << "<div class=\"charts\">\n";
+        for (const ReportChart& c : s.charts) {
+            out << "<div class=\"chart\" id=\"" << Html(c.id) << "\" data-record=\"" << r.record
+                << "\" data-chart=\"" << Html(c.kind) << "\"></div>\n";
+            views[c.id] = c.view;
+        }
+        out << "</div>\n</section>\n";
+    }
+    out << "<script type=\"application/json\" id=\"report-views\">" << ScriptJson(views) << "</script>\n";
+    for (std::string_view script : {VegaScript(), VegaLiteScript(), VegaEmbedScript()}) {
+        out << "<script>" << InlineScript(script) << "</script>\n";
+    }
+    out << kRender << "</body>\n</html>\n";
+}

@@ -1,0 +1,245 @@
+// The inputs of `quarn run` and `quarn check` as a user writes them: each read once, an
+// intervention file checked whole before the run (its end markers, its species names in either
+// language or in UTF-8), a run file without any record, a hint at the line whose shape is off,
+// and the records that removed nothing listed after the run.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/line_shape_hint.h"
+#include "driver/small_record.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliResult Cli(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "quarn");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::istringstream in;
+    std::ostringstream out, err;
+    const int status = RunCommandLine(static_cast<int>(args.size()), argv.data(), in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// `quarn run` of `runText` with the intervention file `thinText` ("" for none) into a fresh
+// directory, with `extra` options; the directory is `dir`.
+struct RunResult : CliResult {
+    std::string dir;
+    std::string thin;
+    std::string file(const char* name) const { return ReadFileText(dir + "/" + name); }
+};
+
+RunResult RunQuarn(const std::string& runText, const std::string& thinText, std::vector<std::string> extra = {})
+{
+    const std::string root = MakeScratchDir();
+    RunResult r{};
+    r.dir = root + "/out";
+    std::ofstream(root + "/in.run", std::ios::binary) << runText;
+    std::vector<std::string> args = {"run", root + "/in.run", "-o", r.dir, "--no-progress"};
+    if (!thinText.empty()) {
+        r.thin = root + "/thin.txt";
+        std::ofstream(r.thin, std::ios::binary) << thinText;
+        args.push_back("--thin");
+        args.push_back(r.thin);
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    static_cast<CliResult&>(r) = Cli(args);
+    return r;
+}
+
+const char* const kCut = "Cut 7 1\nYellow_birch 50 0 0 0 0\nzzz\n";
+
+}  // namespace
+
+// A file without any plot record is an error for both commands; after a record, white space
+// is only the end of the file.
+TEST(InputCheck, RunFileWithoutAnyRecordStopsBothCommands)
+{
+    for (const char* text : {"", " \n\t \n"}) {
+        SCOPED_TRACE(text);
+        const std::string file = WriteScratchFile("empty.run", text);
+        const CliResult check = Cli({"check", file});
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.out, "");
+        EXPECT_EQ(check.err, "Error in run file: it holds no plot record\n");
+        const RunResult run = RunQuarn(text, "", {"-q"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, " Error in run file: it holds no plot record\n");
+        EXPECT_EQ(run.file("plots.txt"), "");
+    }
+    const RunResult trailing = RunQuarn(SmallRecord() + "\n \n", "", {"-q"});
+    EXPECT_EQ(trailing.status, 0) << trailing.err;
+}
+
+// Faults of the intervention file that the run would pass over, or that would make it swallow
+// the next block, stop `check` and stop `run` before it writes anything.
+TEST(InputCheck, InterventionFileFaultsStopBothCommandsBeforeTheRun)
+{
+    struct Case {
+        const char* text;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"Cut 7 1\nYellow_birch 50 0 0 0 0\nzz\nCut 7 2\nYellow_birch 50 0 0 0 0\nzzz\n",
+         "line 3: the block of plot 7, year 1 must end with 'zzz', found 'zz'"},
+        {"Cut 9 1 zed\n", "line 1: the block of plot 9, year 1 must end with 'zzz', found 'zed'"},
+        {"Cut 7 1\nYellow_birch 50 0 0 0 0\nSugar_mapel 5 0 0 0 0\nzzz\n",
+         "line 3: the species name 'Sugar_mapel' (block of plot 7, year 1) is neither an English nor a French name "
+         "of the species catalogue"},
+        {"Cut 7 1\nBOJ 50 0 0 0 0\nzzz\n",
+         "line 2: the species name 'BOJ' (block of plot 7, year 1) is neither an English nor a French name of the "
+         "species catalogue; use the species' name, e.g. Yellow_birch"},
+    };
+    const std::string runFile = WriteScratchFile("in.run", SmallRecord());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string thin = WriteScratchFile("thin.txt", c.text);
+        const CliResult check = Cli({"check", runFile, "--thin", thin});
+        EXPECT_EQ(check.status, 1);
+        EXPECT_EQ(check.err, "Error in intervention file " + thin + ": " + c.sentence + "\n");
+        const RunResult run = RunQuarn(SmallRecord(), c.text, {"-q"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, " Error in intervention file " + run.thin + ": " + c.sentence + "\n");
+        EXPECT_TRUE(!fs::exists(run.dir) || fs::is_empty(run.dir));
+    }
+    // A code of the run file that is no usual code gets the hint from `check`, which has read
+    // the run file.
+    const std::string custom = WriteScratchFile(
+        "in.run", ReplaceToken(ReplaceToken(ReplaceToken(SmallRecord(), 11, 18, "YB"), 15, 3, "YB"), 16, 3, "YB"));
+    const std::string thin = WriteScratchFile("thin.txt", "Cut 7 1 YB 50 0 0 0 0 zzz\n");
+    EXPECT_EQ(Cli({"check", custom, "--thin", thin}).err,
+              "Error in intervention file " + thin + ": line 1: the species name 'YB' (block of plot 7, year 1) is "
+              "neither an English nor a French name of the species catalogue; use the species' name, e.g. "
+              "Yellow_birch\n");
+    // A directory is refused like a directory given as the run file.
+    const std::string dir = MakeScratchDir();
+    const CliResult check = Cli({"check", runFile, "--thin", dir});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.err, "Problem to open the file " + dir + "\n");
+    const RunResult run = RunQuarn(SmallRecord(), "", {"-q", "--thin", dir});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quarn run: cannot read the intervention file " + dir + ": Is a directory\n");
+    EXPECT_TRUE(!fs::exists(run.dir) || fs::is_empty(run.dir));
+}
+
+// The run works from the copy read at the start: a byte-order mark, a name saved in UTF-8 and
+// an intervention file given as a pipe thin the plot as the plain file does.
+TEST(InputCheck, RunThinsFromTheCopyReadAtTheStart)
+{
+    const RunResult unthinned = RunQuarn(SmallRecord(), "", {"-q"});
+    const RunResult plain = RunQuarn(SmallRecord(), kCut, {"-q"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_NE(plain.file("trees.txt"), unthinned.file("trees.txt"));
+    const RunResult marked = RunQuarn("\xEF\xBB\xBF" + SmallRecord(), std::string("\xEF\xBB\xBF") + kCut, {"-q"});
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.err, "");
+    for (const char* name : {"trees.txt", "plots.txt", "notes.txt", "Echo.txt", "basal_area.txt"}) {
+        EXPECT_EQ(marked.file(name), plain.file(name)) << name;
+    }
+
+    // French, in ISO 8859-1 and in UTF-8: the same cut.
+    const RunResult latin1 = RunQuarn(SmallRecord(), "Cut 7 1\nBouleau_jaune 50 0 0 0 0\nErable_\xE0_sucre 5 0 0 0 0\nzzz\n",
+                                 {"-q", "--lang", "fr"});
+    const RunResult utf8 = RunQuarn(SmallRecord(), "Cut 7 1\nBouleau_jaune 50 0 0 0 0\nErable_\xC3\xA0_sucre 5 0 0 0 0\nzzz\n",
+                               {"-q", "--lang", "fr"});
+    EXPECT_EQ(latin1.status, 0) << latin1.err;
+    EXPECT_EQ(utf8.status, 0) << utf8.err;
+    EXPECT_EQ(utf8.file("trees.txt"), latin1.file("trees.txt"));
+
+    // A pipe (process substitution) is read once, before the run.
+    const std::string root = MakeScratchDir();
+    const std::string runFile = WriteScratchFile("in.run", SmallRecord());
+    std::ofstream(root + "/cut.txt") << kCut;
+    const std::string command = std::string("bash -c '") + QUARN_BINARY + " run " + runFile + " -o " + root +
+                                "/out -q --no-progress --thin <(cat " + root + "/cut.txt)'";
+    const int rc = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    EXPECT_EQ(ReadFileText(root + "/out/trees.txt"), plain.file("trees.txt"));
+}
+
+// Records naming their species in the other language remove nothing: one line says how many;
+// records in the run's language that removed nothing are listed after the run, unless -q.
+TEST(InputCheck, RunSaysWhichRecordsRemovedNothing)
+{
+    const std::string thin =
+        "Cut 7 1\nBouleau_jaune 50 0 0 0 0\nYellow_birch 50 0 0 0 0\nzzz\n"
+        "Late 7 2\nRed_maple 30 1 0 0 0\nYellow_birch 30 2 1 20 20.5\nWhite_birch 0 0 0 0 0\n"
+        "Bouleau_blanc 10 0 0 0 0\nzzz\n";
+    const RunResult run = RunQuarn(SmallRecord(), thin);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, run.thin + ": 2 records name species in French; they remove nothing in an English run\n");
+    const std::string lines =
+        "Thinning of plot 7, year 2: Red_maple 30 % from the largest removed nothing: no tree of the species on the "
+        "plot\n"
+        "Thinning of plot 7, year 2: Yellow_birch 30 % from the largest removed nothing: no tree in 20-20.5 cm\n"
+        "Thinning of plot 7, year 2: White_birch 0 % from the smallest removed nothing: a share of 0 % takes no "
+        "tree\n";
+    ASSERT_GE(run.out.size(), lines.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - lines.size()), lines) << run.out;
+    const RunResult quiet = RunQuarn(SmallRecord(), thin, {"-q"});
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.file("trees.txt"), run.file("trees.txt"));
+    // In a French run the English records are the other language's.
+    const RunResult french = RunQuarn(SmallRecord(), thin, {"-q", "--lang", "fr"});
+    EXPECT_EQ(french.err, french.thin + ": 4 records name species in English; they remove nothing in a French run\n");
+}
+
+// When the reader stops on a token, `check` names the first line whose number of values is
+// not that of its kind: where a value went missing, not where the reader noticed.
+TEST(InputCheck, CheckHintsAtTheLineWhoseShapeIsOff)
+{
+    const std::vector<std::string> lines = Lines(SmallRecord());
+    const auto without = [&lines](int line, int index) {
+        std::istringstream in(lines[static_cast<size_t>(line - 1)]);
+        std::vector<std::string> tokens;
+        for (std::string t; in >> t;) tokens.push_back(t);
+        tokens.erase(tokens.begin() + (index - 1));
+        std::string joined;
+        for (const std::string& t : tokens) joined += (joined.empty() ? "" : " ") + t;
+        return ReplaceLines(SmallRecord(), line, line, {joined});
+    };
+    struct Case {
+        std::string text;
+        std::string hint;  // "" when none
+    };
+    const Case cases[] = {
+        {without(9, 4), "hint: line 9 has 11 values; each climate line has 12"},
+        {without(12, 5), "hint: line 12 has 17 values; each species line has 18"},
+        {without(17, 4), "hint: line 17 has 3 values; each tree line has 4"},
+        {without(2, 7), "hint: line 2 has 6 values; the control line has 7"},
+        {ReplaceToken(SmallRecord(), 5, 4, "x"), ""},  // every line has its shape: no hint
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        const CliResult r = Cli({"check", WriteScratchFile("x.run", c.text)});
+        EXPECT_EQ(r.status, 1);
+        const size_t second = r.err.find('\n');
+        ASSERT_NE(second, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(0, 17), "Error in run file") << r.err;
+        EXPECT_EQ(r.err.substr(second + 1), c.hint.empty() ? "" : c.hint + "\n") << r.err;
+    }
+    // The hint looks no further than the line where the reader stopped.
+    EXPECT_EQ(LineShapeHint(without(17, 4), 12), "");
+    EXPECT_EQ(LineShapeHint(without(17, 4), 17), "hint: line 17 has 3 values; each tree line has 4");
+    EXPECT_EQ(LineShapeHint(SmallRecord() + SmallRecord(), 0), "");
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Speed of the program on four workloads (bench/make_runs.py describes them): builds Release,
+# runs each workload a few times and prints the median wall time and the tree-years per second.
+# With --compare OLD_BINARY it runs the old program on the same workloads, alternating with the
+# new one, prints both side by side with the ratio and its geometric mean, and says whether the
+# two wrote the same report files.
+#
+# Tree-years: the trees standing at each year's canopy step (after the new stems), summed over
+# the years and plots of a workload; read from the stems per ha that Tracer.txt holds for every
+# year, times the plot area.
+#
+# Usage: tools/bench.sh [--compare OLD_BINARY] [--runs N] [--build-dir DIR] [--only NAME]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+old=""
+runs=3
+build="${TMPDIR:-/tmp}/quarn-bench-build"
+only=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --compare) old=$(realpath "$2"); shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --build-dir) build=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    *) echo "usage: $0 [--compare OLD_BINARY] [--runs N] [--build-dir DIR] [--only NAME]" >&2; exit 2 ;;
+  esac
+done
+[ -z "$old" ] || [ -x "$old" ] || { echo "$0: $old is not a program" >&2; exit 2; }
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARN_TESTS=OFF > /dev/null
+cmake --build "$build" -j4 --target quarn > /dev/null
+new="$build/quarn"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 "$root/bench/make_runs.py" "$work/runs"
+
+# name, plot area (m2), what it is
+workloads=(
+  "bare_1ha 10000 1 ha bare ground, room for 9977 trees, 60 years"
+  "bare_400m2 400 400 m2 bare ground, 1000 years"
+  "ensemble_400m2 400 200 records of 400 m2, 100 years each"
+  "stand_1ha 10000 1 ha of 3000 trees, 200 years"
+)
+
+seconds() {  # program, workload, output dir: wall time of one run
+  local start end
+  rm -rf "$3"
+  start=$(date +%s%N)
+  "$1" run "$work/runs/$2.run" -o "$3" -q
+  end=$(date +%s%N)
+  echo "scale=4; ($end - $start) / 1000000000" | bc
+}
+
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+tree_years() {  # output dir, plot area
+  awk -v area="$2" 'NF == 4 && $2 ~ /\./ { n += $2 * area / 10000 } END { printf "%.0f", n }' "$1/Tracer.txt"
+}
+
+if [ -n "$old" ]; then
+  printf '%-16s %11s %9s %10s %9s %10s %7s\n' workload tree-years "new s" "new Mty/s" "old s" "old Mty/s" ratio
+else
+  printf '%-16s %11s %9s %10s\n' workload tree-years "new s" "new Mty/s"
+fi
+logsum=0
+count=0
+differ=()
+for w in "${workloads[@]}"; do
+  read -r name area _ <<< "$w"
+  [ -z "$only" ] || [ "$only" = "$name" ] || continue
+  tnew=""
+  told=""
+  for _ in $(seq "$runs"); do
+    tnew+=" $(seconds "$new" "$name" "$work/new/$name")"
+    [ -z "$old" ] || told+=" $(seconds "$old" "$name" "$work/old/$name")"
+  done
+  ty=$(tree_years "$work/new/$name" "$area")
+  mnew=$(echo "$tnew" | median)
+  rate_new=$(echo "scale=4; $ty / $mnew / 1000000" | bc)
+  if [ -n "$old" ]; then
+    mold=$(echo "$told" | median)
+    rate_old=$(echo "scale=4; $ty / $mold / 1000000" | bc)
+    ratio=$(echo "scale=4; $mold / $mnew" | bc)
+    logsum=$(echo "scale=8; $logsum + l($ratio)" | bc -l)
+    count=$((count + 1))
+    printf '%-16s %11s %9.3f %10.3f %9.3f %10.3f %7.2f\n' "$name" "$ty" "$mnew" "$rate_new" "$mold" "$rate_old" "$ratio"
+    # The report files only: run.json and console.txt describe the run, not the forest.
+    if ! diff -rq -x run.json -x console.txt "$work/old/$name" "$work/new/$name" > "$work/diff.txt"; then
+      differ+=("$name: $(head -1 "$work/diff.txt")")
+    fi
+  else
+    printf '%-16s %11s %9.3f %10.3f\n' "$name" "$ty" "$mnew" "$rate_new"
+  fi
+done
+echo "(medians of $runs runs; Mty/s: million tree-years per second)"
+if [ -n "$old" ] && [ "$count" -gt 0 ]; then
+  printf 'geometric mean of the ratios: %.2f\n' "$(echo "scale=4; e($logsum / $count)" | bc -l)"
+  if [ ${#differ[@]} -eq 0 ]; then
+    echo "report files: identical for every workload"
+  else
+    echo "report files DIFFER:"
+    printf '  %s\n' "${differ[@]}"
+    exit 1
+  fi
+fi

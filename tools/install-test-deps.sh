@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what only the tests need beyond tools/install-deps.sh: headless Chromium (the report
+# drawn in a browser), Python 3 with pandas and matplotlib and R with DBI, RSQLite and ggplot2
+# (the recipes of docs/analysis.md), and the sqlite3 shell (tools/compare_builds.sh compares the
+# examples' databases as text). Installs nothing that is already there.
+set -eu
+need=()
+command -v chromium > /dev/null || command -v chromium-browser > /dev/null || need+=(chromium)
+/usr/bin/python3 -c 'import pandas' 2> /dev/null || need+=(python3-pandas)
+/usr/bin/python3 -c 'import matplotlib' 2> /dev/null || need+=(python3-matplotlib)
+command -v sqlite3 > /dev/null || need+=(sqlite3)
+command -v Rscript > /dev/null || need+=(r-base-core)
+r_has() { command -v Rscript > /dev/null && Rscript -e "quit(status = !requireNamespace('$1', quietly = TRUE))" > /dev/null 2>&1; }
+r_has DBI || need+=(r-cran-dbi)
+r_has RSQLite || need+=(r-cran-rsqlite)
+r_has ggplot2 || need+=(r-cran-ggplot2)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}"
+fi
