@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every golden case and the bundled examples with each given program and checks that all
+# Runs every golden case, the bundled examples and a small ensemble with each given program and checks that all
 # of them write byte-identical output files (the first program is the reference).
 # Usage: tools/compare_builds.sh PROGRAM...
 set -u
@@ -25,13 +25,18 @@ for prog in "$@"; do
   if [ -x "$root/examples/run_examples.sh" ]; then
     "$root/examples/run_examples.sh" "$prog" "$scratch/b$n/examples" > /dev/null 2>&1
   fi
+  # An ensemble: three replicates of the examples' two records, 30 years each, on two workers.
+  sed -e 's/^101 0 0 300 /101 0 0 30 /' -e 's/^102 0 1 150 /102 0 1 30 /' \
+    "$root/examples/southern_quebec.run" > "$scratch/ensemble.run"
+  "$prog" run "$scratch/ensemble.run" -o "$scratch/b$n/ensemble" --replicates 3 --jobs 2 --seed 7 -q \
+    > /dev/null 2>&1
   # The same records under a warming and under the synthetic weather series.
   if [ -x "$root/examples/climate/run_climate_examples.sh" ]; then
     "$root/examples/climate/run_climate_examples.sh" "$prog" "$scratch/b$n/climate" > /dev/null 2>&1
   fi
   # The console shows the scratch path, and run.json the program's path and the time; compare
   # only the files the simulation writes.
-  find "$scratch/b$n" \( -name console.txt -o -name run.json \) -delete
+  find "$scratch/b$n" \( -name console.txt -o -name run.json -o -name .quarn-lock \) -delete
   # The examples' database is compared without its run table (times, identifier, command line),
   # and its page of charts, which shows them, not at all.
   find "$scratch/b$n" -name report.html -delete

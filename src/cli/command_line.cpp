@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ensemble_options.h"
 #include "cli/export_options.h"
 #include "driver/run_driver.h"
 #include "export/report.h"
@@ -104,6 +105,8 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
     AddClimateOptions(*runCmd, run.climate);
     AddExportOptions(*runCmd, run.exports, argc, argv);
+    EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports
+    AddEnsembleOptions(*runCmd, ensemble);
 
     CheckOptions check;
     CLI::App* checkCmd =
@@ -136,6 +139,11 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         // Shown on a terminal unless the run is to be quiet; an explicit flag wins.
         run.progress = progressOn || (!progressOff && !run.quiet && isatty(2) == 1);
         run.commandLine.assign(argv, argv + argc);
+        if (const std::string refusal = ResolveEnsembleOptions(ensemble); !refusal.empty()) {
+            err << refusal << '\n';
+            return 1;
+        }
+        if (ensemble.Active()) return RunEnsembleCommand(run, ensemble, in, out, err);
         return RunCommand(run, in, out, err);
     }
     if (reportCmd->parsed()) return ReportCommand(report, out, err);

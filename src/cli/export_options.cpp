@@ -59,7 +59,8 @@ void AddExportOptions(CLI::App& run, ExportOptions& options, int argc, char** ar
         ->check(CLI::PositiveNumber);
 }
 
-std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostream& err)
+std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostream& err,
+                                          const std::function<void(RunInfo&)>& streams)
 {
     RunInfo info;
     info.startedUtc = UtcNow();
@@ -79,6 +80,7 @@ std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostrea
     info.warming = options.climate.warming;
     info.precipitationChange = options.climate.precipitationChange;
     info.trendFromYear = options.climate.trendFromYear;
+    if (streams) streams(info);
     try {
         return std::make_unique<RunExport>(options.exports, std::move(info));
     } catch (const RunFailure& e) {

@@ -61,6 +61,13 @@ const char* RunRecord::StatusOf(int exitStatus)
 
 bool RunRecord::Start(std::string& reason) { return Write(reason); }
 
+void RunRecord::Put(const std::string& key, const std::string& json)
+{
+    nlohmann::json record = nlohmann::json::parse(text_);
+    record[key] = nlohmann::json::parse(json);
+    text_ = record.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 bool RunRecord::Finish(int exitStatus, int lastPlot, int lastYear, std::string& reason)
 {
     nlohmann::json json = nlohmann::json::parse(text_);

@@ -24,6 +24,10 @@ public:
     // failed) with the last plot and year written.
     bool Finish(int exitStatus, int lastPlot, int lastYear, std::string& reason);
 
+    // Adds or replaces a section of the record (`json` a JSON value as text), written with the
+    // next Start or Finish (an ensemble's description and the units it left out).
+    void Put(const std::string& key, const std::string& json);
+
     // The status word of an exit status.
     static const char* StatusOf(int exitStatus);
 

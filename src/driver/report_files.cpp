@@ -27,9 +27,13 @@ void ReportFiles::Create(ModelState& st, std::FILE* ModelState::*handle, const s
 {
     Report r{handle, name, role, path, -1, nullptr};
     errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::FILE* f = open_ ? open_(path) : std::fopen(path.c_str(), "w");
     if (f == nullptr) throw RunFailure{FileProblem("open", r, errno)};
     st.*handle = f;
+    if (open_) {  // written where the opener chose, buffered as it chose
+        reports_.push_back(std::move(r));
+        return;
+    }
     // Every report is buffered in 64 KiB: a tree list of thousands of rows goes out in few
     // writes. Pages of the buffer are touched only as the report fills them.
     r.buffer = std::make_unique_for_overwrite<char[]>(kReportBuffer);

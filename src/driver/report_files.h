@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,9 @@ public:
     // by its role and full path with the system's reason, after the prefix.
     explicit ReportFiles(std::string messagePrefix) : prefix_(std::move(messagePrefix)) {}
 
+    // Opens every later report by its path with `open` instead of std::fopen "w" (an ensemble
+    // unit writes its reports into memory); an empty function restores std::fopen.
+    void OpenWith(std::function<std::FILE*(const std::string&)> open) { open_ = std::move(open); }
     // Creates one report and keeps it in `handle`, or throws RunFailure naming it.
     void Create(ModelState& st, std::FILE* ModelState::*handle, const std::string& name,
                 const std::string& role, const std::string& path);
@@ -41,4 +45,5 @@ private:
 
     std::string prefix_;
     std::vector<Report> reports_;
+    std::function<std::FILE*(const std::string&)> open_;
 };

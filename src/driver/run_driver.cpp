@@ -99,6 +99,7 @@ int RunSession::Run()
 {
     ModelState& st = *state;
     ReportFiles reports(messagePrefix);
+    reports.OpenWith(openReport);
     std::optional<StopSignals> signals;
     if (installStopSignals) signals.emplace();
     lastPlot = 0;

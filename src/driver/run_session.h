@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -49,6 +50,10 @@ struct RunSession {
     // were written completely and its last finished year (0 for the set-up).
     int lastPlot = 0;
     int lastYear = 0;
+
+    // Opens a report for writing by its path (default: std::fopen "w"); a unit of an ensemble
+    // writes its reports into memory.
+    std::function<std::FILE*(const std::string& path)> openReport;
 
     // Opens the run file and the reports, simulates every record and returns the exit status:
     // 0 done, 1 failure, 128 + signal when interrupted. The console needs state->console and

@@ -75,6 +75,13 @@ std::array<TableSchema, kTableCount> MakeTables()
          {{"record", I}, {"replicate", I}, {"tree_id", I}, {"species_number", I}, {"first_year", I},
           {"last_year", I}, {"fate", T}, {"dbh_cm", R}},
          3, false},
+        // An ensemble's stand over the replicates of each record (species 0: the stand totals).
+        {Table::ensemble_stand, "ensemble_stand",
+         {{"record", I}, {"year", I}, {"species_number", I}, {"replicates", I}, {"basal_area_m2_per_ha_mean", R},
+          {"basal_area_m2_per_ha_sd", R}, {"basal_area_m2_per_ha_p05", R}, {"basal_area_m2_per_ha_p50", R},
+          {"basal_area_m2_per_ha_p95", R}, {"stems_per_ha_mean", R}, {"stems_per_ha_sd", R}, {"stems_per_ha_p05", R},
+          {"stems_per_ha_p50", R}, {"stems_per_ha_p95", R}},
+         3, true},
     }};
 }
 
@@ -118,10 +125,11 @@ std::string QuotedName(std::string_view name)
     return quoted;
 }
 
-std::vector<std::string> CreateTableStatements()
+std::vector<std::string> CreateTableStatements(bool ensemble)
 {
     std::vector<std::string> sql;
     for (const TableSchema& t : Tables()) {
+        if (EnsembleOnly(t.table) && !ensemble) continue;
         std::string create = "CREATE TABLE " + QuotedName(t.name) + " (";
         for (size_t c = 0; c < t.columns.size(); ++c) {
             create += (c ? ", " : "") + QuotedName(t.columns[c].name) + " " + TypeName(t.columns[c].type);
@@ -138,10 +146,11 @@ std::vector<std::string> CreateTableStatements()
     return sql;
 }
 
-std::vector<std::string> CreateIndexStatements()
+std::vector<std::string> CreateIndexStatements(bool ensemble)
 {
     std::vector<std::string> sql;
     for (const TableSchema& t : Tables()) {
+        if (EnsembleOnly(t.table) && !ensemble) continue;
         if (t.unique) continue;  // the primary key is the table's order
         sql.push_back("CREATE INDEX " + QuotedName(std::string(t.name) + "_key") + " ON " + QuotedName(t.name) + " (" +
                       KeyList(t) + ")");

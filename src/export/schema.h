@@ -27,8 +27,9 @@ enum class Table {
     regeneration,
     thinning,
     tree_fate,
+    ensemble_stand,
 };
-inline constexpr size_t kTableCount = static_cast<size_t>(Table::tree_fate) + 1;
+inline constexpr size_t kTableCount = static_cast<size_t>(Table::ensemble_stand) + 1;
 
 enum class ColumnType { integer, real, text };
 
@@ -52,11 +53,15 @@ inline const TableSchema& SchemaOf(Table t) { return Tables()[static_cast<size_t
 // The table of that name, if any.
 std::optional<Table> TableNamed(std::string_view name);
 
-// The SQL that creates every table and view, for an empty database.
-std::vector<std::string> CreateTableStatements();
+// The tables only an ensemble's database holds (its summaries over replicates).
+inline bool EnsembleOnly(Table t) { return t == Table::ensemble_stand; }
+
+// The SQL that creates every table and view, for an empty database (`ensemble`: with the
+// ensemble's own tables).
+std::vector<std::string> CreateTableStatements(bool ensemble = false);
 // The SQL that indexes the tables without a primary key on their keys, once the rows are in
 // (one sort instead of an index update per row).
-std::vector<std::string> CreateIndexStatements();
+std::vector<std::string> CreateIndexStatements(bool ensemble = false);
 
 // A name as an SQL identifier, in double quotes ("order" is a keyword).
 std::string QuotedName(std::string_view name);

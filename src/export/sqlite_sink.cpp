@@ -21,7 +21,7 @@ namespace {
 
 class SqliteSink : public RowSink {
 public:
-    explicit SqliteSink(std::string path) : path_(std::move(path))
+    SqliteSink(std::string path, bool ensemble) : path_(std::move(path)), ensemble_(ensemble)
     {
         // Claims the name: fails when anything of that name exists, also a dangling link.
         const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -52,8 +52,9 @@ public:
         Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
         Exec("BEGIN");
         open_ = true;
-        for (const std::string& sql : CreateTableStatements()) Exec(sql);
+        for (const std::string& sql : CreateTableStatements(ensemble_)) Exec(sql);
         for (const TableSchema& t : Tables()) {
+            if (EnsembleOnly(t.table) && !ensemble_) continue;
             std::string cols, marks;
             for (size_t c = 0; c < t.columns.size(); ++c) {
                 cols += (c ? ", " : "") + QuotedName(t.columns[c].name);
@@ -130,7 +131,7 @@ public:
     {
         if (closed_) return;
         if (!open_) Exec("BEGIN");
-        for (const std::string& sql : CreateIndexStatements()) Exec(sql);
+        for (const std::string& sql : CreateIndexStatements(ensemble_)) Exec(sql);
         Exec("COMMIT");
         open_ = false;
         closed_ = true;
@@ -190,8 +191,12 @@ private:
     bool open_ = false;    ///< a transaction is open
     bool marked_ = false;  ///< the savepoint "year" is open inside it
     bool closed_ = false;
+    bool ensemble_ = false;  ///< holds the ensemble's own tables
 };
 
 }  // namespace
 
-std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path) { return std::make_unique<SqliteSink>(path); }
+std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path, bool ensemble)
+{
+    return std::make_unique<SqliteSink>(path, ensemble);
+}

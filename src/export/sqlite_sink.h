@@ -9,5 +9,5 @@
 #include "export/row_sink.h"
 
 // Creates the database `path`, which must not exist yet (it is never overwritten): throws a
-// RunFailure otherwise.
-std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path);
+// RunFailure otherwise. `ensemble`: with the ensemble's own tables.
+std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path, bool ensemble = false);

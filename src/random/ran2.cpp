@@ -1,8 +1,10 @@
 // The run's one random stream: a congruential generator behind a shuffle table (ran2) and the
 // polar method for normal deviates on top of it (rnorm). While plot 245 is simulated every step
-// is traced to TempOut.txt.
+// is traced to TempOut.txt. An ensemble may draw the uniforms from std::mt19937_64 instead
+// (random/mt_stream.cpp); the normal deviates are built on them the same way.
 #include <cmath>
 
+#include "random/mt_stream.h"
 #include "state/model_state.h"
 
 namespace {
@@ -17,6 +19,7 @@ constexpr int kTracedPlot = 245;
 
 double ModelState::ran2()
 {
+    if (useMt) return MtUniform(mtStream);
     const bool trace = plotnum == kTracedPlot && TempOutFile != nullptr;
     if (idum < 0 || iff == 0) {
         // (Re)build the shuffle table: 5000 congruential values, then the first table value.

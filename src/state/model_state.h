@@ -11,8 +11,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -223,6 +225,13 @@ public:
     int iyran2 = 0;                 ///< table value of the latest draw
     int normflag = 0;               ///< 1 when normspare holds a deviate not yet returned
     double normspare = 0;           ///< second deviate of the last polar pair
+
+    // ---- Ensemble random stream (random/mt_stream.cpp): with useMt set, ran2() returns the
+    //      uniforms of this generator instead; the record reset leaves it as it is ----
+    bool useMt = false;
+    std::mt19937_64 mtStream;
+    // Seeds the stream of replicate `replicate` of record `record` from the run's seed.
+    void SeedMtStream(std::uint64_t seed, std::uint32_t record, std::uint32_t replicate);
 
     // ---- Files: opened by the driver for the whole run ----
     std::FILE* runfile = nullptr;

@@ -113,6 +113,7 @@ TEST_F(ExamplesExport, FillsEveryTableAndLeavesTheTextReportsAsTheyAre)
     EXPECT_EQ(db.Value("PRAGMA integrity_check"), "ok");
     EXPECT_FALSE(fs::exists(*root + "/with/run.db-wal"));
     for (const TableSchema& t : Tables()) {
+        if (EnsembleOnly(t.table)) continue;  // tests/ensemble
         SCOPED_TRACE(t.name);
         EXPECT_NE(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\""), "0");
         std::vector<std::string> names;
@@ -425,6 +426,7 @@ TEST_F(ExamplesExport, ThinningAndCutTreesEqualTheConsole)
 TEST_F(ExamplesExport, CsvFilesHoldTheDatabaseTables)
 {
     for (const TableSchema& t : Tables()) {
+        if (EnsembleOnly(t.table)) continue;  // tests/ensemble
         SCOPED_TRACE(t.name);
         const std::string text = ReadFileText(*root + "/with/csv/" + t.name + ".csv");
         ASSERT_FALSE(text.empty());

@@ -1,0 +1,317 @@
+// `quarn run` as an ensemble: the run file read once and split into its records, every
+// (record, replicate) unit simulated on the worker pool from a fresh state, the reports written
+// in unit order, one lock and one run.json for the whole run (naming the units left out), and
+// an optional progress line.
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/climate_options.h"
+#include "cli/ensemble_options.h"
+#include "cli/ensemble_progress.h"
+#include "cli/export_options.h"
+#include "cli/input_text.h"
+#include "cli/run_lock.h"
+#include "cli/run_record.h"
+#include "driver/output_guard.h"
+#include "driver/run_session.h"
+#include "driver/stop_signals.h"
+#include "ensemble/ensemble.h"
+#include "ensemble/run_records.h"
+#include "ensemble/run_summary.h"
+#include "state/stop_request.h"
+
+namespace {
+
+double SteadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Ends an error text on a line of its own.
+void Say(std::ostream& err, const std::string& text)
+{
+    err << text;
+    if (!text.empty() && text.back() != '\n') err << '\n';
+    err.flush();
+}
+
+// A stream buffer writing to a C file, remembering whether a write failed.
+class FileBuf : public std::streambuf {
+public:
+    explicit FileBuf(std::FILE* file) : file_(file) {}
+    bool Failed() const { return failed_; }
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        if (std::fwrite(s, 1, static_cast<size_t>(n), file_) != static_cast<size_t>(n)) failed_ = true;
+        return n;
+    }
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        const char ch = static_cast<char>(c);
+        xsputn(&ch, 1);
+        return c;
+    }
+    int sync() override
+    {
+        if (std::fflush(file_) != 0) failed_ = true;
+        return 0;
+    }
+
+private:
+    std::FILE* file_;
+    bool failed_ = false;
+};
+
+std::string Joined(const std::string& dir, const std::string& name)
+{
+    return dir.empty() ? name : (std::filesystem::path(dir) / name).string();
+}
+
+}  // namespace
+
+int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, std::istream& /*in*/,
+                       std::ostream& out, std::ostream& err)
+{
+    const std::string prefix = "quarn run";
+    const std::string& dir = run.outputDir;
+    const bool replicates = options.Given(options.replicatesOption);
+    const ReportLayout layout = options.reports == "none" ? ReportLayout::None
+                                : replicates              ? ReportLayout::PerUnit
+                                                          : ReportLayout::Concatenated;
+    const std::string names[] = {run.runFile, run.trees, run.basalArea, run.sizeClasses,
+                                 run.plots,   run.notes, run.thinFile.empty() ? "######" : run.thinFile};
+    if (layout == ReportLayout::PerUnit) {
+        for (size_t i = 1; i <= 5; ++i) {
+            if (names[i].find('/') != std::string::npos) {
+                Say(err, prefix + ": with --replicates every result name is a plain file name written in each "
+                                  "unit's folder, not " + names[i]);
+                return 1;
+            }
+        }
+    }
+
+    // The inputs are read once, whole.
+    std::string reason;
+    const std::optional<std::string> runText = ReadInputText(run.runFile, &reason);
+    if (!runText) {
+        Say(err, prefix + ": cannot read the run file " + ShownPath(run.runFile) + ": " + reason);
+        return 1;
+    }
+    std::optional<std::string> thinText;
+    if (!run.thinFile.empty()) {
+        thinText = ReadInputText(run.thinFile, &reason);
+        if (!thinText) {
+            Say(err, prefix + ": cannot read the intervention file " + ShownPath(run.thinFile) + ": " + reason);
+            return 1;
+        }
+    }
+
+    // No output may be an input or another output; nothing is created before this is sure.
+    const std::string recordPath = Joined(dir, "run.json");
+    const std::string consolePath = Joined(dir, "console.txt");
+    std::vector<RunFile> outputs;
+    if (layout == ReportLayout::Concatenated) {
+        outputs = RunOutputs(dir, {run.trees, run.basalArea, run.sizeClasses, run.plots, run.notes});
+        outputs.push_back({"console record", consolePath});
+    }
+    outputs.push_back({"run record", recordPath});
+    std::vector<RunFile> inputs{{"run file", run.runFile}};
+    if (!run.thinFile.empty()) inputs.push_back({"intervention file", run.thinFile});
+    if (!run.climate.file.empty()) inputs.push_back({"climate file", run.climate.file});
+    if (const auto same = FirstSameFile(inputs, outputs)) {
+        Say(err, SameFileMessage(prefix, same->first, same->second));
+        return 1;
+    }
+    // The intervention file is checked whole, then every unit works from the copy.
+    InterventionSummary thin;
+    if (thinText) {
+        const std::string failure = CheckInterventionText(run.thinFile, *thinText, &thin);
+        if (!failure.empty()) {
+            Say(err, failure);
+            return 1;
+        }
+        err << OtherLanguageLine(run.thinFile, thin, run.lang);
+    }
+    ClimateInputs climate;
+    if (const std::string failure = ReadClimateInputs(run.climate, *runText, climate); !failure.empty()) {
+        Say(err, failure);
+        return 1;
+    }
+    // Every record is read before the first unit starts; Ctrl-C stops the reading too.
+    StopSignals signals;
+    const RunRecords records = SplitRecords(*runText, run.runFile);
+    if (!records.failure.empty()) {
+        Say(err, records.failure);
+        return records.interrupted ? 128 + stop_request::signal.load() : 1;
+    }
+
+    if (!dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec || !std::filesystem::is_directory(dir)) {
+            Say(err, prefix + ": cannot create the output directory " + ShownPath(dir) + ": " +
+                         (ec ? std::strerror(ec.value()) : std::strerror(ENOTDIR)));
+            return 1;
+        }
+    }
+    RunLock lock;
+    std::string problem;
+    if (!lock.Take(dir, prefix, problem)) {
+        Say(err, problem);
+        return 1;
+    }
+    if (layout == ReportLayout::PerUnit) {
+        std::error_code ec;
+        if (std::filesystem::exists(Joined(dir, "record-1"), ec)) {
+            Say(err, prefix + ": " + ShownPath(Joined(dir, "record-1")) +
+                         " exists: the output directory already holds an ensemble's reports; choose another "
+                         "directory or remove them");
+            return 1;
+        }
+    }
+
+    EnsembleDescription description;
+    description.runFile = run.runFile;
+    description.records = records.records.size();
+    description.replicates = options.replicates;
+    description.rng = options.rng;
+    description.seed = options.seed;
+    description.jobs = options.jobs;
+    description.reports = layout == ReportLayout::None      ? "none"
+                          : layout == ReportLayout::PerUnit ? "per-unit"
+                                                            : "concatenated";
+    std::vector<RunRecord::Input> recorded{{"run file", ShownPath(run.runFile), *runText}};
+    if (thinText) recorded.push_back({"intervention file", ShownPath(run.thinFile), *thinText});
+    RunRecord record(recordPath, run.commandLine, recorded);
+    EnsembleOutcome planned;
+    planned.units = records.records.size() * static_cast<size_t>(options.replicates);
+    record.Put("ensemble", EnsembleJson(description, planned, true));
+    if (!record.Start(reason)) {
+        Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
+        return 1;
+    }
+
+    // One database and one CSV directory for the whole run.
+    std::unique_ptr<RunExport> exporter;
+    if (run.exports.Requested()) {
+        exporter = StartRunExport(run, err, [&](RunInfo& info) {
+            info.rng = options.rng;
+            if (options.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(options.seed);
+            info.replicates = options.replicates;
+            info.ensemble = true;
+        });
+        if (!exporter) {
+            record.Finish(1, 0, 0, reason);
+            return 1;
+        }
+    }
+    std::optional<EnsembleDatabase> database;
+    if (exporter) database.emplace(*exporter, options.replicates);
+
+    // With --jobs alone the run's console lines, as the records alone would show them, go to
+    // console.txt; with replicates every unit keeps its own.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> consoleFile(nullptr, &std::fclose);
+    if (layout == ReportLayout::Concatenated) {
+        consoleFile.reset(std::fopen(consolePath.c_str(), "w"));
+        if (!consoleFile) {
+            Say(err, prefix + ": cannot create the console record " + ShownPath(consolePath) + ": " +
+                         std::strerror(errno));
+            record.Finish(1, 0, 0, reason);
+            return 1;
+        }
+    }
+    std::optional<FileBuf> consoleBuf;
+    std::optional<std::ostream> console;
+    if (consoleFile) {
+        consoleBuf.emplace(consoleFile.get());
+        console.emplace(&*consoleBuf);
+    }
+
+    EnsembleConfig config;
+    config.setup.records = &records;
+    config.setup.replicates = options.replicates;
+    config.setup.useMt = options.rng == "mt19937_64";
+    config.setup.seed = options.seed;
+    config.setup.lang = run.lang;
+    config.setup.keepReports = layout != ReportLayout::None;
+    config.setup.names.assign(std::begin(names), std::end(names));
+    config.setup.outputDir = dir;
+    config.setup.prepare = [&](ModelState& st) {
+        climate.ApplyTo(st);
+        if (thinText) st.ThinFileText = *thinText;
+    };
+    config.jobs = options.jobs;
+    config.layout = layout;
+    config.outputDir = dir;
+    config.catchSignals = false;  // held since the records were read
+    if (database) {
+        config.setup.exports = &run.exports;
+        config.database = &*database;
+    }
+
+    std::unique_ptr<EnsembleProgress> progress;
+    if (run.progress) {
+        long years = 0;
+        for (int y : records.years) years += static_cast<long>(y) * options.replicates;
+        progress = std::make_unique<EnsembleProgress>(err, planned.units, years, SteadySeconds);
+        config.onYear = [&] { progress->Year(); };
+        config.onUnit = [&] { progress->UnitDone(); };
+    }
+    // Failure lines wait while the progress line is shown.
+    std::ostringstream errorText;
+    const double start = SteadySeconds();
+    const EnsembleOutcome outcome =
+        RunEnsemble(config, console ? &*console : nullptr, progress ? static_cast<std::ostream&>(errorText) : err);
+    if (progress) {
+        progress->Clear();
+        err << errorText.str();
+    }
+
+    int status = outcome.status;
+    if (console) {
+        console->flush();
+        if (consoleBuf->Failed() && status == 0) {
+            Say(err, prefix + ": cannot write the console record " + ShownPath(consolePath));
+            status = 1;
+        }
+    }
+    if (database) {
+        database->Close();
+        status = FinishRunExport(exporter.get(), status, err);
+    }
+    record.Put("ensemble", EnsembleJson(description, outcome, false));
+    if (!record.Finish(status, 0, 0, reason)) {
+        Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
+        if (status == 0) status = 1;
+    }
+    const size_t finished = outcome.units - outcome.unfinished.size();
+    if (!outcome.unfinished.empty()) {
+        Say(err, "\n" + prefix + ": interrupted; " + std::to_string(finished) + " of " +
+                     std::to_string(outcome.units) + " units finished and written, the " +
+                     std::to_string(outcome.unfinished.size()) + " others are listed in " + ShownPath(recordPath));
+    } else if (!run.quiet) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%zu units (%zu records, %d replicate%s) simulated in %.1f s\n",
+                      outcome.units, records.records.size(), options.replicates, options.replicates == 1 ? "" : "s",
+                      SteadySeconds() - start);
+        out << line;
+        out.flush();
+    }
+    return status;
+}

@@ -1,0 +1,71 @@
+#include "cli/ensemble_options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <climits>
+
+#include "ensemble/worker_pool.h"
+
+std::optional<std::uint64_t> ParseSeed(const std::string& text)
+{
+    std::uint64_t v = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v, 10);
+    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    return v;
+}
+
+bool EnsembleOptions::Given(const CLI::Option* option) const { return option != nullptr && option->count() > 0; }
+
+void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options)
+{
+    options.replicatesOption =
+        run.add_option("--replicates", options.replicates,
+                       "Ensemble: replicates of every record, each with its own random stream (default: 1)")
+            ->type_name("N")
+            ->check(CLI::Range(1, INT_MAX).description(""));
+    // Read as text: CLI11 would wrap a negative seed and clip one above 2^64-1.
+    options.seedOption =
+        run.add_option("--seed", options.seedText, "Seed of the ensemble's random streams, 0 to 2^64-1 (default: 1)")
+            ->type_name("S")
+            ->check(CLI::Validator(
+                [](std::string& v) {
+                    return ParseSeed(v) ? std::string() : "must be a whole number from 0 to 18446744073709551615, not " + v;
+                },
+                "", "seed"));
+    options.rngOption = run.add_option("--rng", options.rng,
+                                       "Uniform generator (default: mt19937_64 with --replicates, else ran2)")
+                            ->type_name("ran2|mt19937_64")
+                            ->check(CLI::IsMember({"ran2", "mt19937_64"}).description(""));
+    options.jobsOption =
+        run.add_option("--jobs", options.jobs, "Ensemble: worker threads (default: the cores this process may use)")
+            ->type_name("N")
+            ->check(CLI::Range(1, 4096).description(""));
+    options.reportsOption = run.add_option("--reports", options.reports, "Text reports of an ensemble (default: text)")
+                                ->type_name("text|none")
+                                ->check(CLI::IsMember({"text", "none"}).description(""));
+}
+
+std::string ResolveEnsembleOptions(EnsembleOptions& options)
+{
+    const bool replicates = options.Given(options.replicatesOption);
+    if (!options.Active()) {
+        for (const CLI::Option* o : {options.seedOption, options.rngOption, options.reportsOption}) {
+            if (options.Given(o)) {
+                return "quarn run: " + o->get_name() +
+                       " applies to an ensemble: give --replicates or --jobs as well";
+            }
+        }
+        return "";
+    }
+    if (options.Given(options.seedOption)) options.seed = *ParseSeed(options.seedText);
+    if (options.rng.empty()) options.rng = replicates ? "mt19937_64" : "ran2";
+    if (options.rng == "ran2" && (replicates || options.Given(options.seedOption))) {
+        return std::string("quarn run: ") + (replicates ? "--replicates" : "--seed") +
+               " needs --rng mt19937_64: ran2 repeats itself after 714025 draws (fewer than a 1 ha plot "
+               "draws in 40 years) and restarts every record from the same fixed seed, so its replicates "
+               "would all be one trajectory and no seed could change it";
+    }
+    if (options.jobs == 0) options.jobs = AvailableCores();
+    return "";
+}

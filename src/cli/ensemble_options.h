@@ -1,0 +1,44 @@
+// The ensemble options of `quarn run`: --replicates, --seed, --rng, --jobs and --reports.
+// Giving --replicates or --jobs, whatever its value, makes the run an ensemble.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "cli/command_line.h"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+struct EnsembleOptions {
+    int replicates = 1;
+    std::uint64_t seed = 1;
+    std::string seedText;        ///< --seed as given
+    std::string rng;             ///< ran2 or mt19937_64; "" until resolved
+    int jobs = 0;                ///< 0: the cores this process may use
+    std::string reports = "text";
+    CLI::Option* replicatesOption = nullptr;
+    CLI::Option* seedOption = nullptr;
+    CLI::Option* rngOption = nullptr;
+    CLI::Option* jobsOption = nullptr;
+    CLI::Option* reportsOption = nullptr;
+
+    bool Given(const CLI::Option* option) const;
+    bool Active() const { return Given(replicatesOption) || Given(jobsOption); }
+};
+
+// A seed in decimal digits, 0 to 2^64-1; nothing for any other text.
+std::optional<std::uint64_t> ParseSeed(const std::string& text);
+
+// Adds the options to the run command.
+void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options);
+// Fills in the defaults after parsing: "" when the options go together, otherwise the refusal.
+std::string ResolveEnsembleOptions(EnsembleOptions& options);
+
+// `quarn run` as an ensemble.
+int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, std::istream& in, std::ostream& out,
+                       std::ostream& err);

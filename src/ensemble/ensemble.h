@@ -1,0 +1,41 @@
+// An ensemble run: every (record, replicate) unit of a run file simulated on a pool of worker
+// threads, each unit from a fresh model state, the reports written in unit order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ensemble/ensemble_database.h"
+#include "ensemble/ordered_writer.h"
+#include "ensemble/report_sink.h"
+#include "ensemble/run_records.h"
+#include "ensemble/unit_run.h"
+
+struct EnsembleConfig {
+    UnitSetup setup;                 ///< records, replicates, stream, seed, language and names
+    int jobs = 1;
+    ReportLayout layout = ReportLayout::Concatenated;
+    std::string outputDir;
+    size_t memoryBound = OrderedWriter::kDefaultBound;
+    bool catchSignals = true;        ///< holds the stop signals (driver/stop_signals.h) while the units run
+    EnsembleDatabase* database = nullptr;  ///< the database and CSV files (null: none)
+    // Called from the workers after every simulated year and every finished unit.
+    std::function<void()> onYear;
+    std::function<void()> onUnit;
+};
+
+struct EnsembleOutcome {
+    int status = 0;                  ///< 0 done, 1 a unit failed, 128 + signal when interrupted
+    size_t units = 0;
+    std::vector<size_t> unfinished;  ///< units left out (interrupted or never started)
+    std::vector<size_t> failed;      ///< units whose run failed (written as far as they went)
+    size_t peakHeldBytes = 0;        ///< most bytes of finished units waiting in memory at once
+    size_t spooled = 0;              ///< finished units that waited in a temporary file
+};
+
+// Runs every unit; `console` (null: quiet) gets the console lines, `errors` the failures.
+EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console, std::ostream& errors);

@@ -1,0 +1,56 @@
+// Where the text reports of an ensemble's units end up, written unit by unit in unit order.
+// Concatenated (--jobs alone): the files each record alone would write, one after the other
+// in record order, with the header of each result file once, and the console lines between
+// one "Intervention file" line and one end line. Per unit (--replicates): every unit's reports
+// and its console.txt in DIR/record-K/replicate-R/. None: nothing.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ensemble/unit_run.h"
+
+enum class ReportLayout { Concatenated, PerUnit, None };
+
+class ReportSink {
+public:
+    // `names`: the seven names of the run (see UnitSetup). `console` may be null (quiet).
+    ReportSink(ReportLayout layout, std::string outputDir, std::vector<std::string> names, int lang, int replicates,
+               std::ostream* console, std::ostream& errors);
+    ~ReportSink();
+    ReportSink(const ReportSink&) = delete;
+    ReportSink& operator=(const ReportSink&) = delete;
+
+    // Creates the concatenated files (the other layouts create theirs per unit); "" when
+    // done, otherwise the console line of the failure.
+    std::string Open();
+    // Writes one unit; never throws (a failure is kept for Close).
+    void Write(size_t unit, UnitOutput& out);
+    // Ends the console and closes every file: "" when everything was written, otherwise the
+    // line naming the first file that could not be.
+    std::string Close();
+
+    // The directory of a unit's reports in the per-unit layout.
+    static std::string UnitDir(const std::string& outputDir, size_t record, int replicate);
+
+private:
+    void WriteConcatenated(UnitOutput& out);
+    void WritePerUnit(size_t unit, UnitOutput& out);
+    void Fail(const std::string& what);
+
+    ReportLayout layout_;
+    std::string outputDir_;
+    std::vector<std::string> names_;
+    int replicates_;
+    std::ostream* console_;
+    std::ostream& errors_;
+    std::map<std::string, std::FILE*> files_;     ///< concatenated files by their path
+    std::map<std::string, std::string> headers_;  ///< run headers of the result files by path
+    std::map<std::string, bool> headerWritten_;
+    std::string consoleHead_;                     ///< the console's run lines, shown once
+    bool consoleStarted_ = false;
+    std::string failure_;
+};

@@ -1,0 +1,101 @@
+// Running one unit: the record's text read from memory, every report an open_memstream buffer,
+// the console and the failure lines captured, and no signal handler of its own (the ensemble
+// holds them for all its workers).
+#include "ensemble/unit_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <new>
+#include <sstream>
+
+#include "driver/run_session.h"
+#include "export/run_export.h"
+#include "state/model_state.h"
+
+namespace {
+
+struct MemoryFile {
+    std::string name;
+    char* data = nullptr;
+    size_t size = 0;
+};
+
+}  // namespace
+
+size_t UnitOutput::Bytes() const
+{
+    size_t n = console.size() + errors.size() + RowBytes(rows);
+    for (const auto& f : files) n += f.first.size() + f.second.size();
+    return n;
+}
+
+std::unique_ptr<RunSession> MakeWorkerSession() { return std::make_unique<RunSession>(); }
+
+UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
+                   const std::function<void(const ModelState&)>& onYear)
+{
+    const auto [record, replicate] = UnitPlace(unit, setup.replicates);
+    // A fresh state in the memory of the last one: value-initialised, as make_unique makes it.
+    std::destroy_at(session.state.get());
+    ::new (static_cast<void*>(session.state.get())) ModelState();
+
+    ModelState& st = *session.state;
+    std::ostringstream console;
+    std::ostringstream errors;
+    std::istringstream noInput;
+    st.console = &console;
+    st.input = &noInput;
+    st.lang = setup.lang;
+    if (setup.prepare) setup.prepare(st);
+    // The record keeps its position in the run file (the weather series are chosen by it).
+    st.recordNumber = static_cast<int>(record);
+    if (setup.useMt) {
+        st.SeedMtStream(setup.seed, static_cast<std::uint32_t>(record + 1), static_cast<std::uint32_t>(replicate + 1));
+    }
+
+    size_t next = 0;
+    session.nextName = [&]() { return next < setup.names.size() ? setup.names[next++] : std::string(); };
+    session.waitForReturn = [] {};
+    session.runFileText = setup.records->TextOf(record);
+    session.errors = &errors;
+    session.outputDir = setup.outputDir;
+    session.messagePrefix = "quarn run";
+    session.installStopSignals = false;
+    session.onYear = onYear ? onYear : std::function<void(const ModelState&)>();
+
+    std::deque<MemoryFile> files;  // stable addresses for open_memstream
+    session.openReport = [&](const std::string& path) -> std::FILE* {
+        if (!setup.keepReports) return std::fopen("/dev/null", "w");
+        MemoryFile& f = files.emplace_back();
+        f.name = path;
+        return open_memstream(&f.data, &f.size);
+    };
+
+    UnitOutput out;
+    std::unique_ptr<RunExport> rows;
+    if (setup.exports != nullptr) {
+        rows = std::make_unique<RunExport>(*setup.exports, std::make_unique<BufferedRows>(out.rows),
+                                           static_cast<int>(record + 1), replicate + 1);
+        st.observer = rows.get();
+    }
+    out.status = session.Run();  // closes every report before it returns
+    if (rows) {
+        std::ostringstream failure;
+        out.status = rows->Finish(out.status, "", failure);
+        out.errors += failure.str();
+    }
+    for (MemoryFile& f : files) {
+        out.files.emplace_back(f.name, std::string(f.data != nullptr ? f.data : "", f.size));
+        std::free(f.data);
+    }
+    out.console = console.str();
+    out.errors = errors.str();
+    st.console = nullptr;
+    st.input = nullptr;
+    st.observer = nullptr;
+    session.openReport = nullptr;
+    session.nextName = nullptr;
+    return out;
+}

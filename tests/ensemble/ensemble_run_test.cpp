@@ -1,0 +1,369 @@
+// Ensemble runs through the command line: the same bytes for every number of workers, a unit's
+// results independent of its neighbours, the sequential files for a record alone, and the
+// options that are refused.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "ensemble/ensemble_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace ensemble_test;
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string Scratch(const std::string& name, const std::string& text)
+{
+    const std::string path = MakeScratchDir() + "/" + name;
+    WriteFile(path, text);
+    return path;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The files of DIR/record-K/ only.
+std::map<std::string, std::string> RecordFiles(const std::string& dir, int record)
+{
+    return FilesUnder(dir + "/record-" + std::to_string(record));
+}
+
+}  // namespace
+
+TEST(EnsembleRun, EveryNumberOfWorkersWritesTheSameBytes)
+{
+    const std::string run = Scratch("twelve.run", RunFileOfRecords(12));
+    std::map<std::string, std::string> first, firstCsv, firstTables;
+    for (const char* jobs : {"1", "2", "7"}) {
+        const std::string base = MakeScratchDir();
+        const std::string dir = base + "/out";
+        const CliResult r = Cli({"run", run, "-o", dir, "--replicates", "5", "--jobs", jobs, "-q", "--sqlite",
+                                 base + "/run.sqlite", "--csv", base + "/csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto files = FilesUnder(dir);
+        auto csv = FilesUnder(base + "/csv");
+        csv.erase("run.csv");  // its identifier, times and command line
+        const auto tables = TablesOf(base + "/run.sqlite");
+        if (first.empty()) {
+            first = files;
+            firstCsv = csv;
+            firstTables = tables;
+            EXPECT_GT(csv.at("ensemble_stand.csv").size(), 1000u);
+            EXPECT_GT(tables.at("stand").size(), 1000u);
+            // 60 units of 16 reports and a console each.
+            EXPECT_EQ(files.size(), 60u * 17u);
+            for (const auto& [name, text] : files) {
+                if (EndsWith(name, "console.txt")) {
+                    EXPECT_TRUE(EndsWith(text, "\n End of simulation. \n")) << name;
+                }
+            }
+        } else {
+            EXPECT_EQ(Differences(first, files), std::vector<std::string>{}) << "--jobs " << jobs;
+            EXPECT_EQ(Differences(firstCsv, csv), std::vector<std::string>{}) << "--jobs " << jobs;
+            EXPECT_EQ(Differences(firstTables, tables), std::vector<std::string>{}) << "--jobs " << jobs;
+        }
+    }
+}
+
+// A run file of one record gives, with --jobs, the files of the sequential run (which are the
+// protocol's), its console.txt included; in English and French, with and without an
+// intervention file.
+TEST(EnsembleRun, OneRecordWithJobsWritesTheSequentialRunsFiles)
+{
+    const std::string thin = std::string(QUARN_TEST_DATA) + "/../../examples/thinning.txt";
+    struct Case {
+        int record;
+        std::vector<std::string> extra;
+    };
+    const Case cases[] = {{1, {}}, {2, {}}, {2, {"--lang", "fr"}}, {2, {"--thin", thin}}};
+    for (const Case& c : cases) {
+        const std::string run = Scratch("one.run", RunFileOf({SmallRecord(c.record, 5)}));
+        const std::string base = MakeScratchDir();
+        std::vector<std::string> seq = {"run", run, "-o", base + "/seq"};
+        std::vector<std::string> par = {"run", run, "-o", base + "/par", "--jobs", "4"};
+        seq.insert(seq.end(), c.extra.begin(), c.extra.end());
+        par.insert(par.end(), c.extra.begin(), c.extra.end());
+        const CliResult s = Cli(seq);
+        const CliResult p = Cli(par);
+        ASSERT_EQ(s.status, 0) << s.err;
+        ASSERT_EQ(p.status, 0) << p.err;
+        // The sixteen reports and the console record.
+        const auto expected = FilesUnder(base + "/seq");
+        EXPECT_EQ(expected.size(), 17u);
+        EXPECT_EQ(Differences(expected, FilesUnder(base + "/par")), std::vector<std::string>{})
+            << "record " << c.record << (c.extra.empty() ? "" : " " + c.extra[0]);
+        EXPECT_TRUE(fs::exists(base + "/par/run.json"));
+    }
+}
+
+// With --jobs alone, every record's part of every file is what the record alone writes, in
+// the order of the run file: shuffling the records shuffles the parts and changes nothing else.
+TEST(EnsembleRun, ShuffledRecordsGiveTheSamePerRecordResults)
+{
+    const int n = 6;
+    std::vector<std::map<std::string, std::string>> alone(n + 1);
+    for (int i = 1; i <= n; ++i) {
+        const std::string dir = MakeScratchDir() + "/alone";
+        ASSERT_EQ(Cli({"run", Scratch("one.run", RunFileOf({SmallRecord(i)})), "-o", dir, "-q"}).status, 0);
+        alone[static_cast<size_t>(i)] = FilesUnder(dir);
+    }
+    // The result files' header line comes once, from the first record.
+    const std::set<std::string> withHeader = {"trees.txt", "basal_area.txt", "size_classes.txt"};
+    for (const std::vector<int>& order : {std::vector<int>{1, 2, 3, 4, 5, 6}, std::vector<int>{4, 1, 6, 2, 5, 3}}) {
+        std::vector<std::string> records;
+        for (int i : order) records.push_back(SmallRecord(i));
+        const std::string dir = MakeScratchDir() + "/out";
+        const CliResult r = Cli({"run", Scratch("shuffled.run", RunFileOf(records)), "-o", dir, "--jobs", "3", "-q"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The console record has its first line once and its end line once.
+        const std::string head = "\n Intervention file: ######";
+        const std::string end = "\n End of simulation. \n";
+        std::map<std::string, std::string> expected;
+        for (size_t k = 0; k < order.size(); ++k) {
+            for (const auto& [name, text] : alone[static_cast<size_t>(order[k])]) {
+                size_t from = k > 0 && withHeader.count(name) != 0 ? text.find('\n') : 0;
+                if (from == std::string::npos) from = text.size();
+                size_t to = text.size();
+                if (name == "console.txt") {
+                    EXPECT_EQ(text.substr(0, head.size()), head);
+                    EXPECT_TRUE(EndsWith(text, end));
+                    if (k > 0) from = head.size();
+                    if (k + 1 < order.size()) to -= end.size();
+                }
+                expected[name] += text.substr(from, to - from);
+            }
+        }
+        EXPECT_EQ(Differences(expected, FilesUnder(dir)), std::vector<std::string>{});
+    }
+}
+
+TEST(EnsembleRun, ARecordsReplicatesStayWhenLaterRecordsChangeOrGo)
+{
+    const std::string base = MakeScratchDir();
+    const std::vector<std::vector<std::string>> files = {
+        {SmallRecord(1), SmallRecord(2), SmallRecord(3)},
+        {SmallRecord(1), SmallRecord(2), SmallRecord(5, 6)},
+        {SmallRecord(1), SmallRecord(2)},
+    };
+    std::vector<std::string> dirs;
+    for (size_t f = 0; f < files.size(); ++f) {
+        dirs.push_back(base + "/out" + std::to_string(f));
+        const CliResult r = Cli({"run", Scratch("r.run", RunFileOf(files[f])), "-o", dirs.back(), "--replicates", "3",
+                                 "--jobs", "2", "-q"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    for (int record : {1, 2}) {
+        const auto expected = RecordFiles(dirs[0], record);
+        EXPECT_EQ(expected.size(), 3u * 17u);
+        for (size_t f = 1; f < dirs.size(); ++f) {
+            EXPECT_EQ(Differences(expected, RecordFiles(dirs[f], record)), std::vector<std::string>{})
+                << "record " << record << ", run file " << f;
+        }
+    }
+    EXPECT_NE(RecordFiles(dirs[0], 3), RecordFiles(dirs[1], 3));
+    EXPECT_FALSE(fs::exists(dirs[2] + "/record-3"));
+}
+
+// Two replicates of one record differ, another seed gives other trajectories, the same seed
+// the same ones.
+TEST(EnsembleRun, ReplicatesAndSeedsGiveTheirOwnTrajectories)
+{
+    const std::string run = Scratch("one.run", RunFileOf({SmallRecord(1, 15)}));
+    const std::string base = MakeScratchDir();
+    const auto basalArea = [&](const std::string& out, int replicate) {
+        return ReadFileText(base + "/" + out + "/record-1/replicate-" + std::to_string(replicate) + "/basal_area.txt");
+    };
+    ASSERT_EQ(Cli({"run", run, "-o", base + "/a", "--replicates", "2", "-q"}).status, 0);
+    ASSERT_EQ(Cli({"run", run, "-o", base + "/b", "--replicates", "2", "--seed", "1", "-q"}).status, 0);
+    ASSERT_EQ(Cli({"run", run, "-o", base + "/c", "--replicates", "2", "--seed", "18446744073709551615", "-q"}).status,
+              0);
+    EXPECT_NE(basalArea("a", 1), basalArea("a", 2));
+    EXPECT_EQ(basalArea("a", 1), basalArea("b", 1));
+    EXPECT_NE(basalArea("a", 1), basalArea("c", 1));
+    EXPECT_GT(basalArea("a", 1).size(), 200u);
+
+    const auto json = nlohmann::json::parse(ReadFileText(base + "/c/run.json"))["ensemble"];
+    EXPECT_EQ(json["seed"].get<std::uint64_t>(), 18446744073709551615u);
+    EXPECT_EQ(json["rng"], "mt19937_64");
+    EXPECT_EQ(json["units"], 2);
+    EXPECT_EQ(json["finished"], 2);
+    EXPECT_TRUE(json["unfinished"].empty());
+}
+
+TEST(EnsembleRun, RefusesWhatDoesNotGoTogether)
+{
+    const std::string run = Scratch("two.run", RunFileOfRecords(2));
+    const std::string taken = MakeScratchDir();
+    fs::create_directories(taken + "/record-1");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--replicates", "2", "--rng", "ran2"}, "714025 draws"},
+        {{"--jobs", "2", "--seed", "3"}, "--seed needs --rng mt19937_64"},
+        {{"--seed", "3", "--rng", "mt19937_64"}, "applies to an ensemble"},
+        {{"--reports", "none"}, "applies to an ensemble"},
+        {{"--replicates", "0"}, "--replicates"},
+        {{"--jobs", "0"}, "--jobs"},
+        {{"--replicates", "2", "--seed", "-1"}, "--seed"},
+        {{"--replicates", "2", "--seed", "18446744073709551616"}, "--seed"},
+        {{"--replicates", "2", "--rng", "pcg"}, "--rng"},
+        {{"--replicates", "2", "--trees", "sub/trees.txt"}, "plain file name"},
+        {{"--replicates", "2", "-o", taken}, "already holds an ensemble"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"run", run, "-q"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (std::find(c.args.begin(), c.args.end(), "-o") == c.args.end()) {
+            args.insert(args.end(), {"-o", MakeScratchDir() + "/out"});
+        }
+        const CliResult r = Cli(args);
+        EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[1];
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// A bad record anywhere stops the ensemble before any unit runs, naming its line in the file.
+TEST(EnsembleRun, ABadRecordStopsTheEnsembleBeforeItStarts)
+{
+    std::vector<std::string> records = {SmallRecord(1), SmallRecord(2), SmallRecord(3)};
+    records[2] = records[2].replace(records[2].find("0.785398"), 8, "abc");
+    const std::string dir = MakeScratchDir() + "/out";
+    const CliResult r = Cli({"run", Scratch("bad.run", RunFileOf(records)), "-o", dir, "--replicates", "2", "-q"});
+    EXPECT_EQ(r.status, 1);
+    // Record 3 starts on line 1 + 19 + 61 = 81; its light line is the fourth.
+    EXPECT_NE(r.err.find("line 84: SolarAngle must be a decimal number, found 'abc'"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/record-1"));
+}
+
+TEST(EnsembleRun, ReportsNoneWritesOnlyRunJson)
+{
+    const std::string dir = MakeScratchDir() + "/out";
+    const CliResult r = Cli({"run", Scratch("two.run", RunFileOfRecords(2)), "-o", dir, "--replicates", "2",
+                             "--reports", "none", "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto files = FilesUnder(dir, true);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files.begin()->first, "run.json");
+}
+
+// Ctrl-C: every worker stops, every finished unit is written completely, the others are left
+// out and named in run.json, and the status is 130.
+TEST(EnsembleRun, AnInterruptWritesTheFinishedUnitsAndNamesTheOthers)
+{
+    std::vector<std::string> records;
+    for (int i = 1; i <= 4; ++i) records.push_back(SmallRecord(i, 40));
+    const std::string run = Scratch("long.run", RunFileOf(records));
+    const std::string dir = MakeScratchDir() + "/out";
+    std::thread interrupter([&] {
+        // Waits for the first finished unit, then interrupts.
+        while (!fs::exists(dir + "/record-1/replicate-1/console.txt")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        kill(getpid(), SIGINT);
+    });
+    const CliResult r = Cli({"run", run, "-o", dir, "--replicates", "6", "--jobs", "2", "-q"});
+    interrupter.join();
+    EXPECT_EQ(r.status, 130) << r.err;
+
+    const auto record = nlohmann::json::parse(ReadFileText(dir + "/run.json"));
+    EXPECT_EQ(record["exit_status"], 130);
+    EXPECT_EQ(record["status"], "interrupted");
+    const auto& json = record["ensemble"];
+    const auto& unfinished = json["unfinished"];
+    EXPECT_FALSE(unfinished.empty());
+    EXPECT_EQ(json["finished"].get<size_t>() + unfinished.size(), 24u);
+    EXPECT_NE(r.err.find("listed in " + dir + "/run.json"), std::string::npos) << r.err;
+    std::set<std::string> missing;
+    for (const auto& u : unfinished) {
+        missing.insert("record-" + std::to_string(u["record"].get<int>()) + "/replicate-" +
+                       std::to_string(u["replicate"].get<int>()));
+    }
+    size_t written = 0;
+    for (int k = 1; k <= 4; ++k) {
+        for (int rep = 1; rep <= 6; ++rep) {
+            const std::string unit = "record-" + std::to_string(k) + "/replicate-" + std::to_string(rep);
+            if (missing.count(unit) != 0) {
+                EXPECT_FALSE(fs::exists(dir + "/" + unit)) << unit;
+                continue;
+            }
+            ++written;
+            EXPECT_TRUE(EndsWith(ReadFileText(dir + "/" + unit + "/console.txt"), "\n End of simulation. \n")) << unit;
+            EXPECT_EQ(FilesUnder(dir + "/" + unit).size(), 17u) << unit;
+        }
+    }
+    EXPECT_EQ(written, json["finished"].get<size_t>());
+}
+
+// The database of an ensemble: every replicate's rows with its replicate number, the species of
+// a record once, and ensemble_stand summarising the stand table over the replicates (a species
+// absent from a replicate counting 0, species 0 from each replicate's total).
+TEST(EnsembleRun, TheDatabaseSummarisesTheReplicates)
+{
+    const std::string base = MakeScratchDir();
+    const std::string db = base + "/run.sqlite";
+    const CliResult r = Cli({"run", Scratch("two.run", RunFileOf({SmallRecord(1, 12), SmallRecord(2, 10)})), "-o",
+                             base + "/out", "--replicates", "4", "--jobs", "3", "--seed", "9", "--sqlite", db, "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM plot"), 8);
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(DISTINCT replicate) FROM stand WHERE record = 2"), 4);
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM species WHERE record = 1"), 8);
+    EXPECT_EQ(QueryReal(db, "SELECT seed FROM run"), 9);
+    EXPECT_EQ(QueryReal(db, "SELECT replicates FROM run"), 4);
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE replicates <> 4"), 0);
+
+    for (int record : {1, 2}) {
+        const std::string where = " WHERE record = " + std::to_string(record);
+        const std::string years = "SELECT DISTINCT year FROM stand" + where;
+        // One row per year and species any replicate has, and a total per year.
+        EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand" + where),
+                  QueryReal(db, "SELECT COUNT(*) FROM (SELECT DISTINCT year, species_number FROM stand" + where +
+                                    ")") +
+                      QueryReal(db, "SELECT COUNT(*) FROM (" + years + ")"));
+        // Means of the species rows with the absent replicates as 0, and of the totals.
+        EXPECT_NEAR(QueryReal(db, "SELECT MAX(ABS(e.basal_area_m2_per_ha_mean - s.total / 4)) FROM ensemble_stand e "
+                                  "JOIN (SELECT year, species_number, SUM(basal_area_m2_per_ha) AS total FROM stand" +
+                                      where + " GROUP BY year, species_number) s USING (year, species_number)" +
+                                      where),
+                    0, 1e-12);
+        EXPECT_NEAR(QueryReal(db, "SELECT MAX(ABS(e.stems_per_ha_mean - s.total / 4)) FROM ensemble_stand e JOIN "
+                                  "(SELECT year, SUM(stems_per_ha) AS total FROM stand" +
+                                      where + " GROUP BY year) s USING (year)" + where + " AND species_number = 0"),
+                    0, 1e-9);
+        // The band holds the median, and the replicates differ somewhere.
+        EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand" + where +
+                                    " AND NOT (basal_area_m2_per_ha_p05 <= basal_area_m2_per_ha_p50 AND "
+                                    "basal_area_m2_per_ha_p50 <= basal_area_m2_per_ha_p95)"),
+                  0);
+        EXPECT_GT(QueryReal(db, "SELECT MAX(stems_per_ha_sd) FROM ensemble_stand" + where), 0);
+    }
+}
+
+// With --jobs alone the database holds the rows of the sequential run, record by record.
+TEST(EnsembleRun, JobsAloneFillTheDatabaseAsTheSequentialRun)
+{
+    const std::string base = MakeScratchDir();
+    const std::string run = Scratch("one.run", RunFileOf({SmallRecord(2, 4)}));
+    ASSERT_EQ(Cli({"run", run, "-o", base + "/seq", "--sqlite", base + "/seq.sqlite", "-q"}).status, 0);
+    ASSERT_EQ(Cli({"run", run, "-o", base + "/par", "--sqlite", base + "/par.sqlite", "--jobs", "2", "-q"}).status, 0);
+    auto seq = TablesOf(base + "/seq.sqlite");
+    auto par = TablesOf(base + "/par.sqlite");
+    EXPECT_EQ(seq.count("ensemble_stand"), 0u);  // a table of ensembles only
+    EXPECT_NE(par.at("ensemble_stand"), "");
+    par.erase("ensemble_stand");
+    EXPECT_EQ(Differences(seq, par), std::vector<std::string>{});
+}
