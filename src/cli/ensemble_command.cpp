@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "cli/command_line.h"
 #include "cli/ensemble_options.h"
+#include "cli/export_options.h"
 #include "cli/ensemble_progress.h"
 #include "ensemble/ensemble.h"
 #include "ensemble/run_records.h"
@@ -102,6 +104,20 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         return 1;
     }
 
+    // One database and one CSV directory for the whole run.
+    std::unique_ptr<RunExport> exporter;
+    if (run.exports.Requested()) {
+        exporter = StartRunExport(run, err, [&](RunInfo& info) {
+            info.rng = options.rng;
+            if (options.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(options.seed);
+            info.replicates = options.replicates;
+            info.ensemble = true;
+        });
+        if (!exporter) return 1;
+    }
+    std::optional<EnsembleDatabase> database;
+    if (exporter) database.emplace(*exporter, options.replicates);
+
     EnsembleConfig config;
     config.setup.records = &records;
     config.setup.replicates = options.replicates;
@@ -113,6 +129,10 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     config.jobs = options.jobs;
     config.layout = layout;
     config.outputDir = run.outputDir;
+    if (database) {
+        config.setup.exports = &run.exports;
+        config.database = &*database;
+    }
 
     std::unique_ptr<EnsembleProgress> progress;
     if (run.progress) {
@@ -133,6 +153,12 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         err << errorText.str();
     }
 
+    int status = outcome.status;
+    if (database) {
+        database->Close();
+        status = FinishRunExport(exporter.get(), status, err);
+    }
+
     EnsembleDescription description;
     description.runFile = run.runFile;
     description.records = records.records.size();
@@ -150,6 +176,6 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
                      std::to_string(outcome.units) + " units finished and written, the " +
                      std::to_string(outcome.unfinished.size()) + " others are listed in " + dir + "/run.json");
     }
-    if (outcome.status == 0 && !jsonFailure.empty()) return 1;
-    return outcome.status;
+    if (status == 0 && !jsonFailure.empty()) return 1;
+    return status;
 }

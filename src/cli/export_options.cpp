@@ -68,7 +68,8 @@ void AddExportOptions(CLI::App& run, ExportOptions& options, int argc, char** ar
         ->check(CLI::PositiveNumber);
 }
 
-std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostream& err)
+std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostream& err,
+                                          const std::function<void(RunInfo&)>& streams)
 {
     RunInfo info;
     info.startedUtc = UtcNow();
@@ -82,6 +83,7 @@ std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostrea
     info.interventionFile = options.thinFile;
     if (!options.thinFile.empty()) info.interventionFileSha256 = FileSha256(options.thinFile);
     info.lang = options.lang;
+    if (streams) streams(info);
     try {
         return std::make_unique<RunExport>(options.exports, std::move(info));
     } catch (const RunFailure& e) {

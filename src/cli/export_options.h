@@ -2,6 +2,7 @@
 // start and end of that export around the run.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 
@@ -18,7 +19,10 @@ void AddExportOptions(CLI::App& run, ExportOptions& options, int argc, char** ar
 
 // Opens the export the options ask for before the run; null, with the reason on `err`, when
 // it cannot be opened (an existing database is never replaced).
-std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostream& err);
+// `streams`, when given, completes the run table's facts (an ensemble's generator, seed and
+// replicates).
+std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostream& err,
+                                          const std::function<void(RunInfo&)>& streams = nullptr);
 
 // Ends the export (when there is one) after the run returned `status`; returns the exit status.
 int FinishRunExport(RunExport* exporter, int status, std::ostream& err);

@@ -62,7 +62,10 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
 
     std::mutex resultMutex;
     std::vector<char> done(outcome.units, 0);
-    OrderedWriter writer(outcome.units, [&](size_t unit, UnitOutput& out) { sink.Write(unit, out); },
+    OrderedWriter writer(outcome.units, [&](size_t unit, UnitOutput& out) {
+                             sink.Write(unit, out);
+                             if (config.database != nullptr) config.database->Write(unit, out.rows, out.status == 0);
+                         },
                          config.memoryBound);
 
     const int jobs = static_cast<size_t>(config.jobs) > outcome.units ? static_cast<int>(outcome.units) : config.jobs;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ensemble/ensemble_database.h"
 #include "ensemble/ordered_writer.h"
 #include "ensemble/report_sink.h"
 #include "ensemble/run_records.h"
@@ -21,6 +22,7 @@ struct EnsembleConfig {
     std::string outputDir;
     size_t memoryBound = OrderedWriter::kDefaultBound;
     bool catchSignals = true;        ///< SIGINT and SIGTERM stop every worker
+    EnsembleDatabase* database = nullptr;  ///< the database and CSV files (null: none)
     // Called from the workers after every simulated year and every finished unit.
     std::function<void()> onYear;
     std::function<void()> onUnit;

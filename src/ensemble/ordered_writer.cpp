@@ -45,7 +45,9 @@ void OrderedWriter::Spool(Waiting& w)
         WriteAll(w.spool, f.second);
         std::string().swap(f.second);
     }
-    for (std::string* text : {&w.out.console, &w.out.errors}) {
+    std::string rows = EncodeRows(w.out.rows);
+    std::vector<BufferedRow>().swap(w.out.rows);
+    for (std::string* text : {&w.out.console, &w.out.errors, &rows}) {
         w.sizes.push_back(text->size());
         WriteAll(w.spool, *text);
         std::string().swap(*text);
@@ -59,6 +61,7 @@ void OrderedWriter::Unspool(Waiting& w)
     for (auto& f : w.out.files) f.second = ReadBack(w.spool, w.sizes[i++]);
     w.out.console = ReadBack(w.spool, w.sizes[i++]);
     w.out.errors = ReadBack(w.spool, w.sizes[i++]);
+    w.out.rows = DecodeRows(ReadBack(w.spool, w.sizes[i++]));
     std::fclose(w.spool);
     w.spool = nullptr;
 }

@@ -37,7 +37,7 @@ private:
     struct Waiting {
         UnitOutput out;             ///< the texts are empty while spooled
         std::FILE* spool = nullptr;
-        std::vector<size_t> sizes;  ///< bytes of every file, then the console and the errors
+        std::vector<size_t> sizes;  ///< bytes of every file, the console, the errors, the rows
         size_t heldBytes = 0;       ///< bytes it counts against the bound while it waits
     };
     void Spool(Waiting& w);

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "driver/run_session.h"
+#include "export/run_export.h"
 #include "state/model_state.h"
 
 namespace {
@@ -25,7 +26,7 @@ struct MemoryFile {
 
 size_t UnitOutput::Bytes() const
 {
-    size_t n = console.size() + errors.size();
+    size_t n = console.size() + errors.size() + RowBytes(rows);
     for (const auto& f : files) n += f.first.size() + f.second.size();
     return n;
 }
@@ -68,7 +69,18 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     };
 
     UnitOutput out;
+    std::unique_ptr<RunExport> rows;
+    if (setup.exports != nullptr) {
+        rows = std::make_unique<RunExport>(*setup.exports, std::make_unique<BufferedRows>(out.rows),
+                                           static_cast<int>(record + 1), replicate + 1);
+        st.observer = rows.get();
+    }
     out.status = session.Run();  // closes every report before it returns
+    if (rows) {
+        std::ostringstream failure;
+        out.status = rows->Finish(out.status, "", failure);
+        out.errors += failure.str();
+    }
     for (MemoryFile& f : files) {
         out.files.emplace_back(f.name, std::string(f.data != nullptr ? f.data : "", f.size));
         std::free(f.data);

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "ensemble/buffered_rows.h"
 #include "ensemble/run_records.h"
+#include "export/export_options.h"
 
 class ModelState;
 struct RunSession;
@@ -26,6 +28,8 @@ struct UnitSetup {
     // The seven names of the run, in the protocol's order (run file, tree list, basal area, size
     // classes, plot list, plot notes, intervention file or "######").
     std::vector<std::string> names;
+    // The database and CSV tables asked for (null: none): every unit keeps its rows in memory.
+    const ExportOptions* exports = nullptr;
 };
 
 // Record (0-based) and replicate (0-based) of unit `unit`: replicates inner.
@@ -39,6 +43,7 @@ struct UnitOutput {
     std::vector<std::pair<std::string, std::string>> files;
     std::string console;         ///< console lines, as a run alone would show them
     std::string errors;          ///< failure lines
+    std::vector<BufferedRow> rows;  ///< its database and CSV rows, in order
     int status = 0;              ///< the run's exit status (128 + signal when interrupted)
 
     size_t Bytes() const;

@@ -20,8 +20,6 @@
 #endif
 
 namespace {
-constexpr std::int64_t kReplicate = 1;
-
 Value Int(std::int64_t v) { return Value{v}; }
 Value Real(double v) { return Value{v}; }
 Value Text(std::string_view v) { return Value{Utf8Text(v)}; }
@@ -32,7 +30,9 @@ RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(op
 {
     std::vector<Table> csvTables{Table::run};
     for (const TableSchema& t : Tables()) {
-        bool chosen = options.tables.empty() || t.table == Table::run;
+        // The summary over replicates belongs to ensembles.
+        bool chosen = (options.tables.empty() && (t.table != Table::ensemble_stand || info_.ensemble)) ||
+                      t.table == Table::run;
         for (const std::string& name : options.tables) chosen = chosen || name == t.name;
         on_[static_cast<size_t>(t.table)] = chosen;
         if (chosen && t.table != Table::run) csvTables.push_back(t.table);
@@ -43,7 +43,35 @@ RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(op
     for (auto& s : sinks_) s->Commit();
 }
 
+RunExport::RunExport(const ExportOptions& options, std::unique_ptr<RowSink> sink, int record, int replicate)
+    : treeEvery_(options.treeEvery), unitRecord_(record), replicate_(replicate)
+{
+    for (const TableSchema& t : Tables()) {
+        bool chosen = options.tables.empty();
+        for (const std::string& name : options.tables) chosen = chosen || name == t.name;
+        on_[static_cast<size_t>(t.table)] = chosen && t.table != Table::run;
+    }
+    // The summary over the replicates is made from the stand rows.
+    if (On(Table::ensemble_stand)) on_[static_cast<size_t>(Table::stand)] = true;
+    // Only the first replicate of a record describes its species.
+    if (replicate != 1) on_[static_cast<size_t>(Table::species)] = false;
+    sinks_.push_back(std::move(sink));
+}
+
 RunExport::~RunExport() = default;
+
+bool RunExport::Fills(Table t) const { return On(t); }
+
+void RunExport::Pass(Table t, std::span<const Value> row)
+{
+    if (!On(t)) return;
+    for (auto& s : sinks_) s->Row(t, row);
+}
+
+void RunExport::CommitAll()
+{
+    for (auto& s : sinks_) s->Commit();
+}
 
 void RunExport::Emit(Table t, std::initializer_list<Value> values)
 {
@@ -66,9 +94,10 @@ void RunExport::WriteRunRow(const std::string& finishedUtc, const std::string& s
                          TextOrNull(info_.interventionFile),
                          TextOrNull(info_.interventionFileSha256),
                          Text(info_.lang == 1 ? "en" : "fr"),
-                         Text("ran2"),
-                         Value{},  // seed: every record restarts the one built-in stream
-                         Int(1)};
+                         Text(info_.rng),
+                         // No seed for ran2: every record restarts the one built-in stream.
+                         info_.seed ? Int(*info_.seed) : Value{},
+                         Int(info_.replicates)};
     assert(std::size(row) == SchemaOf(Table::run).columns.size());
     for (auto& s : sinks_) s->RunRow(row);
 }
@@ -78,7 +107,7 @@ void RunExport::RecordRead(const ModelState& st, double Latitude, double Longitu
     // The trees left standing at the end of the record before.
     WriteStanding();
     for (auto& s : sinks_) s->Commit();
-    record_ += 1;
+    record_ = unitRecord_ > 0 ? unitRecord_ : record_ + 1;
     latitude_ = Latitude;
     longitude_ = Longitude;
     elevation_ = Elevation;
@@ -106,7 +135,7 @@ void RunExport::RecordSetUp(const ModelState& st)
     FlushCut();
     cutThisYear_.clear();
     if (On(Table::plot)) {
-        Emit(Table::plot, {Int(record_), Int(kReplicate), Text(st.plotname), Int(st.plotnum), Real(st.PlotArea),
+        Emit(Table::plot, {Int(record_), Int(replicate_), Text(st.plotname), Int(st.plotnum), Real(st.PlotArea),
                            Int(st.nyears), Int(st.outint), Real(latitude_), Real(longitude_), Real(elevation_),
                            Int(st.latidx), Real(st.FieldCap), Real(st.WiltPoint), Real(st.SoilFert), Int(st.nused),
                            st.notemode != 0 ? Text(st.PlotNote) : Value{}});
@@ -119,12 +148,12 @@ void RunExport::RecordSetUp(const ModelState& st)
 void RunExport::ClimateDone(const ModelState& st, double Degd, double DDI, double totalPET)
 {
     if (On(Table::climate)) {
-        Emit(Table::climate, {Int(record_), Int(kReplicate), Int(st.kyr), Real(Degd), Real(DDI), Real(totalPET),
+        Emit(Table::climate, {Int(record_), Int(replicate_), Int(st.kyr), Real(Degd), Real(DDI), Real(totalPET),
                               Real(st.BegGrowSeas), Real(st.EndGrowSeas)});
     }
     if (On(Table::climate_month)) {
         for (int m = 1; m <= 12; ++m) {
-            Emit(Table::climate_month, {Int(record_), Int(kReplicate), Int(st.kyr), Int(m), Real(st.DrawnTemp[m]),
+            Emit(Table::climate_month, {Int(record_), Int(replicate_), Int(st.kyr), Int(m), Real(st.DrawnTemp[m]),
                                         Real(st.DrawnRain[m])});
         }
     }
@@ -147,7 +176,7 @@ void RunExport::StemsEstablished(const ModelState& st, const SpeciesInts& drawn,
     if (!On(Table::regeneration)) return;
     for (int sp = 1; sp <= st.nspec; ++sp) {
         if (drawn[sp] == 0 && established[sp] == 0) continue;
-        Emit(Table::regeneration, {Int(record_), Int(kReplicate), Int(st.kyr), Int(sp), Int(drawn[sp]),
+        Emit(Table::regeneration, {Int(record_), Int(replicate_), Int(st.kyr), Int(sp), Int(drawn[sp]),
                                    Int(established[sp])});
     }
 }
@@ -157,7 +186,7 @@ void RunExport::StandOutputDone(const ModelState& st)
     const bool trees = On(Table::tree) && (st.kyr / st.outint) % treeEvery_ == 0;
     if (!On(Table::stand) && !On(Table::size_class) && !trees) return;
     const std::vector<double> leafArea = TreeLeafAreas(st);
-    const Value record = Int(record_), replicate = Int(kReplicate), year = Int(st.kyr);
+    const Value record = Int(record_), replicate = Int(replicate_), year = Int(st.kyr);
     for (const SpeciesStand& s : StandBySpecies(st, leafArea)) {
         if (On(Table::stand)) {
             Emit(Table::stand, {record, replicate, year, Int(s.sp), Real(s.stemsPerHa), Real(s.basalAreaPerHa),
@@ -188,7 +217,7 @@ void RunExport::LightProfileDone(const ModelState& st)
     for (int k = kLayers; k >= 1; --k) {
         cum = k == kLayers ? st.LayerLeafArea[k] : st.LayerLeafArea[k] + cum;
         if (st.AvailLight[k] < 0) continue;  // at or below the ground
-        Emit(Table::light, {Int(record_), Int(kReplicate), Int(st.kyr), Int(k), Real(st.LayerHt[k]),
+        Emit(Table::light, {Int(record_), Int(replicate_), Int(st.kyr), Int(k), Real(st.LayerHt[k]),
                             Real(cum / st.SampleArea), Real(st.AvailLight[k])});
     }
 }
@@ -232,7 +261,7 @@ int RunExport::Finish(int status, const std::string& finishedUtc, std::ostream& 
         // What a year left unfinished is dropped; the trees of its start are still standing.
         for (auto& s : sinks_) s->Abandon();
         WriteStanding();
-        WriteRunRow(finishedUtc, word, Int(status));
+        if (unitRecord_ == 0) WriteRunRow(finishedUtc, word, Int(status));
         for (auto& s : sinks_) s->Close();
     } catch (const RunFailure& e) {
         err << e.message;
@@ -245,7 +274,7 @@ void RunExport::FlushCut()
 {
     if (!cut_.active) return;
     if (On(Table::thinning)) {
-        Emit(Table::thinning, {Int(record_), Int(kReplicate), Int(cut_.year), Int(cut_.sp), Int(cut_.mode),
+        Emit(Table::thinning, {Int(record_), Int(replicate_), Int(cut_.year), Int(cut_.sp), Int(cut_.mode),
                                Int(cut_.order), Int(cut_.percent), Real(cut_.lower), Real(cut_.upper),
                                Int(cut_.stems), Real(cut_.basalArea)});
     }
@@ -256,7 +285,7 @@ void RunExport::FlushDeaths(int year)
 {
     for (int sp = 0; sp < kSpeciesSlots; ++sp) {
         if (On(Table::mortality) && (deadStress_[sp] != 0 || deadChance_[sp] != 0)) {
-            Emit(Table::mortality, {Int(record_), Int(kReplicate), Int(year), Int(sp), Int(deadStress_[sp]),
+            Emit(Table::mortality, {Int(record_), Int(replicate_), Int(year), Int(sp), Int(deadStress_[sp]),
                                     Int(deadChance_[sp])});
         }
     }
@@ -268,7 +297,7 @@ void RunExport::Fate(int id, int sp, int last, const char* fate, double dbh)
 {
     if (!On(Table::tree_fate)) return;
     const auto first = firstYear_.find(id);
-    Emit(Table::tree_fate, {Int(record_), Int(kReplicate), Int(id), Int(sp),
+    Emit(Table::tree_fate, {Int(record_), Int(replicate_), Int(id), Int(sp),
                             Int(first != firstYear_.end() ? first->second : 0), Int(last), Text(fate), Real(dbh)});
 }
 

@@ -3,8 +3,11 @@
 // and each simulated year. The front end starts it before the run and finishes it after.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +27,12 @@ struct RunInfo {
     std::string interventionFile;        ///< "" for none
     std::string interventionFileSha256;  ///< "" for none or unreadable
     int lang = 1;                        ///< 1 English, 2 French
+    // The random streams: the generator, the seed (null for ran2; a seed of 2^63 or more is
+    // kept as the signed 64-bit integer of the same bits) and the replicates of every record.
+    std::string rng = "ran2";
+    std::optional<std::int64_t> seed;
+    int replicates = 1;
+    bool ensemble = false;               ///< an ensemble run (its summary table is filled)
 };
 
 class RunExport : public RunObserver {
@@ -31,7 +40,17 @@ public:
     // Opens the database and the CSV directory named by `options` (either may be empty):
     // throws a RunFailure when one cannot be created or would replace existing files.
     RunExport(const ExportOptions& options, RunInfo info);
+    // One unit of an ensemble: replicate `replicate` of record `record` (both from 1), every row
+    // into `sink`, no run row; the species rows from the first replicate only.
+    RunExport(const ExportOptions& options, std::unique_ptr<RowSink> sink, int record, int replicate);
     ~RunExport() override;
+
+    // Whether the rows of a table are asked for.
+    bool Fills(Table t) const;
+    // An ensemble's whole-run export: a row built elsewhere (a unit's, or a summary over the
+    // replicates), kept when its table is asked for; and the commit after a unit.
+    void Pass(Table t, std::span<const Value> row);
+    void CommitAll();
 
     void RecordRead(const ModelState& st, double Latitude, double Longitude, double Elevation) override;
     void RecordSetUp(const ModelState& st) override;
@@ -81,6 +100,8 @@ private:
     RunInfo info_;
     bool finished_ = false;
 
+    int unitRecord_ = 0;                       ///< an ensemble unit's record (0: a whole run)
+    std::int64_t replicate_ = 1;
     // The record being simulated.
     int record_ = 0;
     double latitude_ = 0, longitude_ = 0, elevation_ = 0;

@@ -74,6 +74,13 @@ std::array<TableSchema, kTableCount> MakeTables()
          {{"record", I}, {"replicate", I}, {"tree_id", I}, {"species_number", I}, {"first_year", I},
           {"last_year", I}, {"fate", T}, {"dbh_cm", R}},
          3, false},
+        // An ensemble's stand over the replicates of each record (species 0: the stand totals).
+        {Table::ensemble_stand, "ensemble_stand",
+         {{"record", I}, {"year", I}, {"species_number", I}, {"replicates", I}, {"basal_area_m2_per_ha_mean", R},
+          {"basal_area_m2_per_ha_sd", R}, {"basal_area_m2_per_ha_p05", R}, {"basal_area_m2_per_ha_p50", R},
+          {"basal_area_m2_per_ha_p95", R}, {"stems_per_ha_mean", R}, {"stems_per_ha_sd", R}, {"stems_per_ha_p05", R},
+          {"stems_per_ha_p50", R}, {"stems_per_ha_p95", R}},
+         3, true},
     }};
 }
 

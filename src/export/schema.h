@@ -27,8 +27,9 @@ enum class Table {
     regeneration,
     thinning,
     tree_fate,
+    ensemble_stand,
 };
-inline constexpr size_t kTableCount = static_cast<size_t>(Table::tree_fate) + 1;
+inline constexpr size_t kTableCount = static_cast<size_t>(Table::ensemble_stand) + 1;
 
 enum class ColumnType { integer, real, text };
 

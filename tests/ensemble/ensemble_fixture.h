@@ -3,8 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -111,6 +114,63 @@ inline std::vector<std::string> Differences(const std::map<std::string, std::str
         if (a.count(name) == 0) names.push_back(name);
     }
     return names;
+}
+
+// Every table of a database but `run` (which holds times and the command line), each row in
+// the order it was written, as text: values exactly (reals to 17 digits), NULL as "NULL".
+inline std::map<std::string, std::string> TablesOf(const std::string& path)
+{
+    std::map<std::string, std::string> tables;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << path;
+        sqlite3_close(db);
+        return tables;
+    }
+    std::vector<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'run' ORDER BY name", -1,
+                       &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const std::string& name : names) {
+        std::string& text = tables[name];
+        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + name + "\" ORDER BY rowid").c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                char value[64];
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_NULL: text += "NULL"; break;
+                case SQLITE_INTEGER: text += std::to_string(sqlite3_column_int64(st, c)); break;
+                case SQLITE_FLOAT:
+                    std::snprintf(value, sizeof value, "%.17g", sqlite3_column_double(st, c));
+                    text += value;
+                    break;
+                default: text += reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                }
+                text += c + 1 < sqlite3_column_count(st) ? "|" : "\n";
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return tables;
+}
+
+// One value of a query (the first column of the first row) as a real; NaN when there is none.
+inline double QueryReal(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    double v = std::numeric_limits<double>::quiet_NaN();
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+        sqlite3_column_type(st, 0) != SQLITE_NULL) {
+        v = sqlite3_column_double(st, 0);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
 }
 
 }  // namespace ensemble_test

@@ -46,14 +46,23 @@ std::map<std::string, std::string> RecordFiles(const std::string& dir, int recor
 TEST(EnsembleRun, EveryNumberOfWorkersWritesTheSameBytes)
 {
     const std::string run = Scratch("twelve.run", RunFileOfRecords(12));
-    std::map<std::string, std::string> first;
+    std::map<std::string, std::string> first, firstCsv, firstTables;
     for (const char* jobs : {"1", "2", "7"}) {
-        const std::string dir = MakeScratchDir() + "/out";
-        const CliResult r = Cli({"run", run, "-o", dir, "--replicates", "5", "--jobs", jobs, "-q"});
+        const std::string base = MakeScratchDir();
+        const std::string dir = base + "/out";
+        const CliResult r = Cli({"run", run, "-o", dir, "--replicates", "5", "--jobs", jobs, "-q", "--sqlite",
+                                 base + "/run.sqlite", "--csv", base + "/csv"});
         ASSERT_EQ(r.status, 0) << r.err;
         const auto files = FilesUnder(dir);
+        auto csv = FilesUnder(base + "/csv");
+        csv.erase("run.csv");  // its identifier, times and command line
+        const auto tables = TablesOf(base + "/run.sqlite");
         if (first.empty()) {
             first = files;
+            firstCsv = csv;
+            firstTables = tables;
+            EXPECT_GT(csv.at("ensemble_stand.csv").size(), 1000u);
+            EXPECT_GT(tables.at("stand").size(), 1000u);
             // 60 units of 16 reports and a console each.
             EXPECT_EQ(files.size(), 60u * 17u);
             for (const auto& [name, text] : files) {
@@ -63,6 +72,8 @@ TEST(EnsembleRun, EveryNumberOfWorkersWritesTheSameBytes)
             }
         } else {
             EXPECT_EQ(Differences(first, files), std::vector<std::string>{}) << "--jobs " << jobs;
+            EXPECT_EQ(Differences(firstCsv, csv), std::vector<std::string>{}) << "--jobs " << jobs;
+            EXPECT_EQ(Differences(firstTables, tables), std::vector<std::string>{}) << "--jobs " << jobs;
         }
     }
 }
@@ -282,4 +293,64 @@ TEST(EnsembleRun, AnInterruptWritesTheFinishedUnitsAndNamesTheOthers)
         }
     }
     EXPECT_EQ(written, json["finished"].get<size_t>());
+}
+
+// The database of an ensemble: every replicate's rows with its replicate number, the species of
+// a record once, and ensemble_stand summarising the stand table over the replicates (a species
+// absent from a replicate counting 0, species 0 from each replicate's total).
+TEST(EnsembleRun, TheDatabaseSummarisesTheReplicates)
+{
+    const std::string base = MakeScratchDir();
+    const std::string db = base + "/run.sqlite";
+    const CliResult r = Cli({"run", Scratch("two.run", RunFileOf({SmallRecord(1, 12), SmallRecord(2, 10)})), "-o",
+                             base + "/out", "--replicates", "4", "--jobs", "3", "--seed", "9", "--sqlite", db, "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM plot"), 8);
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(DISTINCT replicate) FROM stand WHERE record = 2"), 4);
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM species WHERE record = 1"), 8);
+    EXPECT_EQ(QueryReal(db, "SELECT seed FROM run"), 9);
+    EXPECT_EQ(QueryReal(db, "SELECT replicates FROM run"), 4);
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE replicates <> 4"), 0);
+
+    for (int record : {1, 2}) {
+        const std::string where = " WHERE record = " + std::to_string(record);
+        const std::string years = "SELECT DISTINCT year FROM stand" + where;
+        // One row per year and species any replicate has, and a total per year.
+        EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand" + where),
+                  QueryReal(db, "SELECT COUNT(*) FROM (SELECT DISTINCT year, species_number FROM stand" + where +
+                                    ")") +
+                      QueryReal(db, "SELECT COUNT(*) FROM (" + years + ")"));
+        // Means of the species rows with the absent replicates as 0, and of the totals.
+        EXPECT_NEAR(QueryReal(db, "SELECT MAX(ABS(e.basal_area_m2_per_ha_mean - s.total / 4)) FROM ensemble_stand e "
+                                  "JOIN (SELECT year, species_number, SUM(basal_area_m2_per_ha) AS total FROM stand" +
+                                      where + " GROUP BY year, species_number) s USING (year, species_number)" +
+                                      where),
+                    0, 1e-12);
+        EXPECT_NEAR(QueryReal(db, "SELECT MAX(ABS(e.stems_per_ha_mean - s.total / 4)) FROM ensemble_stand e JOIN "
+                                  "(SELECT year, SUM(stems_per_ha) AS total FROM stand" +
+                                      where + " GROUP BY year) s USING (year)" + where + " AND species_number = 0"),
+                    0, 1e-9);
+        // The band holds the median, and the replicates differ somewhere.
+        EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand" + where +
+                                    " AND NOT (basal_area_m2_per_ha_p05 <= basal_area_m2_per_ha_p50 AND "
+                                    "basal_area_m2_per_ha_p50 <= basal_area_m2_per_ha_p95)"),
+                  0);
+        EXPECT_GT(QueryReal(db, "SELECT MAX(stems_per_ha_sd) FROM ensemble_stand" + where), 0);
+    }
+}
+
+// With --jobs alone the database holds the rows of the sequential run, record by record.
+TEST(EnsembleRun, JobsAloneFillTheDatabaseAsTheSequentialRun)
+{
+    const std::string base = MakeScratchDir();
+    const std::string run = Scratch("one.run", RunFileOf({SmallRecord(2, 4)}));
+    ASSERT_EQ(Cli({"run", run, "-o", base + "/seq", "--sqlite", base + "/seq.sqlite", "-q"}).status, 0);
+    ASSERT_EQ(Cli({"run", run, "-o", base + "/par", "--sqlite", base + "/par.sqlite", "--jobs", "2", "-q"}).status, 0);
+    auto seq = TablesOf(base + "/seq.sqlite");
+    auto par = TablesOf(base + "/par.sqlite");
+    EXPECT_EQ(seq.at("ensemble_stand"), "");
+    EXPECT_NE(par.at("ensemble_stand"), "");
+    seq.erase("ensemble_stand");
+    par.erase("ensemble_stand");
+    EXPECT_EQ(Differences(seq, par), std::vector<std::string>{});
 }
