@@ -14,6 +14,7 @@
 
 #include "cli/ensemble_options.h"
 #include "cli/export_options.h"
+#include "cli/merge_command.h"
 #include "driver/run_driver.h"
 
 #ifndef QUARN_VERSION
@@ -113,12 +114,16 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records")->required()->type_name("");
     checkCmd->add_option("--thin", check.thinFile, "Intervention file to check as well")->type_name("FILE");
 
+    MergeOptions merge;
+    CLI::App* mergeCmd = AddMergeCommand(app, merge);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e, out, err) == 0 ? 0 : 1;
     }
 
+    if (mergeCmd->parsed()) return MergeCommand(merge, run.exports.commandLine, out, err);
     if (runCmd->parsed()) {
         run.lang = lang.empty() ? DefaultLanguage() : (lang == "en" ? 1 : 2);
         // Shown on a terminal unless the run is to be quiet; an explicit flag wins.

@@ -11,12 +11,17 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
+#include <optional>
+#include <stdexcept>
 
 #include "cli/command_line.h"
 #include "cli/ensemble_options.h"
 #include "cli/export_options.h"
 #include "cli/ensemble_progress.h"
+#include "cli/cluster_run.h"
 #include "ensemble/ensemble.h"
+#include "ensemble/mpi_pool.h"
 #include "ensemble/run_records.h"
 #include "ensemble/run_summary.h"
 
@@ -46,6 +51,56 @@ void Say(std::ostream& err, const std::string& text)
     err.flush();
 }
 
+EnsembleConfig MakeConfig(const RunOptions& run, const EnsembleOptions& options, const RunRecords& records,
+                          ReportLayout layout, const std::vector<std::string>& names)
+{
+    EnsembleConfig config;
+    config.setup.records = &records;
+    config.setup.replicates = options.replicates;
+    config.setup.useMt = options.rng == "mt19937_64";
+    config.setup.seed = options.seed;
+    config.setup.lang = run.lang;
+    config.setup.keepReports = layout != ReportLayout::None;
+    config.setup.names = names;
+    if (run.exports.Requested()) config.setup.exports = &run.exports;
+    config.jobs = options.jobs;
+    config.layout = layout;
+    config.outputDir = run.outputDir;
+    config.shardIndex = options.shardIndex;
+    config.shardCount = options.shardCount;
+    return config;
+}
+
+// An MPI rank but 0 reads the same inputs and computes what rank 0 hands out. It writes
+// nothing; a failure here ends every rank of the run at once.
+int ServeRank(const RunOptions& run, const EnsembleOptions& options, const MpiSession& mpi, ReportLayout layout,
+              const std::vector<std::string>& names, std::ostream& err)
+{
+    std::string text;
+    if (!ReadWhole(run.runFile, text)) {
+        Say(err, "quarn run: rank " + std::to_string(mpi.Rank()) + " cannot read the run file " + run.runFile);
+        MpiSession::Abort(1);
+    }
+    const RunRecords records = SplitRecords(text, run.runFile);
+    if (!records.failure.empty()) {
+        Say(err, records.failure);
+        MpiSession::Abort(1);
+    }
+    EnsembleConfig config = MakeConfig(run, options, records, layout, names);
+    ServeEnsemble(config, mpi);
+    return 0;
+}
+
+// Rank 0 ending before its pool: every other rank is told there is nothing to compute.
+struct MpiRelease {
+    const MpiSession* mpi;
+    int jobs;
+    ~MpiRelease()
+    {
+        if (mpi != nullptr) RunMpiPool(*mpi, {}, jobs, nullptr, nullptr, [] { return true; });
+    }
+};
+
 }  // namespace
 
 int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, std::istream& /*in*/,
@@ -55,8 +110,8 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     const ReportLayout layout = options.reports == "none" ? ReportLayout::None
                                 : replicates              ? ReportLayout::PerUnit
                                                           : ReportLayout::Concatenated;
-    const std::string names[] = {run.runFile, run.trees, run.basalArea, run.sizeClasses,
-                                 run.plots,   run.notes, run.thinFile.empty() ? "######" : run.thinFile};
+    const std::vector<std::string> names = {run.runFile, run.trees, run.basalArea, run.sizeClasses,
+                                            run.plots,   run.notes, run.thinFile.empty() ? "######" : run.thinFile};
     if (layout == ReportLayout::PerUnit) {
         for (size_t i = 1; i <= 5; ++i) {
             if (names[i].find('/') != std::string::npos) {
@@ -66,6 +121,19 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
             }
         }
     }
+
+    std::optional<MpiSession> mpi;
+    if (options.mpi) {
+        try {
+            mpi.emplace();
+        } catch (const std::runtime_error& e) {
+            Say(err, std::string("quarn run: --mpi: ") + e.what());
+            return 1;
+        }
+        if (mpi->Rank() != 0) return ServeRank(run, options, *mpi, layout, names, err);
+    }
+    // Rank 0 stopping before it hands out any unit tells the other ranks to stop as well.
+    MpiRelease release{mpi ? &*mpi : nullptr, options.jobs};
 
     if (!run.outputDir.empty()) {
         std::error_code ec;
@@ -111,28 +179,24 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
             info.rng = options.rng;
             if (options.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(options.seed);
             info.replicates = options.replicates;
-            info.ensemble = true;
+            // A shard's summary over replicates would see only its own: the merge makes it.
+            info.ensemble = !options.Sharded();
+            info.units = static_cast<std::int64_t>(records.records.size()) * options.replicates;
+            if (options.Sharded()) {
+                info.shard = static_cast<std::int64_t>(options.shardIndex);
+                info.shardCount = static_cast<std::int64_t>(options.shardCount);
+            }
+            info.inputsSha256 = InputsDigest(run, options, text);
         });
         if (!exporter) return 1;
     }
     std::optional<EnsembleDatabase> database;
     if (exporter) database.emplace(*exporter, options.replicates);
 
-    EnsembleConfig config;
-    config.setup.records = &records;
-    config.setup.replicates = options.replicates;
-    config.setup.useMt = options.rng == "mt19937_64";
-    config.setup.seed = options.seed;
-    config.setup.lang = run.lang;
-    config.setup.keepReports = layout != ReportLayout::None;
-    config.setup.names.assign(std::begin(names), std::end(names));
-    config.jobs = options.jobs;
-    config.layout = layout;
-    config.outputDir = run.outputDir;
-    if (database) {
-        config.setup.exports = &run.exports;
-        config.database = &*database;
-    }
+    EnsembleConfig config = MakeConfig(run, options, records, layout, names);
+    if (database) config.database = &*database;
+    config.mpi = mpi ? &*mpi : nullptr;
+    release.mpi = nullptr;  // the pool itself tells every rank when to stop
 
     std::unique_ptr<EnsembleProgress> progress;
     if (run.progress) {

@@ -97,7 +97,11 @@ void RunExport::WriteRunRow(const std::string& finishedUtc, const std::string& s
                          Text(info_.rng),
                          // No seed for ran2: every record restarts the one built-in stream.
                          info_.seed ? Int(*info_.seed) : Value{},
-                         Int(info_.replicates)};
+                         Int(info_.replicates),
+                         info_.units > 0 ? Int(info_.units) : Value{},
+                         info_.shard ? Int(*info_.shard) : Value{},
+                         info_.shardCount ? Int(*info_.shardCount) : Value{},
+                         TextOrNull(info_.inputsSha256)};
     assert(std::size(row) == SchemaOf(Table::run).columns.size());
     for (auto& s : sinks_) s->RunRow(row);
 }

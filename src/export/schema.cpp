@@ -14,7 +14,7 @@ std::array<TableSchema, kTableCount> MakeTables()
          {{"run_id", T}, {"quarn_version", T}, {"started_utc", T}, {"finished_utc", T}, {"status", T},
           {"exit_status", I}, {"command_line", T}, {"run_file", T}, {"run_file_sha256", T},
           {"intervention_file", T}, {"intervention_file_sha256", T}, {"language", T}, {"rng", T}, {"seed", I},
-          {"replicates", I}},
+          {"replicates", I}, {"units", I}, {"shard", I}, {"shard_count", I}, {"inputs_sha256", T}},
          1, true},
         {Table::plot, "plot",
          {{"record", I}, {"replicate", I}, {"plot_name", T}, {"plot_number", I}, {"area_m2", R}, {"years", I},
