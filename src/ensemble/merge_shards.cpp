@@ -84,7 +84,11 @@ Shard OpenShard(const std::string& path)
     }
     Statement version;
     Prepare(sh.db->db, version, "PRAGMA user_version", path);
-    if (sqlite3_step(version.s) != SQLITE_ROW || sqlite3_column_int(version.s, 0) != kSchemaVersion) {
+    if (sqlite3_step(version.s) != SQLITE_ROW) {
+        throw Refusal{"quarn merge: " + path + " is not a database of a quarn shard (" + sqlite3_errmsg(sh.db->db) +
+                      ")"};
+    }
+    if (sqlite3_column_int(version.s, 0) != kSchemaVersion) {
         throw Refusal{"quarn merge: " + path + " is not a database of this version of quarn (schema " +
                       std::to_string(kSchemaVersion) + ")"};
     }
