@@ -25,7 +25,7 @@ std::string ReportFiles::FileProblem(const char* what, const Report& r, int err)
 void ReportFiles::Create(ModelState& st, std::FILE* ModelState::*handle, const std::string& name,
                          const std::string& role, const std::string& path)
 {
-    Report r{handle, name, role, path};
+    Report r{handle, name, role, path, -1, nullptr};
     errno = 0;
     std::FILE* f = open_ ? open_(path) : std::fopen(path.c_str(), "w");
     if (f == nullptr) throw RunFailure{FileProblem("open", r, errno)};
