@@ -12,5 +12,5 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 run="$prog run $here/examples/southern_quebec.run --thin $here/examples/thinning.txt -o $work/out -q --no-progress"
-hyperfine -N -w 3 -r 20 --prepare "rm -rf $work/run.db $work/csv" \
+hyperfine -N -w 3 -r 30 --prepare "rm -rf $work/run.db $work/csv" \
   -n text "$run" -n sqlite "$run --sqlite $work/run.db" -n csv "$run --csv $work/csv"

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/run_record.h"
 #include "cli/sha256.h"
 #include "export/schema.h"
 #include "state/input_error.h"
@@ -27,16 +28,6 @@ std::string ShellWord(const std::string& word)
     std::string quoted = "'";
     for (char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
     return quoted + "'";
-}
-
-std::string UtcNow()
-{
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 // SHA-256 of a file's bytes; "" when it cannot be read.

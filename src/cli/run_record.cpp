@@ -20,6 +20,8 @@
 
 namespace {
 
+}  // namespace
+
 std::string UtcNow()
 {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -29,8 +31,6 @@ std::string UtcNow()
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return text;
 }
-
-}  // namespace
 
 RunRecord::RunRecord(std::string path, std::vector<std::string> commandLine, const std::vector<Input>& inputs)
     : path_(std::move(path))

@@ -37,3 +37,6 @@ private:
     std::string path_;
     std::string text_;  ///< the current record, as JSON
 };
+
+// The time now, in UTC, as run.json and the database write it: 2026-05-04T10:22:31Z.
+std::string UtcNow();

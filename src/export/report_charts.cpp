@@ -1,6 +1,7 @@
 // The charts of one plot record: stand development (basal area by species, stems), the
 // diameter distribution and the map of the trees at the first, middle and last output year,
-// leaf area and light, the weather's degree-days and drought, deaths and new stems per year,
+// leaf area and light, the weather (degree-days, drought, the year's temperature and
+// precipitation, drawn or from a climate series), deaths and new stems per year,
 // and the replicates' mean with its 5-95 % band when the results hold an ensemble.
 #include "export/report_charts.h"
 
@@ -397,6 +398,47 @@ void ClimateCharts(const Context& c, std::vector<ReportChart>& charts)
                                 "drought_index", rows)});
 }
 
+// The year's weather: mean monthly temperature and total precipitation, each year's point
+// marked by where its months came from (drawn from the normals, or given by a climate series).
+void WeatherCharts(const Context& c, std::vector<ReportChart>& charts)
+{
+    if (!HasTable(c.db, "climate_month")) return;
+    const bool sourced = !Rows(c.db, "SELECT 1 FROM pragma_table_info('climate_month') WHERE name = 'source'").empty();
+    const std::string drawn = Tr(c.french, "drawn from the normals", "tiré des normales");
+    const std::string given = Tr(c.french, "from the climate series", "de la série climatique");
+    const std::string source = sourced ? "CASE WHEN sum(source = 'series') > 0 THEN '" + given + "' ELSE '" + drawn + "' END"
+                                       : "'" + drawn + "'";
+    json rows = Rows(c.db,
+                     "SELECT year, avg(temperature_c) AS temperature_c, sum(max(precipitation_cm, 0)) AS "
+                     "precipitation_cm, " + source + " AS source FROM climate_month"
+                     " WHERE record = ?1 AND replicate = ?2 GROUP BY year ORDER BY year",
+                     c.key());
+    if (rows.empty()) return;
+    const json colour = {{"field", "source"},
+                         {"type", "nominal"},
+                         {"title", Tr(c.french, "Months", "Mois")},
+                         {"scale", {{"domain", {drawn, given}}, {"range", {"#9c9ede", "#e45756"}}}},
+                         {"legend", {{"orient", "bottom"}}}};
+    const auto view = [&](const char* title, const char* axis, const char* field) {
+        json v = Chart(title, c.sub, rows);
+        v["layer"] = {{{"mark", {{"type", "line"}, {"color", "#bab0ac"}}}},
+                      {{"mark", {{"type", "point"}, {"filled", true}, {"size", 14}, {"tooltip", true}}},
+                       {"encoding", {{"color", colour}}}}};
+        v["encoding"] = {{"x", YearAxis(c.french, c.rec.years)},
+                         {"y", {{"field", field}, {"type", "quantitative"}, {"title", axis}, {"scale", {{"zero", false}}}}}};
+        return v;
+    };
+    charts.push_back({"", "temperature",
+                      view(Tr(c.french, "Temperature of the year", "Température de l'année"),
+                           Tr(c.french, "Mean of the 12 monthly temperatures (°C)",
+                              "Moyenne des 12 températures mensuelles (°C)"),
+                           "temperature_c")});
+    charts.push_back({"", "precipitation",
+                      view(Tr(c.french, "Precipitation of the year", "Précipitations de l'année"),
+                           Tr(c.french, "Total of the 12 months (cm)", "Total des 12 mois (cm)"),
+                           "precipitation_cm")});
+}
+
 json YearlyBars(const Context& c, const std::string& title, const std::string& axis, json rows, json colour)
 {
     json view = Chart(title, c.sub, std::move(rows));
@@ -610,6 +652,7 @@ std::vector<ReportChart> RecordCharts(sqlite3* db, const ReportRecord& rec, bool
     if (HasTable(db, "size_class")) DiameterChart(c, charts);
     CanopyCharts(c, charts);
     if (HasTable(db, "climate")) ClimateCharts(c, charts);
+    WeatherCharts(c, charts);
     DeathAndBirthCharts(c, charts);
     if (HasTable(db, "tree")) MapChart(c, charts);
     for (ReportChart& chart : charts) chart.id = "record-" + std::to_string(rec.record) + "-" + chart.kind;

@@ -121,7 +121,10 @@ int ReportCommand(const ReportOptions& options, std::ostream& out, std::ostream&
     namespace fs = std::filesystem;
     const fs::path target(options.output);
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string temp = (dir / hidden).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         err << "quarn report: cannot write beside " << options.output << ": " << std::strerror(errno) << '\n';

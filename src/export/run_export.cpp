@@ -39,14 +39,21 @@ RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(op
         on_[static_cast<size_t>(t.table)] = chosen;
         if (chosen && t.table != Table::run) csvTables.push_back(t.table);
     }
-    // Refused before anything is made: an existing database.
-    std::error_code ec;
-    if (!options.sqlite.empty() && std::filesystem::exists(std::filesystem::symlink_status(options.sqlite, ec))) {
-        throw RunFailure{"quarn run: the database " + options.sqlite +
-                         " exists already; remove it or name another file with --sqlite\n"};
+    // The database first: should the CSV directory be refused, the new database is removed
+    // again and nothing is left behind.
+    std::unique_ptr<RowSink> db;
+    if (!options.sqlite.empty()) db = OpenSqliteSink(options.sqlite, info_.ensemble);
+    try {
+        if (!options.csvDir.empty()) sinks_.push_back(OpenCsvSink(options.csvDir, csvTables));
+    } catch (const RunFailure&) {
+        if (db) {
+            db.reset();
+            std::error_code ec;
+            std::filesystem::remove(options.sqlite, ec);
+        }
+        throw;
     }
-    if (!options.csvDir.empty()) sinks_.push_back(OpenCsvSink(options.csvDir, csvTables));
-    if (!options.sqlite.empty()) sinks_.push_back(OpenSqliteSink(options.sqlite, info_.ensemble));
+    if (db) sinks_.push_back(std::move(db));
     WriteRunRow("", "running", Value{});
     for (auto& s : sinks_) s->Commit();
 }

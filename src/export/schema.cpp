@@ -85,6 +85,13 @@ std::array<TableSchema, kTableCount> MakeTables()
     }};
 }
 
+std::string KeyList(const TableSchema& t)
+{
+    std::string keys;
+    for (size_t k = 0; k < t.keys; ++k) keys += (k ? ", " : "") + QuotedName(t.columns[k].name);
+    return keys;
+}
+
 const char* TypeName(ColumnType t)
 {
     switch (t) {
@@ -127,7 +134,9 @@ std::vector<std::string> CreateTableStatements(bool ensemble)
         for (size_t c = 0; c < t.columns.size(); ++c) {
             create += (c ? ", " : "") + QuotedName(t.columns[c].name) + " " + TypeName(t.columns[c].type);
         }
-        sql.push_back(create + ")");
+        // A unique key is the table's own order: rows arrive nearly in it, no second index.
+        if (t.unique) create += ", PRIMARY KEY (" + KeyList(t) + ")) WITHOUT ROWID";
+        sql.push_back(t.unique ? create : create + ")");
     }
     // Stand totals over the species, as the totals of Print.txt count them.
     sql.push_back(
@@ -142,10 +151,9 @@ std::vector<std::string> CreateIndexStatements(bool ensemble)
     std::vector<std::string> sql;
     for (const TableSchema& t : Tables()) {
         if (EnsembleOnly(t.table) && !ensemble) continue;
-        std::string keys;
-        for (size_t k = 0; k < t.keys; ++k) keys += (k ? ", " : "") + QuotedName(t.columns[k].name);
-        sql.push_back(std::string(t.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
-                      QuotedName(std::string(t.name) + "_key") + " ON " + QuotedName(t.name) + " (" + keys + ")");
+        if (t.unique) continue;  // the primary key is the table's order
+        sql.push_back("CREATE INDEX " + QuotedName(std::string(t.name) + "_key") + " ON " + QuotedName(t.name) + " (" +
+                      KeyList(t) + ")");
     }
     return sql;
 }

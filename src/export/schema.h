@@ -43,7 +43,7 @@ struct TableSchema {
     const char* name;
     std::vector<Column> columns;
     size_t keys;  ///< the first `keys` columns identify a row (indexed)
-    bool unique;  ///< whether no two rows share the keys (a unique index, else a plain one)
+    bool unique;  ///< whether no two rows share the keys: the primary key, else a plain index
 };
 
 // Every table, in the order of Table.
@@ -59,8 +59,8 @@ inline bool EnsembleOnly(Table t) { return t == Table::ensemble_stand; }
 // The SQL that creates every table and view, for an empty database (`ensemble`: with the
 // ensemble's own tables).
 std::vector<std::string> CreateTableStatements(bool ensemble = false);
-// The SQL that indexes every table on its keys, once its rows are in (one sort instead of an
-// index update per row).
+// The SQL that indexes the tables without a primary key on their keys, once the rows are in
+// (one sort instead of an index update per row).
 std::vector<std::string> CreateIndexStatements(bool ensemble = false);
 
 // A name as an SQL identifier, in double quotes ("order" is a keyword).

@@ -1,8 +1,9 @@
 // Writes the rows into SQLite: the file is claimed with O_EXCL so an existing database is
-// never replaced, then the schema is created and every table gets one prepared INSERT.
-// The journal is a write-ahead log while the run goes (a commit is one append, no file made
-// or removed) with synchronous=OFF: a committed year survives the program being killed, only
-// not a power cut; at the end the database becomes a single file again.
+// never replaced, then the tables are created and each gets one prepared INSERT. The journal
+// is a write-ahead log while the run goes (a commit is one append, no file made or removed)
+// with synchronous=OFF: a committed year survives the program being killed, only not a power
+// cut. At the end the tables without a primary key are indexed and the database becomes a
+// single file again.
 #include "export/sqlite_sink.h"
 
 #include <fcntl.h>
@@ -45,7 +46,7 @@ public:
     void Create()
     {
         if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
-        Exec("PRAGMA locking_mode=EXCLUSIVE");
+        Exec("PRAGMA temp_store=MEMORY");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
         Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
@@ -136,6 +137,7 @@ public:
         closed_ = true;
         // A finished database is a plain file again: readable without its -wal and -shm companions.
         Exec("PRAGMA journal_mode=DELETE");
+        Release();
     }
 
 private:
@@ -165,7 +167,7 @@ private:
         } else if (const auto* r = std::get_if<double>(&v)) {
             rc = sqlite3_bind_double(s, at, *r);  // NaN is stored as NULL
         } else if (const auto* t = std::get_if<std::string>(&v)) {
-            rc = sqlite3_bind_text(s, at, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(s, at, t->data(), static_cast<int>(t->size()), SQLITE_STATIC);  // until the step
         } else {
             rc = sqlite3_bind_null(s, at);
         }

@@ -16,6 +16,7 @@
 #include "cli/command_line.h"
 #include "climate/climate.h"
 #include "driver/run_session.h"
+#include "support/cli_support.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -24,37 +25,6 @@ namespace {
 
 const std::string kRunFile = std::string(QUARN_TEST_DATA) + "/two_plots.run";
 const std::string kExamples = std::string(QUARN_TEST_DATA) + "/../../examples";
-
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliResult Cli(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "quarn");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = RunCommandLine(static_cast<int>(args.size()), argv.data(), in, out, err);
-    return {status, out.str(), err.str()};
-}
-
-// Every file of a directory by name, with its content.
-std::map<std::string, std::string> Files(const std::string& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        // What `quarn run` notes of the run itself (times, paths), not what it simulates.
-        if (name == "run.json" || name == "console.txt" || name == ".quarn-lock") continue;
-        files[name] = ReadFileText(entry.path().string());
-    }
-    return files;
-}
 
 // What one simulated year left on the state.
 struct YearSeen {
@@ -162,8 +132,8 @@ TEST(ClimateOptions, TheDrawnWeatherAsASeriesReproducesTheRun)
     ASSERT_EQ(seen.size(), 60u);
     ASSERT_NE(seen[31].temp, seen[1].temp);  // the records' streams part after year 1
     ASSERT_EQ(Cli({"run", kRunFile, "-q", "-o", root + "/plain"}).status, 0);
-    const auto plain = Files(root + "/plain");
-    EXPECT_EQ(Files(root + "/seen"), plain);
+    const auto plain = SimulatedFiles(root + "/plain");
+    EXPECT_EQ(SimulatedFiles(root + "/seen"), plain);
 
     const std::string byRecord = SeriesFile(seen, true, 1950);
     struct Case {
@@ -183,7 +153,7 @@ TEST(ClimateOptions, TheDrawnWeatherAsASeriesReproducesTheRun)
         args.insert(args.end(), c.options.begin(), c.options.end());
         const CliResult r = Cli(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        const auto files = Files(dir);
+        const auto files = SimulatedFiles(dir);
         if (c.same) {
             ASSERT_EQ(files.size(), plain.size());
             for (const auto& [name, text] : plain) EXPECT_TRUE(files.at(name) == text) << name;
@@ -321,7 +291,7 @@ TEST(ClimateOptions, SaysWhenNoMonthOfTheSeriesWasUsed)
     r = Cli({"run", kRunFile, "-q", "-o", root + "/used", "--climate", series, "--climate-first-year", "1950"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(Files(root + "/used").at("Log.txt"), Files(root + "/calendar").at("Log.txt"));
+    EXPECT_NE(SimulatedFiles(root + "/used").at("Log.txt"), SimulatedFiles(root + "/calendar").at("Log.txt"));
 
     r = Cli({"check", kExamples + "/southern_quebec.run", "--climate", series, "--climate-first-year", "1950"});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -16,6 +16,7 @@
 #include "cli/progress.h"
 #include "cli/command_line.h"
 #include "driver/run_driver.h"
+#include "support/cli_support.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -23,25 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kRunFile = std::string(QUARN_TEST_DATA) + "/two_plots.run";
-
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// Runs the command line in this process with `args` after the program name.
-CliResult Cli(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "quarn");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = RunCommandLine(static_cast<int>(args.size()), argv.data(), in, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // Runs a shell command; its exit status.
 int Shell(const std::string& command)

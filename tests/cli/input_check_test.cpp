@@ -16,29 +16,12 @@
 #include "cli/command_line.h"
 #include "cli/line_shape_hint.h"
 #include "driver/small_record.h"
+#include "support/cli_support.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliResult Cli(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "quarn");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = RunCommandLine(static_cast<int>(args.size()), argv.data(), in, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // `quarn run` of `runText` with the intervention file `thinText` ("" for none) into a fresh
 // directory, with `extra` options; the directory is `dir`.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/export_support.h"
+#include "support/cli_support.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -17,19 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kRunFile = std::string(QUARN_TEST_DATA) + "/two_plots.run";
-
-// Every text report of a run's output directory, by name.
-std::map<std::string, std::string> Reports(const std::string& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        // What `quarn run` notes of the run itself (times, paths), not what it simulates.
-        if (name == "run.json" || name == "console.txt" || name == ".quarn-lock") continue;
-        files[name] = ReadFileText(entry.path().string());
-    }
-    return files;
-}
 
 }  // namespace
 
@@ -57,7 +45,7 @@ TEST(ClimateExport, TheDatabasesMonthsGivenBackReproduceTheRun)
                               "--climate", "drawn.csv"}),
               0)
         << ReadFileText(work + "/errors.txt");
-    EXPECT_EQ(Reports(work + "/given"), Reports(work + "/plain"));
+    EXPECT_EQ(SimulatedFiles(work + "/given"), SimulatedFiles(work + "/plain"));
 
     const Database given(work + "/given.db");
     ASSERT_TRUE(given.ok());

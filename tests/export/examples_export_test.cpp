@@ -3,6 +3,7 @@
 // agrees with it to the counterpart's printed rounding, year by year and species by species.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -430,11 +431,15 @@ TEST_F(ExamplesExport, CsvFilesHoldTheDatabaseTables)
         const std::string text = ReadFileText(*root + "/with/csv/" + t.name + ".csv");
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "lines end with CRLF";
-        const Rows csv = ParseCsv(text);
+        Rows csv = ParseCsv(text);
         ASSERT_FALSE(csv.empty());
         EXPECT_EQ(csv[0], db.Columns(t.name));
-        const Rows rows = db.Rows(std::string("SELECT * FROM \"") + t.name + "\" ORDER BY rowid");
-        ASSERT_EQ(csv.size(), rows.size() + 1);
-        for (size_t r = 0; r < rows.size(); ++r) ASSERT_EQ(csv[r + 1], rows[r]) << "row " << r + 1;
+        csv.erase(csv.begin());
+        // The same rows; the database keeps a keyed table in the order of its key.
+        Rows rows = db.Rows(std::string("SELECT * FROM \"") + t.name + "\"");
+        std::sort(csv.begin(), csv.end());
+        std::sort(rows.begin(), rows.end());
+        ASSERT_EQ(csv.size(), rows.size());
+        for (size_t r = 0; r < rows.size(); ++r) ASSERT_EQ(csv[r], rows[r]) << "row " << r + 1;
     }
 }

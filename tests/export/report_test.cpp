@@ -53,6 +53,10 @@ INSERT INTO mortality VALUES (1, 1, 3, 1, 2, 0), (1, 1, 4, 2, 0, 1);
 CREATE TABLE regeneration (record INTEGER, replicate INTEGER, year INTEGER, species_number INTEGER,
                            stems_drawn INTEGER, new_stems INTEGER);
 INSERT INTO regeneration VALUES (1, 1, 5, 2, 3, 3);
+CREATE TABLE climate_month (record INTEGER, replicate INTEGER, year INTEGER, month INTEGER, temperature_c REAL,
+                            precipitation_cm REAL, source TEXT);
+INSERT INTO climate_month VALUES (1, 1, 1, 1, -10, 8, 'drawn'), (1, 1, 1, 7, 20, -1, 'drawn'),
+                                 (1, 1, 2, 1, -8, 6, 'series'), (1, 1, 2, 7, 22, 9, 'drawn');
 )";
 
 std::string MakeResult(const std::string& extraSql = "")
@@ -165,11 +169,12 @@ TEST(ReportPage, DrawsEveryChartOfAFullResultAndEscapesItsText)
     const std::string page = MakeScratchDir() + "/report.html";
     const Outcome o = Report(result, page);
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "quarn report: " + page + ": 1 plot records, 11 charts\n");
+    EXPECT_EQ(o.out, "quarn report: " + page + ": 1 plot records, 13 charts\n");
     const std::string html = ReadFileText(page);
     EXPECT_EQ(ChartKinds(html), (std::set<std::string>{"species", "basal_area", "stems", "diameters",
                                                        "leaf_area", "ground_light", "degree_days", "drought",
-                                                       "mortality", "regeneration", "map"}));
+                                                       "temperature", "precipitation", "mortality",
+                                                       "regeneration", "map"}));
     EXPECT_EQ(html.rfind(kReportFirstLine, 0), 0u);
     // Text of the results never closes an element of the page.
     EXPECT_NE(html.find("<h2>Record 1: Small&lt;/script&gt;&lt;b&gt; (plot 7, 400 m², 20 years)</h2>"),
@@ -186,6 +191,22 @@ TEST(ReportPage, DrawsEveryChartOfAFullResultAndEscapesItsText)
     EXPECT_NE(views.find("{\"field\":\"tree_id\",\"title\":\"tree\"}"), std::string::npos);
     // The open top diameter class is drawn as wide as the highest closed class.
     EXPECT_NE(views.find("\"class\":\"≥ 70 cm\",\"dbh_max_cm\":75.0"), std::string::npos);
+}
+
+// The year's weather: the mean of its months and their precipitation (a negative month as 0, as
+// the model takes it), a year with any month from a climate series marked as such.
+TEST(ReportPage, MarksTheYearsOfAClimateSeries)
+{
+    const std::string page = MakeScratchDir() + "/report.html";
+    ASSERT_EQ(Report(MakeResult(), page).status, 0);
+    const std::string views = ViewsOf(ReadFileText(page));
+    EXPECT_NE(views.find("{\"precipitation_cm\":8.0,\"source\":\"drawn from the normals\",\"temperature_c\":5.0,"
+                         "\"year\":1}"),
+              std::string::npos)
+        << views;
+    EXPECT_NE(views.find("{\"precipitation_cm\":15.0,\"source\":\"from the climate series\",\"temperature_c\":7.0,"
+                         "\"year\":2}"),
+              std::string::npos);
 }
 
 TEST(ReportPage, NamesSpeciesInTheRunsLanguageAndDrawsTheReplicatesBand)
@@ -214,7 +235,8 @@ INSERT INTO ensemble_stand VALUES (1, 0, 0, 5, 10, 1, 8, 10, 12, 500, 9, 480, 50
 
 TEST(ReportPage, LeavesOutTheChartsOfAbsentTables)
 {
-    const std::string result = MakeResult("DROP TABLE tree; DROP TABLE light; DROP TABLE mortality;");
+    const std::string result =
+        MakeResult("DROP TABLE tree; DROP TABLE light; DROP TABLE mortality; DROP TABLE climate_month;");
     const std::string page = MakeScratchDir() + "/report.html";
     ASSERT_EQ(Report(result, page).status, 0);
     EXPECT_EQ(ChartKinds(ReadFileText(page)),

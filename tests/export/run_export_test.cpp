@@ -73,6 +73,16 @@ TEST(RunExport, NeverReplacesAnExistingDatabaseOrCsvFile)
         EXPECT_EQ(ReadFileText(dir + "/" + c.existing), "precious");
         EXPECT_FALSE(fs::exists(dir + "/out/Print.txt")) << "the run must not start";
     }
+
+    // A refused CSV directory leaves no new database behind, so the same command works once the
+    // old files are gone.
+    const std::string dir = Work(Record("Plot", 1, 3, 1) + "END 0\n");
+    fs::create_directories(dir + "/csv");
+    std::ofstream(dir + "/csv/tree.csv") << "precious";
+    EXPECT_EQ(RunQuarn(dir, RunArgs({"--sqlite", "new.db", "--csv", "csv"})), 1);
+    EXPECT_FALSE(fs::exists(dir + "/new.db"));
+    fs::remove(dir + "/csv/tree.csv");
+    EXPECT_EQ(RunQuarn(dir, RunArgs({"--sqlite", "new.db", "--csv", "csv"})), 0) << ReadFileText(dir + "/errors.txt");
 }
 
 TEST(RunExport, AnInterruptedRunLeavesEveryFinishedYear)

@@ -25,7 +25,10 @@ std::string Quoted(const std::string& word)
 pid_t StartQuarn(const std::string& dir, const std::vector<std::string>& args)
 {
     std::string command = "cd " + Quoted(dir) + " && exec " + Quoted(QUARN_BINARY);
-    for (const std::string& a : args) command += " " + Quoted(a);
+    for (const std::string& a : args) {
+        command += ' ';
+        command += Quoted(a);
+    }
     command += " < /dev/null > console.txt 2> errors.txt";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;

@@ -1,0 +1,76 @@
+// Both sinks keep exactly the rows of whole years: what follows the last mark is dropped by
+// Abandon, what was marked survives and is written when the sink closes; the run row is
+// rewritten, not repeated.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/csv_sink.h"
+#include "export/sqlite_sink.h"
+#include "support/export_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+void ClimateRow(RowSink& sink, std::int64_t year, double degd)
+{
+    const Value row[] = {Value{std::int64_t{1}}, Value{std::int64_t{1}}, Value{year}, Value{degd}, Value{0.25},
+                         Value{}, Value{90.5}, Value{280.0}};
+    sink.Row(Table::climate, row);
+}
+
+void RunRow(RowSink& sink, const std::string& status)
+{
+    std::vector<Value> row(SchemaOf(Table::run).columns.size());
+    row[0] = std::string("id");
+    row[4] = status;
+    row[6] = std::string("quarn run \"a,b\".run");
+    sink.RunRow(row);
+}
+
+}  // namespace
+
+TEST(RowSink, KeepsWholeYearsAndTheLastRunRow)
+{
+    const std::string dir = MakeScratchDir();
+    struct Sink {
+        const char* name;
+        std::function<std::unique_ptr<RowSink>()> open;
+        std::function<Rows(const std::string&)> read;  // rows of a table, header excluded
+    };
+    const Sink sinks[] = {
+        {"sqlite", [&] { return OpenSqliteSink(dir + "/run.db"); },
+         [&](const std::string& table) { return Database(dir + "/run.db").Rows("SELECT * FROM " + table); }},
+        {"csv", [&] { return OpenCsvSink(dir + "/csv", {Table::run, Table::climate}); },
+         [&](const std::string& table) {
+             Rows rows = ParseCsv(ReadFileText(dir + "/csv/" + table + ".csv"));
+             if (!rows.empty()) rows.erase(rows.begin());
+             return rows;
+         }},
+    };
+    for (const Sink& s : sinks) {
+        SCOPED_TRACE(s.name);
+        std::unique_ptr<RowSink> sink = s.open();
+        RunRow(*sink, "running");
+        sink->Commit();
+        ClimateRow(*sink, 1, 1500.5);
+        sink->Mark();
+        ClimateRow(*sink, 2, 1600.25);
+        sink->Mark();
+        ClimateRow(*sink, 3, 1700);  // a year that never finishes
+        sink->Abandon();
+        RunRow(*sink, "failed");
+        sink->Close();
+        EXPECT_EQ(s.read("climate"),
+                  (Rows{{"1", "1", "1", "1500.5", "0.25", "", "90.5", "280"}, {"1", "1", "2", "1600.25", "0.25", "", "90.5", "280"}}));
+        const Rows run = s.read("run");
+        ASSERT_EQ(run.size(), 1u);
+        EXPECT_EQ(run[0][4], "failed");
+        EXPECT_EQ(run[0][6], "quarn run \"a,b\".run");
+    }
+}
