@@ -118,9 +118,8 @@ inline std::vector<std::string> Differences(const std::map<std::string, std::str
     return names;
 }
 
-// Every table of a database but `run` (which holds times and the command line), its rows in the
-// table's own order (of writing, or of its primary key), as text: values exactly (reals to 17
-// digits), NULL as "NULL".
+// Every table of a database but `run` (which holds times and the command line), each row in
+// the order it was written, as text: values exactly (reals to 17 digits), NULL as "NULL".
 inline std::map<std::string, std::string> TablesOf(const std::string& path)
 {
     std::map<std::string, std::string> tables;
@@ -138,6 +137,7 @@ inline std::map<std::string, std::string> TablesOf(const std::string& path)
     sqlite3_finalize(st);
     for (const std::string& name : names) {
         std::string& text = tables[name];
+        // In the table's own order: its primary key, or the order its rows came in.
         sqlite3_prepare_v2(db, ("SELECT * FROM \"" + name + "\"").c_str(), -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(st); ++c) {
