@@ -2,7 +2,9 @@
 # Installs what only the tests need beyond tools/install-deps.sh: headless Chromium (the report
 # drawn in a browser), Python 3 with pandas and matplotlib and R with DBI, RSQLite and ggplot2
 # (the recipes of docs/analysis.md), and the sqlite3 shell (tools/compare_builds.sh compares the
-# examples' databases as text). Installs nothing that is already there.
+# examples' databases as text), OpenMPI (the --mpi build and mpirun) and Slurm with munge (the
+# job-array test on a one-node cluster, tools/slurm-cluster.sh). Installs nothing that is
+# already there; everything before any daemon starts (Slurm's PMIx plugin needs its library then).
 set -eu
 need=()
 command -v chromium > /dev/null || command -v chromium-browser > /dev/null || need+=(chromium)
@@ -14,6 +16,10 @@ r_has() { command -v Rscript > /dev/null && Rscript -e "quit(status = !requireNa
 r_has DBI || need+=(r-cran-dbi)
 r_has RSQLite || need+=(r-cran-rsqlite)
 r_has ggplot2 || need+=(r-cran-ggplot2)
+command -v mpirun > /dev/null || need+=(openmpi-bin)
+command -v mpicxx > /dev/null || need+=(libopenmpi-dev)
+command -v sbatch > /dev/null || need+=(slurm-wlm)
+command -v munged > /dev/null || need+=(munge)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo

@@ -14,6 +14,7 @@
 
 #include "cli/ensemble_options.h"
 #include "cli/export_options.h"
+#include "cli/merge_command.h"
 #include "driver/run_driver.h"
 #include "export/report.h"
 
@@ -128,12 +129,16 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     reportCmd->add_option("-o,--output", report.output, "The page to write")->type_name("FILE")->capture_default_str();
     reportCmd->add_flag("--force", report.force, "Replace FILE even when it is not a page of quarn report");
 
+    MergeOptions merge;
+    CLI::App* mergeCmd = AddMergeCommand(app, merge);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e, out, err) == 0 ? 0 : 1;
     }
 
+    if (mergeCmd->parsed()) return MergeCommand(merge, run.exports.commandLine, out, err);
     if (runCmd->parsed()) {
         run.lang = lang.empty() ? DefaultLanguage() : (lang == "en" ? 1 : 2);
         // Shown on a terminal unless the run is to be quiet; an explicit flag wins.

@@ -10,14 +10,16 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "cli/command_line.h"
 #include "cli/climate_options.h"
+#include "cli/cluster_run.h"
+#include "cli/command_line.h"
 #include "cli/ensemble_options.h"
 #include "cli/ensemble_progress.h"
 #include "cli/export_options.h"
@@ -28,6 +30,7 @@
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "ensemble/ensemble.h"
+#include "ensemble/mpi_pool.h"
 #include "ensemble/run_records.h"
 #include "ensemble/run_summary.h"
 #include "state/stop_request.h"
@@ -83,6 +86,80 @@ std::string Joined(const std::string& dir, const std::string& name)
     return dir.empty() ? name : (std::filesystem::path(dir) / name).string();
 }
 
+// What every process of a run reads before it computes units: the run file's records, the copy
+// of the intervention file and the weather series and trends.
+struct UnitInputs {
+    std::string runText;
+    std::optional<std::string> thinText;
+    ClimateInputs climate;
+    RunRecords records;
+};
+
+// The units' part of the ensemble: the same on every process of an MPI run.
+void SetUpUnits(EnsembleConfig& config, const RunOptions& run, const EnsembleOptions& options,
+                const UnitInputs& inputs, ReportLayout layout, const std::vector<std::string>& names)
+{
+    config.setup.records = &inputs.records;
+    config.setup.replicates = options.replicates;
+    config.setup.useMt = options.rng == "mt19937_64";
+    config.setup.seed = options.seed;
+    config.setup.lang = run.lang;
+    config.setup.keepReports = layout != ReportLayout::None;
+    config.setup.names = names;
+    config.setup.outputDir = run.outputDir;
+    config.setup.prepare = [&inputs](ModelState& st) {
+        inputs.climate.ApplyTo(st);
+        if (inputs.thinText) st.ThinFileText = *inputs.thinText;
+    };
+    if (run.exports.Requested()) config.setup.exports = &run.exports;
+    config.jobs = options.jobs;
+    config.layout = layout;
+    config.outputDir = run.outputDir;
+    config.shardIndex = options.shardIndex;
+    config.shardCount = options.shardCount;
+}
+
+// An MPI rank but 0 reads the same inputs and computes what rank 0 hands out; it writes
+// nothing. A failure here ends every rank of the run at once, with its message.
+int ServeRank(const RunOptions& run, const EnsembleOptions& options, const MpiSession& mpi, ReportLayout layout,
+              const std::vector<std::string>& names, std::ostream& err)
+{
+    const auto fail = [&](const std::string& text) {
+        Say(err, "quarn run: rank " + std::to_string(mpi.Rank()) + ": " + text);
+        MpiSession::Abort(1);
+    };
+    UnitInputs inputs;
+    std::string reason;
+    std::optional<std::string> text = ReadInputText(run.runFile, &reason);
+    if (!text) fail("cannot read the run file " + ShownPath(run.runFile) + ": " + reason);
+    inputs.runText = std::move(*text);
+    if (!run.thinFile.empty()) {
+        inputs.thinText = ReadInputText(run.thinFile, &reason);
+        if (!inputs.thinText) fail("cannot read the intervention file " + ShownPath(run.thinFile) + ": " + reason);
+    }
+    if (const std::string failure = ReadClimateInputs(run.climate, inputs.runText, inputs.climate); !failure.empty()) {
+        fail(failure);
+    }
+    StopSignals signals;
+    inputs.records = SplitRecords(inputs.runText, run.runFile);
+    if (!inputs.records.failure.empty()) fail(inputs.records.failure);
+    EnsembleConfig config;
+    SetUpUnits(config, run, options, inputs, layout, names);
+    config.catchSignals = false;  // held here
+    ServeEnsemble(config, mpi);
+    return 0;
+}
+
+// Rank 0 ending before it hands out any unit: the other ranks are told there is nothing to do.
+struct MpiRelease {
+    const MpiSession* mpi;
+    int jobs;
+    ~MpiRelease()
+    {
+        if (mpi != nullptr) RunMpiPool(*mpi, {}, jobs, nullptr, nullptr, [] { return true; });
+    }
+};
+
 }  // namespace
 
 int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, std::istream& /*in*/,
@@ -94,8 +171,8 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     const ReportLayout layout = options.reports == "none" ? ReportLayout::None
                                 : replicates              ? ReportLayout::PerUnit
                                                           : ReportLayout::Concatenated;
-    const std::string names[] = {run.runFile, run.trees, run.basalArea, run.sizeClasses,
-                                 run.plots,   run.notes, run.thinFile.empty() ? "######" : run.thinFile};
+    const std::vector<std::string> names = {run.runFile, run.trees, run.basalArea, run.sizeClasses,
+                                            run.plots,   run.notes, run.thinFile.empty() ? "######" : run.thinFile};
     if (layout == ReportLayout::PerUnit) {
         for (size_t i = 1; i <= 5; ++i) {
             if (names[i].find('/') != std::string::npos) {
@@ -106,14 +183,29 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         }
     }
 
+    // Under MPI, only rank 0 opens and writes anything; the other ranks compute.
+    std::optional<MpiSession> mpi;
+    if (options.mpi) {
+        try {
+            mpi.emplace();
+        } catch (const std::runtime_error& e) {
+            Say(err, prefix + ": --mpi: " + e.what());
+            return 1;
+        }
+        if (mpi->Rank() != 0) return ServeRank(run, options, *mpi, layout, names, err);
+    }
+    MpiRelease release{mpi ? &*mpi : nullptr, options.jobs};
+
     // The inputs are read once, whole.
+    UnitInputs unitInputs;
     std::string reason;
     const std::optional<std::string> runText = ReadInputText(run.runFile, &reason);
     if (!runText) {
         Say(err, prefix + ": cannot read the run file " + ShownPath(run.runFile) + ": " + reason);
         return 1;
     }
-    std::optional<std::string> thinText;
+    unitInputs.runText = *runText;
+    std::optional<std::string>& thinText = unitInputs.thinText;
     if (!run.thinFile.empty()) {
         thinText = ReadInputText(run.thinFile, &reason);
         if (!thinText) {
@@ -148,14 +240,15 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         }
         err << OtherLanguageLine(run.thinFile, thin, run.lang);
     }
-    ClimateInputs climate;
+    ClimateInputs& climate = unitInputs.climate;
     if (const std::string failure = ReadClimateInputs(run.climate, *runText, climate); !failure.empty()) {
         Say(err, failure);
         return 1;
     }
     // Every record is read before the first unit starts; Ctrl-C stops the reading too.
     StopSignals signals;
-    const RunRecords records = SplitRecords(*runText, run.runFile);
+    unitInputs.records = SplitRecords(*runText, run.runFile);
+    const RunRecords& records = unitInputs.records;
     if (!records.failure.empty()) {
         Say(err, records.failure);
         return records.interrupted ? 128 + stop_request::signal.load() : 1;
@@ -214,7 +307,14 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
             info.rng = options.rng;
             if (options.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(options.seed);
             info.replicates = options.replicates;
-            info.ensemble = true;
+            // A shard's summary over replicates would see only its own: the merge makes it.
+            info.ensemble = !options.Sharded();
+            info.units = static_cast<std::int64_t>(records.records.size()) * options.replicates;
+            if (options.Sharded()) {
+                info.shard = static_cast<std::int64_t>(options.shardIndex);
+                info.shardCount = static_cast<std::int64_t>(options.shardCount);
+            }
+            info.inputsSha256 = InputsDigest(run, options, *runText);
         });
         if (!exporter) {
             record.Finish(1, 0, 0, reason);
@@ -244,26 +344,11 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     }
 
     EnsembleConfig config;
-    config.setup.records = &records;
-    config.setup.replicates = options.replicates;
-    config.setup.useMt = options.rng == "mt19937_64";
-    config.setup.seed = options.seed;
-    config.setup.lang = run.lang;
-    config.setup.keepReports = layout != ReportLayout::None;
-    config.setup.names.assign(std::begin(names), std::end(names));
-    config.setup.outputDir = dir;
-    config.setup.prepare = [&](ModelState& st) {
-        climate.ApplyTo(st);
-        if (thinText) st.ThinFileText = *thinText;
-    };
-    config.jobs = options.jobs;
-    config.layout = layout;
-    config.outputDir = dir;
+    SetUpUnits(config, run, options, unitInputs, layout, names);
     config.catchSignals = false;  // held since the records were read
-    if (database) {
-        config.setup.exports = &run.exports;
-        config.database = &*database;
-    }
+    if (database) config.database = &*database;
+    config.mpi = mpi ? &*mpi : nullptr;
+    release.mpi = nullptr;  // the pool itself tells every rank when to stop
 
     std::unique_ptr<EnsembleProgress> progress;
     if (run.progress) {

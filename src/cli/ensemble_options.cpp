@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <climits>
+#include <string_view>
+#include <tuple>
 
 #include "ensemble/worker_pool.h"
 
@@ -13,6 +15,22 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text)
     const auto [ptr, ec] = std::from_chars(text.data(), end, v, 10);
     if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
     return v;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> ParseShard(const std::string& text)
+{
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    const auto number = [](std::string_view digits) -> std::optional<std::size_t> {
+        std::size_t v = 0;
+        const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, 10);
+        if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
+        return v;
+    };
+    const auto k = number(std::string_view(text).substr(0, slash));
+    const auto n = number(std::string_view(text).substr(slash + 1));
+    if (!k || !n || *n == 0 || *k >= *n) return std::nullopt;
+    return std::pair{*k, *n};
 }
 
 bool EnsembleOptions::Given(const CLI::Option* option) const { return option != nullptr && option->count() > 0; }
@@ -44,6 +62,19 @@ void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options)
     options.reportsOption = run.add_option("--reports", options.reports, "Text reports of an ensemble (default: text)")
                                 ->type_name("text|none")
                                 ->check(CLI::IsMember({"text", "none"}).description(""));
+    options.shardOption =
+        run.add_option("--shard", options.shardText,
+                       "Ensemble: only the units whose index is K modulo N (one task of a job array)")
+            ->type_name("K/N")
+            ->check(CLI::Validator(
+                [](std::string& v) {
+                    return ParseShard(v) ? std::string()
+                                         : "must be K/N with whole numbers 0 <= K < N, as in 3/8, not " + v;
+                },
+                "", "shard").description(""));
+    options.mpiOption = run.add_flag("--mpi", options.mpi,
+                                     "Ensemble: share the units out over the processes of an MPI run (mpirun, srun "
+                                     "--mpi=pmix); --jobs then counts threads per process (default 1)");
 }
 
 std::string ResolveEnsembleOptions(EnsembleOptions& options)
@@ -66,6 +97,7 @@ std::string ResolveEnsembleOptions(EnsembleOptions& options)
                "draws in 40 years) and restarts every record from the same fixed seed, so its replicates "
                "would all be one trajectory and no seed could change it";
     }
-    if (options.jobs == 0) options.jobs = AvailableCores();
+    if (options.Sharded()) std::tie(options.shardIndex, options.shardCount) = *ParseShard(options.shardText);
+    if (options.jobs == 0) options.jobs = options.mpi ? 1 : AvailableCores();
     return "";
 }

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/command_line.h"
 
@@ -21,18 +22,31 @@ struct EnsembleOptions {
     std::string rng;             ///< ran2 or mt19937_64; "" until resolved
     int jobs = 0;                ///< 0: the cores this process may use
     std::string reports = "text";
+    std::string shardText;       ///< --shard K/N as given
+    std::size_t shardIndex = 0;  ///< K
+    std::size_t shardCount = 1;  ///< N
+    bool mpi = false;            ///< share the units out over the processes of an MPI run
     CLI::Option* replicatesOption = nullptr;
     CLI::Option* seedOption = nullptr;
     CLI::Option* rngOption = nullptr;
     CLI::Option* jobsOption = nullptr;
     CLI::Option* reportsOption = nullptr;
+    CLI::Option* shardOption = nullptr;
+    CLI::Option* mpiOption = nullptr;
 
     bool Given(const CLI::Option* option) const;
-    bool Active() const { return Given(replicatesOption) || Given(jobsOption); }
+    bool Active() const
+    {
+        return Given(replicatesOption) || Given(jobsOption) || Given(shardOption) || Given(mpiOption);
+    }
+    bool Sharded() const { return Given(shardOption); }
 };
 
 // A seed in decimal digits, 0 to 2^64-1; nothing for any other text.
 std::optional<std::uint64_t> ParseSeed(const std::string& text);
+
+// A shard "K/N" with 0 <= K < N: {K, N}; nothing for any other text.
+std::optional<std::pair<std::size_t, std::size_t>> ParseShard(const std::string& text);
 
 // Adds the options to the run command.
 void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options);

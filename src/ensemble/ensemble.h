@@ -15,6 +15,8 @@
 #include "ensemble/run_records.h"
 #include "ensemble/unit_run.h"
 
+class MpiSession;
+
 struct EnsembleConfig {
     UnitSetup setup;                 ///< records, replicates, stream, seed, language and names
     int jobs = 1;
@@ -22,6 +24,12 @@ struct EnsembleConfig {
     std::string outputDir;
     size_t memoryBound = OrderedWriter::kDefaultBound;
     bool catchSignals = true;        ///< holds the stop signals (driver/stop_signals.h) while the units run
+    // A shard of the run: only the units whose index is shardIndex modulo shardCount.
+    size_t shardIndex = 0;
+    size_t shardCount = 1;
+    // An MPI run (null: this process alone): this is rank 0, which hands out the units, computes
+    // its share and writes everything; the other ranks call ServeEnsemble instead.
+    const MpiSession* mpi = nullptr;
     EnsembleDatabase* database = nullptr;  ///< the database and CSV files (null: none)
     // Called from the workers after every simulated year and every finished unit.
     std::function<void()> onYear;
@@ -39,3 +47,9 @@ struct EnsembleOutcome {
 
 // Runs every unit; `console` (null: quiet) gets the console lines, `errors` the failures.
 EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console, std::ostream& errors);
+
+// The units of the run (all of them, or the shard's), in unit order.
+std::vector<size_t> UnitsOfRun(size_t units, size_t shardIndex, size_t shardCount);
+
+// An MPI rank other than 0: computes the units rank 0 hands out until it says stop.
+void ServeEnsemble(const EnsembleConfig& config, const MpiSession& mpi);

@@ -1,8 +1,6 @@
 #include "ensemble/ensemble_database.h"
 
-#include <set>
-
-#include "ensemble/replicate_summary.h"
+#include "ensemble/ensemble_stand_rows.h"
 #include "ensemble/unit_run.h"
 
 namespace {
@@ -23,8 +21,6 @@ int IntOf(const Value& v)
     return i != nullptr ? static_cast<int>(*i) : 0;
 }
 
-Value Optional(const std::optional<double>& v) { return v ? Value{*v} : Value{}; }
-
 }  // namespace
 
 EnsembleDatabase::EnsembleDatabase(RunExport& whole, int replicates) : whole_(&whole), replicates_(replicates)
@@ -39,12 +35,12 @@ void EnsembleDatabase::Write(size_t unit, const std::vector<BufferedRow>& rows, 
         SummariseRecord();
         record_ = k;
     }
-    std::map<YearSpecies, Stand>* stand = nullptr;
+    ReplicateStand* stand = nullptr;
     if (complete) stand = &gathered_.emplace_back();
     for (const BufferedRow& r : rows) {
         whole_->Pass(r.table, r.values);
         if (stand != nullptr && r.table == Table::stand) {
-            Stand& s = (*stand)[{IntOf(r.values[kYear]), IntOf(r.values[kSpecies])}];
+            StandValue& s = (*stand)[{IntOf(r.values[kYear]), IntOf(r.values[kSpecies])}];
             s.basalArea = RealOf(r.values[kBasalArea]);
             s.stems = RealOf(r.values[kStems]);
         }
@@ -55,52 +51,8 @@ void EnsembleDatabase::Write(size_t unit, const std::vector<BufferedRow>& rows, 
 
 void EnsembleDatabase::SummariseRecord()
 {
-    if (gathered_.empty() || !whole_->Fills(Table::ensemble_stand)) {
-        gathered_.clear();
-        return;
-    }
-    // Every year and species any replicate has; a species missing from a replicate counts 0.
-    std::set<YearSpecies> keys;
-    std::set<int> years;
-    for (const auto& rep : gathered_) {
-        for (const auto& [key, s] : rep) {
-            keys.insert(key);
-            years.insert(key.first);
-        }
-    }
-    const auto emit = [&](int year, int sp, const std::vector<double>& ba, const std::vector<double>& stems) {
-        const Summary b = Summarise(ba);
-        const Summary n = Summarise(stems);
-        const Value row[] = {Value{record_},     Value{std::int64_t{year}}, Value{std::int64_t{sp}},
-                             Value{static_cast<std::int64_t>(ba.size())},
-                             Value{b.mean},      Optional(b.sd),            Value{b.p05},
-                             Value{b.p50},       Value{b.p95},              Value{n.mean},
-                             Optional(n.sd),     Value{n.p05},              Value{n.p50},
-                             Value{n.p95}};
-        whole_->Pass(Table::ensemble_stand, row);
-    };
-    for (int year : years) {
-        // Species 0: the stand totals, each replicate's own total summarised.
-        std::vector<double> totalBa, totalStems;
-        for (const auto& rep : gathered_) {
-            double ba = 0, stems = 0;
-            for (auto it = rep.lower_bound({year, INT32_MIN}); it != rep.end() && it->first.first == year; ++it) {
-                ba += it->second.basalArea;
-                stems += it->second.stems;
-            }
-            totalBa.push_back(ba);
-            totalStems.push_back(stems);
-        }
-        emit(year, 0, totalBa, totalStems);
-        for (auto key = keys.lower_bound({year, INT32_MIN}); key != keys.end() && key->first == year; ++key) {
-            std::vector<double> ba, stems;
-            for (const auto& rep : gathered_) {
-                const auto it = rep.find(*key);
-                ba.push_back(it != rep.end() ? it->second.basalArea : 0);
-                stems.push_back(it != rep.end() ? it->second.stems : 0);
-            }
-            emit(year, key->second, ba, stems);
-        }
+    if (!gathered_.empty() && whole_->Fills(Table::ensemble_stand)) {
+        for (const std::vector<Value>& row : EnsembleStandRows(record_, gathered_)) whole_->Pass(Table::ensemble_stand, row);
     }
     gathered_.clear();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ensemble/buffered_rows.h"
+#include "ensemble/ensemble_stand_rows.h"
 #include "export/run_export.h"
 
 class EnsembleDatabase {
@@ -26,16 +27,10 @@ public:
     void Close();
 
 private:
-    // Basal area (m2/ha) and stems per ha of one species in one year of one replicate.
-    using YearSpecies = std::pair<int, int>;
-    struct Stand {
-        double basalArea = 0;
-        double stems = 0;
-    };
     void SummariseRecord();
 
     RunExport* whole_;
     int replicates_;
     std::int64_t record_ = 0;                                  ///< record being gathered (from 1)
-    std::vector<std::map<YearSpecies, Stand>> gathered_;       ///< one map per complete replicate
+    std::vector<ReplicateStand> gathered_;                     ///< one stand per complete replicate
 };

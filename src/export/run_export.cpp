@@ -118,7 +118,11 @@ void RunExport::WriteRunRow(const std::string& finishedUtc, const std::string& s
                          info_.climateFirstYear ? Int(*info_.climateFirstYear) : Value{},
                          Real(info_.warming),
                          Real(info_.precipitationChange),
-                         Int(info_.trendFromYear)};
+                         Int(info_.trendFromYear),
+                         info_.units > 0 ? Int(info_.units) : Value{},
+                         info_.shard ? Int(*info_.shard) : Value{},
+                         info_.shardCount ? Int(*info_.shardCount) : Value{},
+                         TextOrNull(info_.inputsSha256)};
     assert(std::size(row) == SchemaOf(Table::run).columns.size());
     for (auto& s : sinks_) s->RunRow(row);
 }

@@ -43,6 +43,11 @@ struct RunInfo {
     std::optional<std::int64_t> seed;
     int replicates = 1;
     bool ensemble = false;               ///< an ensemble run (its summary table is filled)
+    std::int64_t units = 0;              ///< (record, replicate) units of the whole run
+    // A shard of the run (--shard K/N): K and N; the merge of the shards checks that they all
+    // come from the same inputs and options by `inputsSha256`.
+    std::optional<std::int64_t> shard, shardCount;
+    std::string inputsSha256;
 };
 
 class RunExport : public RunObserver {

@@ -15,7 +15,8 @@ std::array<TableSchema, kTableCount> MakeTables()
           {"exit_status", I}, {"command_line", T}, {"run_file", T}, {"run_file_sha256", T},
           {"intervention_file", T}, {"intervention_file_sha256", T}, {"language", T}, {"rng", T}, {"seed", I},
           {"replicates", I}, {"climate_file", T}, {"climate_file_sha256", T}, {"climate_first_year", I},
-          {"warming_c_per_century", R}, {"precipitation_change_pct_per_century", R}, {"trend_from_year", I}},
+          {"warming_c_per_century", R}, {"precipitation_change_pct_per_century", R}, {"trend_from_year", I},
+          {"units", I}, {"shard", I}, {"shard_count", I}, {"inputs_sha256", T}},
          1, true},
         {Table::plot, "plot",
          {{"record", I}, {"replicate", I}, {"plot_name", T}, {"plot_number", I}, {"area_m2", R}, {"years", I},
@@ -85,12 +86,6 @@ std::array<TableSchema, kTableCount> MakeTables()
     }};
 }
 
-std::string KeyList(const TableSchema& t)
-{
-    std::string keys;
-    for (size_t k = 0; k < t.keys; ++k) keys += (k ? ", " : "") + QuotedName(t.columns[k].name);
-    return keys;
-}
 
 const char* TypeName(ColumnType t)
 {
@@ -156,4 +151,11 @@ std::vector<std::string> CreateIndexStatements(bool ensemble)
                       KeyList(t) + ")");
     }
     return sql;
+}
+
+std::string KeyList(const TableSchema& t)
+{
+    std::string keys;
+    for (size_t k = 0; k < t.keys; ++k) keys += (k ? ", " : "") + QuotedName(t.columns[k].name);
+    return keys;
 }

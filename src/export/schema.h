@@ -63,5 +63,8 @@ std::vector<std::string> CreateTableStatements(bool ensemble = false);
 // (one sort instead of an index update per row).
 std::vector<std::string> CreateIndexStatements(bool ensemble = false);
 
+// The key columns of a table, quoted and separated by commas.
+std::string KeyList(const TableSchema& t);
+
 // A name as an SQL identifier, in double quotes ("order" is a keyword).
 std::string QuotedName(std::string_view name);
