@@ -23,6 +23,7 @@ case "$cmd" in
 start)
   mkdir -p "$dir"/{state,spool,log,munge}
   dir=$(cd "$dir" && pwd)
+  chmod 755 "$dir"  # munged runs as the munge user, which must reach its folder (mktemp -d gives 700)
   host=$(hostname -s)
   cpus=$(nproc)
   # munge: a key of its own and a socket under DIR, owned by the munge user.
