@@ -367,3 +367,38 @@ TEST(EnsembleRun, JobsAloneFillTheDatabaseAsTheSequentialRun)
     par.erase("ensemble_stand");
     EXPECT_EQ(Differences(seq, par), std::vector<std::string>{});
 }
+
+// A weather series given record by record: every unit draws on the series of its record's
+// position in the run file, as the sequential run does.
+TEST(EnsembleRun, EveryUnitTakesTheWeatherSeriesOfItsRecord)
+{
+    std::string series = "record,year,month,temperature_c,precipitation_cm\n";
+    for (int record = 1; record <= 3; ++record) {
+        for (int year = 1; year <= 3; ++year) {
+            for (int month = 1; month <= 12; ++month) {
+                series += std::to_string(record) + "," + std::to_string(year) + "," + std::to_string(month) + "," +
+                          std::to_string(month * 2 - 10 + record) + "," + std::to_string(5 + record) + "\n";
+            }
+        }
+    }
+    const std::string base = MakeScratchDir();
+    const std::string climate = Scratch("series.csv", series);
+    const std::string run = Scratch("three.run", RunFileOf({SmallRecord(1, 3), SmallRecord(2, 3), SmallRecord(3, 3)}));
+    ASSERT_EQ(Cli({"run", run, "-o", base + "/seq", "--climate", climate, "--sqlite", base + "/seq.sqlite", "-q"}).status,
+              0);
+    const CliResult r = Cli({"run", run, "-o", base + "/ens", "--climate", climate, "--replicates", "2", "--jobs", "3",
+                             "--sqlite", base + "/ens.sqlite", "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int record = 1; record <= 3; ++record) {
+        for (int replicate = 1; replicate <= 2; ++replicate) {
+            const std::string where = " WHERE record = " + std::to_string(record) + " AND source = 'series'";
+            const std::string sql = "SELECT SUM(temperature_c * month + precipitation_cm * year) FROM climate_month";
+            EXPECT_EQ(QueryReal(base + "/ens.sqlite", sql + where + " AND replicate = " + std::to_string(replicate)),
+                      QueryReal(base + "/seq.sqlite", sql + where))
+                << "record " << record << ", replicate " << replicate;
+            EXPECT_EQ(QueryReal(base + "/ens.sqlite", "SELECT COUNT(*) FROM climate_month" + where +
+                                                          " AND replicate = " + std::to_string(replicate)),
+                      36);
+        }
+    }
+}
