@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -263,8 +264,13 @@ int RunSession::Run()
 
 int RunProgram(std::istream& in, std::ostream& out)
 {
-    // Ctrl-C and SIGTERM are caught from the start, also while the file names are awaited.
+    // Ctrl-C and SIGTERM are caught from the start, also while the file names are awaited (they
+    // close standard input, so that no read is left waiting).
     StopSignals signals;
+    struct InputClosedOnStop {
+        explicit InputClosedOnStop(bool on) { closeInputOnStop = on; }
+        ~InputClosedOnStop() { closeInputOnStop = false; }
+    } inputClosed(&in == &std::cin);
     RunSession session;
     session.installStopSignals = false;
     ModelState& st = *session.state;

@@ -3,12 +3,23 @@
 // once installs it once around them all.
 #pragma once
 
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 
 #include "state/stop_request.h"
 
-// A signal handler can only set a flag; the run's loops look at it.
-extern "C" inline void OnStopSignal(int sig) { stop_request::Request(sig); }
+// Set while a program reads its answers from standard input: a stop then also closes it, so that
+// a read about to wait for input (the signal came just before it) returns at once as well.
+inline std::atomic<bool> closeInputOnStop{false};
+
+// A signal handler can only set a flag (and close a descriptor); the run's loops look at the flag.
+extern "C" inline void OnStopSignal(int sig)
+{
+    stop_request::Request(sig);
+    if (closeInputOnStop.load(std::memory_order_relaxed)) close(STDIN_FILENO);
+}
 
 class StopSignals {
 public:

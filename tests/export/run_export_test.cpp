@@ -102,6 +102,8 @@ TEST(RunExport, AnInterruptedRunLeavesEveryFinishedYear)
     const std::string errors = ReadFileText(dir + "/errors.txt");
     int year = 0, plot = 0;
     ASSERT_EQ(std::sscanf(errors.c_str(), " Run interrupted in year %d of plot %d", &year, &plot), 2) << errors;
+    // A stop inside a year leaves that year out: the results hold the years before it.
+    if (errors.find(", before its end") != std::string::npos) --year;
 
     Database db(dir + "/run.db");
     ASSERT_TRUE(db.ok());
