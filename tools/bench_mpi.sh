@@ -17,6 +17,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+# One node: shared memory between the ranks, without probing for network transports at start
+# (which costs OpenMPI a quarter of a second with 15 ranks here). Set them otherwise on a cluster.
+export OMPI_MCA_pml=${OMPI_MCA_pml:-ob1} OMPI_MCA_btl=${OMPI_MCA_btl:-self,vader} OMPI_MCA_mtl=${OMPI_MCA_mtl:-^ofi}
 
 record=$(awk 'NR == 1, /-999/' "$root/examples/southern_quebec.run")
 make_run() {  # first last file

@@ -57,7 +57,8 @@ void SendBytes(const std::string& bytes, int dest, int tag)
     MPI_Send(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, dest, tag, MPI_COMM_WORLD);
 }
 
-// Waits for a message without spinning a core (the worker threads need them all).
+// Waits for a message without spinning a core (the worker threads need them all): a tenth of a
+// millisecond between looks, against units that take tens of milliseconds.
 MPI_Status Wait(int source, int tag)
 {
     MPI_Status status{};
@@ -65,7 +66,7 @@ MPI_Status Wait(int source, int tag)
     while (true) {
         MPI_Iprobe(source, tag, MPI_COMM_WORLD, &flag, &status);
         if (flag) return status;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
 
