@@ -112,8 +112,10 @@ void ModelState::Regeneration()
     double basal = 0;
     for (int it = 1; it <= last; ++it) basal = basal + 3.14159 * ((dbh[it] / 200) * (dbh[it] / 200));
 
-    // The stems of the species being placed, filed by cells of the plot's square.
-    SpacingGrid placed(m * cellsize, kMinSpacing);
+    // The stems of the species being placed, filed by cells of the plot's square. The grid is
+    // kept from call to call (one per thread), so its cells are set up once, not every year.
+    static thread_local SpacingGrid placed;
+    placed.Reset(m * cellsize, kMinSpacing);
 
     for (int sp = 1; sp <= nspec; ++sp) {
         if (trace) {
