@@ -6,7 +6,8 @@ examples/southern_quebec.run (its site, climate and 37 species):
   bare_400m2.run      the example's 400 m2 of bare ground for 1000 years
   ensemble_400m2.run  200 records (plots 1..200) of the 400 m2 bare ground, 100 years each
   stand_1ha.run       1 ha holding 3000 trees of mixed sizes (a reverse-J diameter distribution
-                      of a sugar maple-beech-yellow birch stand), 200 years
+                      of a sugar maple-beech-yellow birch stand, each dbh at most its species'
+                      DbhMax), 200 years
 
 Every record writes its stand outputs every 10 years and its traces every 50, as the example.
 The tree list is drawn with a fixed linear congruential generator, so the files are the same
@@ -35,7 +36,18 @@ def record(name, plotnum, area, initmode, years, shadow):
     return lines
 
 
+def dbh_max():
+    """DbhMax (cm) of every species of the base record, by its code."""
+    limits = {}
+    for line in base_record():
+        tokens = line.split()
+        if len(tokens) > 4 and tokens[0] == "101" and tokens[1] != "-999" and tokens[-1].isalpha():
+            limits[tokens[-1]] = float(tokens[3])
+    return limits
+
+
 def stand_trees(count):
+    limits = dbh_max()
     shares = [("ERS", 40), ("HEG", 15), ("BOJ", 12), ("PRU", 8), ("ERR", 8), ("FRA", 5), ("OSV", 4),
               ("EPR", 4), ("ERP", 4)]
     total = sum(w for _, w in shares)
@@ -53,8 +65,13 @@ def stand_trees(count):
             if pick < w:
                 break
             pick -= w
-        dbh = min(2 - 11 * math.log(1 - uniform()), 80)
-        lines.append(f"101 {k} {code} {dbh:.1f}")
+        # Reverse-J diameters, drawn again until at most the species' DbhMax (the height curve
+        # falls to 0 m beyond it), so each species keeps the shape, cut at its largest size.
+        while True:
+            dbh = f"{2 - 11 * math.log(1 - uniform()):.1f}"
+            if float(dbh) <= limits[code]:
+                break
+        lines.append(f"101 {k} {code} {dbh}")
     lines.append("101 0 END -1")
     return lines
 

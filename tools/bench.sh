@@ -85,8 +85,9 @@ for w in "${workloads[@]}"; do
     logsum=$(echo "scale=8; $logsum + l($ratio)" | bc -l)
     count=$((count + 1))
     printf '%-16s %11s %9.3f %10.3f %9.3f %10.3f %7.2f\n' "$name" "$ty" "$mnew" "$rate_new" "$mold" "$rate_old" "$ratio"
-    # The report files only: run.json and console.txt describe the run, not the forest.
-    if ! diff -rq -x run.json -x console.txt "$work/old/$name" "$work/new/$name" > "$work/diff.txt"; then
+    # The report files only: run.json and console.txt describe the run, not the forest, and
+    # .quarn-lock is the output directory's lock.
+    if ! diff -rq -x run.json -x console.txt -x .quarn-lock "$work/old/$name" "$work/new/$name" > "$work/diff.txt"; then
       differ+=("$name: $(head -1 "$work/diff.txt")")
     fi
   else

@@ -1,5 +1,6 @@
 #include "driver/report_files.h"
 
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +26,7 @@ std::string ReportFiles::FileProblem(const char* what, const Report& r, int err)
 void ReportFiles::Create(ModelState& st, std::FILE* ModelState::*handle, const std::string& name,
                          const std::string& role, const std::string& path)
 {
-    Report r{handle, name, role, path, -1, nullptr};
+    Report r{handle, name, role, path, -1, true, nullptr};
     errno = 0;
     std::FILE* f = open_ ? open_(path) : std::fopen(path.c_str(), "w");
     if (f == nullptr) throw RunFailure{FileProblem("open", r, errno)};
@@ -41,13 +42,17 @@ void ReportFiles::Create(ModelState& st, std::FILE* ModelState::*handle, const s
     reports_.push_back(std::move(r));
 }
 
-std::string ReportFiles::FirstUnwritten(ModelState& st) const
+std::string ReportFiles::FirstUnwritten(ModelState& st)
 {
-    for (const Report& r : reports_) {
+    for (Report& r : reports_) {
         std::FILE* f = st.*r.handle;
         if (f == nullptr) continue;
-        errno = 0;
-        if (std::fflush(f) != 0) return FileProblem("write", r, errno);
+        // A flush of nothing writes nothing, and would make the stream forget its position.
+        if (__fpending(f) > 0) {
+            r.flushed = true;
+            errno = 0;
+            if (std::fflush(f) != 0) return FileProblem("write", r, errno);
+        }
         if (std::ferror(f)) return FileProblem("write", r, 0);
     }
     return "";
@@ -55,7 +60,19 @@ std::string ReportFiles::FirstUnwritten(ModelState& st) const
 
 void ReportFiles::MarkEnds(ModelState& st)
 {
-    for (Report& r : reports_) r.mark = st.*r.handle != nullptr ? std::ftell(st.*r.handle) : -1;
+    for (Report& r : reports_) {
+        std::FILE* f = st.*r.handle;
+        if (f == nullptr) {
+            r.mark = -1;
+            continue;
+        }
+        // A seek to where the stream stands learns its position once; ftell then counts on
+        // from it without a system call until the next flush (on the C library of Linux).
+        // Every mark is ftell's answer: exact on any C library.
+        if (r.flushed) std::fseek(f, 0, SEEK_CUR);
+        r.flushed = false;
+        r.mark = std::ftell(f);
+    }
 }
 
 void ReportFiles::CutBackToMarks(ModelState& st) const

@@ -23,9 +23,12 @@ public:
     // Creates one report and keeps it in `handle`, or throws RunFailure naming it.
     void Create(ModelState& st, std::FILE* ModelState::*handle, const std::string& name,
                 const std::string& role, const std::string& path);
-    // Flushes every report; the line naming the first one that could not be written completely.
-    std::string FirstUnwritten(ModelState& st) const;
+    // Flushes every report that holds unwritten lines; the line naming the first one that could
+    // not be written completely.
+    std::string FirstUnwritten(ModelState& st);
     // Every report is complete up to here: its length is kept (after FirstUnwritten's flush).
+    // Only a report flushed since the last mark asks the system for its position: the stream
+    // keeps the others' (a year writes to a few of the reports, and a question is a system call).
     void MarkEnds(ModelState& st);
     // Cuts every report back to its kept length: the lines of an unfinished year are dropped.
     // Reports that cannot seek (a pipe, a device) keep what they received.
@@ -39,6 +42,7 @@ private:
         std::string role;
         std::string path;
         long mark = -1;
+        bool flushed = true;             ///< flushed since the last mark (or never marked)
         std::unique_ptr<char[]> buffer;  ///< its stdio buffer
     };
     std::string FileProblem(const char* what, const Report& r, int err) const;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "canopy/crown.h"
 #include "canopy/light_response.h"
@@ -38,6 +39,10 @@ void ModelState::Regeneration()
     std::array<int, kSpeciesSlots> c{};     // stems drawn for each species
     std::array<double, kSpeciesSlots> P{};  // cumulative shares of the weights
     double W = 0;
+    // Every species' line to Echo.txt starts with the ground light: converted once, and the
+    // lines go out together after the loop.
+    std::string lightText;
+    AppendFormatted(lightText, "\n \n RegenAvailLight, alrf, RegFact %7.2lf", RegenAvailLight);
     LineWriter echoline(EchoFile);
     for (int sp = 1; sp <= nspec; ++sp) {
         const int lc = LightClass[sp];
@@ -53,13 +58,13 @@ void ModelState::Regeneration()
         double alrf = a * (1 - std::exp(-k * (L - w)));
         if (alrf < 0) alrf = 0;
         const double RegFact = std::min(DroughtFact[sp], NutriFact[NutriClass[sp]]) * alrf * DegdFact[sp];
-        echoline.Add("\n ");
-        echoline.Add("\n RegenAvailLight, alrf, RegFact %7.2lf %7.2lf %7.2lf", RegenAvailLight, alrf, RegFact);
-        echoline.Write();
+        echoline.AddText(lightText);
+        echoline.Add(" %7.2lf %7.2lf", alrf, RegFact);
         x[sp] = Seeds[sp] * RegFact;
         c[sp] = 0;
         W = W + x[sp];
     }
+    echoline.Write();
 
     const double u = ran2();  // decides whether the fraction of W gives one more stem
     const int nposs = nmax - ntrees;
@@ -107,8 +112,10 @@ void ModelState::Regeneration()
     double basal = 0;
     for (int it = 1; it <= last; ++it) basal = basal + 3.14159 * ((dbh[it] / 200) * (dbh[it] / 200));
 
-    // The stems of the species being placed, filed by cells of the plot's square.
-    SpacingGrid placed(m * cellsize, kMinSpacing);
+    // The stems of the species being placed, filed by cells of the plot's square. The grid is
+    // kept from call to call (one per thread), so its cells are set up once, not every year.
+    static thread_local SpacingGrid placed;
+    placed.Reset(m * cellsize, kMinSpacing);
 
     for (int sp = 1; sp <= nspec; ++sp) {
         if (trace) {

@@ -6,8 +6,13 @@ namespace {
 constexpr int kMaxCellsPerSide = 256;  // a hectare in cells of 0.39 m, 256 KB to set up a year
 }  // namespace
 
-SpacingGrid::SpacingGrid(double side, double spacing) : spacing_(spacing)
+SpacingGrid::SpacingGrid(double side, double spacing) { Reset(side, spacing); }
+
+void SpacingGrid::Reset(double side, double spacing)
 {
+    spacing_ = spacing;
+    perCell_ = 0;
+    n_ = 1;
     // Cells a hundredth wider than the spacing: a stem two cells away lies at least a cell width
     // (less the rounding of the cell's number, some 1e-13 m on a square of a million metres)
     // away, more than the spacing. Beyond that size, one cell: the plain test.
@@ -16,7 +21,15 @@ SpacingGrid::SpacingGrid(double side, double spacing) : spacing_(spacing)
         n_ = std::clamp(static_cast<int>(std::ceil(side / width)), 1, kMaxCellsPerSide);
         perCell_ = 1 / width;
     }
-    head_.assign(static_cast<size_t>(n_) * n_, -1);
+    const size_t cells = static_cast<size_t>(n_) * n_;
+    if (head_.size() == cells) {
+        Clear();
+        return;
+    }
+    head_.assign(cells, -1);
+    used_.clear();
+    next_.clear();
+    entry_.clear();
 }
 
 int SpacingGrid::Cell(double v) const

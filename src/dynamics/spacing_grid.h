@@ -15,6 +15,11 @@ public:
     // positions outside the square are filed in its edge cells. At most 256 x 256 cells: on a
     // large plot the cells are wider.
     SpacingGrid(double side, double spacing);
+    SpacingGrid() = default;  // one cell for stems 0 m apart: Reset it before use
+
+    // Makes the grid what SpacingGrid(side, spacing) makes, empty; its cells are kept (and only
+    // those holding stems emptied) when their number stays the same.
+    void Reset(double side, double spacing);
 
     // Empties the grid (only the cells that hold stems are visited).
     void Clear();
@@ -30,7 +35,7 @@ public:
 private:
     int Cell(double v) const;
 
-    double spacing_;
+    double spacing_ = 0;
     double perCell_ = 0;  ///< cells per metre
     int n_ = 1;           ///< cells per side
     std::vector<int> head_;   ///< first stem of each cell, -1 for none

@@ -58,19 +58,41 @@ bool AppendFixedExact(std::string& text, double x, int precision, int width, boo
     }  // else x 10^precision is below 2^-45 and rounds to 0
     if ((q >> 64) != 0) return false;
 
+    // The text is assembled after room for blanks, so that a right-aligned field, the common
+    // one, goes to `text` in one piece.
+    constexpr int kRoom = 24;
+    char buf[kRoom + 48];
+    char* const start = buf + kRoom;
+    char* out = start;
+    if (negative) *out++ = '-';
     char digits[24];
     const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q));
     const int ndigits = static_cast<int>(r.ptr - digits);
-    const int zeros = ndigits <= precision ? precision + 1 - ndigits : 0;  // "0.0x"
-    char buf[40];
-    char* out = buf;
-    if (negative) *out++ = '-';
-    const int whole = ndigits + zeros - precision;  // digits before the point
-    for (int k = 0; k < ndigits + zeros; ++k) {
-        if (k == whole) *out++ = '.';
-        *out++ = k < zeros ? '0' : digits[k - zeros];
+    if (ndigits > precision) {  // whole digits, and the point with the decimals if any
+        const int whole = ndigits - precision;
+        std::memcpy(out, digits, static_cast<size_t>(whole));
+        out += whole;
+        if (precision > 0) {
+            *out++ = '.';
+            std::memcpy(out, digits + whole, static_cast<size_t>(precision));
+            out += precision;
+        }
+    } else {  // "0.", the zeros after the point, the digits
+        *out++ = '0';
+        *out++ = '.';
+        std::memset(out, '0', static_cast<size_t>(precision - ndigits));
+        out += precision - ndigits;
+        std::memcpy(out, digits, static_cast<size_t>(ndigits));
+        out += ndigits;
     }
-    Padded(text, buf, static_cast<size_t>(out - buf), width, left);
+    const int length = static_cast<int>(out - start);
+    if (!left && width > length && width - length <= kRoom) {
+        char* const first = start - (width - length);
+        std::memset(first, ' ', static_cast<size_t>(start - first));
+        text.append(first, static_cast<size_t>(out - first));
+        return true;
+    }
+    Padded(text, start, static_cast<size_t>(length), width, left);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 class LineWriter {
 public:
@@ -18,6 +19,8 @@ public:
 
     void Add(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void AddV(const char* format, std::va_list args) __attribute__((format(printf, 2, 0)));
+    // Appends text already converted (a part shared by many lines, converted once).
+    void AddText(std::string_view text) { text_.append(text); }
 
     // Writes the assembled text to the file and starts an empty line.
     void Write();

@@ -36,6 +36,9 @@ TEST(SpacingGrid, FindsACrowdedPositionExactlyAsThePlainTest)
         {"a square whose side is not a number", NAN, 3},
     };
     int crowded = 0, free = 0;
+    // Reset from case to case (other cells) and from round to round (the same cells): it must
+    // answer as a new grid.
+    SpacingGrid reused;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SpacingGrid grid(c.side, 0.2);
@@ -43,6 +46,7 @@ TEST(SpacingGrid, FindsACrowdedPositionExactlyAsThePlainTest)
         std::vector<int> filed;
         for (int round = 0; round < 3; ++round) {
             grid.Clear();
+            reused.Reset(c.side, 0.2);
             filed.clear();
             for (int i = 0; i < 1500; ++i) {
                 double x = (st.ran2() - (c.spread > c.side ? 0.3 : 0)) * c.spread;
@@ -60,6 +64,7 @@ TEST(SpacingGrid, FindsACrowdedPositionExactlyAsThePlainTest)
                 if (i == 702) x = -1e300;
                 const bool plain = PlainCrowded(x, y, filed, xs, ys);
                 ASSERT_EQ(grid.Crowded(x, y, xs, ys), plain) << i << " at " << x << ", " << y;
+                ASSERT_EQ(reused.Crowded(x, y, xs, ys), plain) << i << " at " << x << ", " << y;
                 crowded += plain;
                 free += !plain;
                 if (i % 4 != 3) {  // file three in four, as the stems that stay
@@ -68,6 +73,7 @@ TEST(SpacingGrid, FindsACrowdedPositionExactlyAsThePlainTest)
                     ys.push_back(y);
                     filed.push_back(entry);
                     grid.Add(entry, x, y);
+                    reused.Add(entry, x, y);
                 }
             }
         }
