@@ -113,8 +113,8 @@ void ModelState::Regeneration()
     for (int it = 1; it <= last; ++it) basal = basal + 3.14159 * ((dbh[it] / 200) * (dbh[it] / 200));
 
     // The stems of the species being placed, filed by cells of the plot's square. The grid is
-    // kept from call to call (one per thread), so its cells are set up once, not every year.
-    static thread_local SpacingGrid placed;
+    // kept on the state from call to call, so its cells are set up once, not every year.
+    SpacingGrid& placed = PlacedStems;
     placed.Reset(m * cellsize, kMinSpacing);
 
     for (int sp = 1; sp <= nspec; ++sp) {

@@ -21,6 +21,7 @@
 #include "state/thin_outcome.h"
 
 #include "climate/climate_series.h"
+#include "dynamics/spacing_grid.h"
 #include "state/slice_table.h"
 
 class RunObserver;
@@ -196,6 +197,10 @@ public:
     TreeReals NatMortFact{};        ///< yearly probability of natural death (set by Growth)
     TreeReals X_pos{};              ///< position on the plot, m
     TreeReals Y_pos{};              ///< position on the plot, m
+
+    // ---- Written by Regeneration() only, as its own scratch: the stems it places filed by
+    //      cells, kept from call to call so that the cells are set up once ----
+    SpacingGrid PlacedStems;
 
     // ---- Identifiers, freed positions and placement grid ----
     int nused = 0;                  ///< identifiers issued on the plot: they are exactly 1..nused
