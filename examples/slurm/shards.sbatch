@@ -16,9 +16,12 @@ OUT=${OUT:-shards}                 # where the shard directories go (shared file
 REPLICATES=${REPLICATES:-10}
 SEED=${SEED:-1}
 EXTRA=${EXTRA:-}                   # further options of quarn run, the same for every task
+SHARDS=${SHARDS:-}                 # the number of shards; empty: the array's size
 
 K=$SLURM_ARRAY_TASK_ID
-N=$SLURM_ARRAY_TASK_COUNT
+# The number of shards: the array's size, unless SHARDS says it (a rerun of some tasks,
+# sbatch --array=2,5, is an array of fewer tasks of the same N shards).
+N=${SHARDS:-$SLURM_ARRAY_TASK_COUNT}
 mkdir -p "$OUT/shard-$K"
 # shellcheck disable=SC2086
 "$QUARN" run "$RUNFILE" --replicates "$REPLICATES" --seed "$SEED" --shard "$K/$N" \

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Queues the shard array and, behind it, the merge: examples/slurm/submit.sh [--wait] [SHARDS]
-# Every variable of shards.sbatch (QUARN, RUNFILE, OUT, REPLICATES, SEED, EXTRA) is passed on.
+# Every variable of shards.sbatch (QUARN, RUNFILE, OUT, REPLICATES, SEED, EXTRA) is passed on,
+# and SHARDS is set to the number of shards.
 # --wait returns when the merge has ended, with its exit status.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,7 +11,11 @@ if [ "${1:-}" = --wait ]; then
   shift
 fi
 shards=${1:-4}
+export SHARDS=$shards
 array=$(sbatch --parsable --export=ALL --array=0-$((shards - 1)) "$here/shards.sbatch")
 array=${array%%;*}
 echo "shards: job $array (tasks 0-$((shards - 1))); the merge follows when all of them succeed"
-sbatch --parsable --export=ALL "${wait[@]}" --dependency=afterok:"$array" "$here/merge.sbatch"
+status=0
+merge=$(sbatch --parsable --export=ALL "${wait[@]}" --dependency=afterok:"$array" "$here/merge.sbatch") || status=$?
+echo "merge: job ${merge%%;*}${wait:+, ended with status $status}"
+exit $status

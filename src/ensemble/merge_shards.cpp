@@ -169,7 +169,8 @@ void CheckShards(const std::vector<Shard>& shards)
         throw Refusal{"quarn merge: " + std::to_string(missing.size()) + " of " + std::to_string(*first.count) +
                       " shards missing (" + list + ", " + std::to_string(units) + " units of " +
                       std::to_string(first.units) + "); run just those:" + rerun +
-                      "\n  (in a Slurm array job: sbatch --array=" + array + " with the same script)"};
+                      "\n  (in a Slurm array job: SHARDS=" + std::to_string(*first.count) + " sbatch --export=ALL --array=" + array +
+                      " with the same script)"};
     }
 }
 
