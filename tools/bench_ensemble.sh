@@ -14,17 +14,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-record=$(awk 'NR == 1, /-999/' "$root/examples/southern_quebec.run")
-make_run() {  # first last file
-  for i in $(seq "$1" "$2"); do
-    printf '%s\n' "$record" | awk -v i="$i" -v y="$years" \
-      'NR == 1 { $1 = "Plot" i; $2 = 1000 + i } NR == 2 { $4 = y } { print }'
-  done > "$3"
-  echo "END 0" >> "$3"
-}
+# shellcheck source=tools/bench_records.sh
+. "$root/tools/bench_records.sh"
 make_run 1 "$records" "$scratch/all.run"
 
-now() { date +%s.%N; }
 printf '%6s %10s %9s %12s %10s\n' jobs wall_s speedup yardstick_s of_yard
 base=""
 for j in $jobs_list; do

@@ -21,17 +21,10 @@ export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 # (which costs OpenMPI a quarter of a second with 15 ranks here). Set them otherwise on a cluster.
 export OMPI_MCA_pml=${OMPI_MCA_pml:-ob1} OMPI_MCA_btl=${OMPI_MCA_btl:-self,vader} OMPI_MCA_mtl=${OMPI_MCA_mtl:-^ofi}
 
-record=$(awk 'NR == 1, /-999/' "$root/examples/southern_quebec.run")
-make_run() {  # first last file
-  for i in $(seq "$1" "$2"); do
-    printf '%s\n' "$record" | awk -v i="$i" -v y="$years" \
-      'NR == 1 { $1 = "Plot" i; $2 = 1000 + i } NR == 2 { $4 = y } { print }'
-  done > "$3"
-  echo "END 0" >> "$3"
-}
+# shellcheck source=tools/bench_records.sh
+. "$root/tools/bench_records.sh"
 make_run 1 "$records" "$scratch/all.run"
 
-now() { date +%s.%N; }
 printf '%6s %10s %9s %12s %10s\n' ranks wall_s speedup yardstick_s of_yard
 base=""
 for p in $ranks_list; do

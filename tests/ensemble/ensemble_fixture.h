@@ -14,27 +14,10 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "support/cli_support.h"
 #include "support/test_support.h"
 
 namespace ensemble_test {
-
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-inline CliResult Cli(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "quarn");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = RunCommandLine(static_cast<int>(args.size()), argv.data(), in, out, err);
-    return {status, out.str(), err.str()};
-}
 
 inline std::vector<std::string> LinesOf(const std::string& text)
 {
