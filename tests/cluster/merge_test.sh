@@ -23,8 +23,21 @@ echo "merged: $(grep -c '^INSERT' merged.dump) rows, identical to the single-mac
 
 # The wrong shard sets.
 run --seed 12 --shard 1/4 -o other --sqlite other/results.sqlite
-cp shard-2/results.sqlite interrupted.sqlite
-sqlite3 interrupted.sqlite "UPDATE run SET status = 'interrupted', exit_status = 130"
+# A shard stopped by Ctrl-C: record 1 runs for a very long time, record 2 is short, so shard 0/2
+# (record 1) is interrupted while shard 1/2 (record 2) completes.
+{ "$here/records.sh" 2 | awk 'NR == 2 { $4 = 100000 } { print }'; } > long.run
+"$quarn" run long.run --replicates 1 --reports none -q --shard 1/2 -o short --sqlite short/results.sqlite
+"$quarn" run long.run --replicates 1 --reports none -q --shard 0/2 -o long --sqlite long/results.sqlite &
+long=$!
+# An ensemble holds a unit's rows until it ends: the run is under way once run.json says so.
+for _ in $(seq 600); do
+  grep -q '"status": "running"' long/run.json 2> /dev/null && [ -s long/results.sqlite ] && break
+  sleep 0.1
+done
+kill -INT "$long"
+wait "$long" || true
+[ "$(sqlite3 long/results.sqlite 'SELECT status FROM run')" = interrupted ] || { echo "FAIL: the stopped shard is not interrupted"; exit 1; }
+cp long/results.sqlite interrupted.sqlite
 cp shard-2/results.sqlite failed.sqlite
 sqlite3 failed.sqlite "UPDATE run SET status = 'failed', exit_status = 1"
 echo "not a database" > garbage.sqlite
@@ -51,7 +64,7 @@ refuse "2 of 4 shards missing (1/4, 3/4" shard-0/results.sqlite shard-2/results.
 refuse "--shard 3/4 -o shard-3 --sqlite shard-3/results.sqlite" shard-0/results.sqlite shard-1/results.sqlite shard-2/results.sqlite
 refuse "are both shard 0/4" shard-0/results.sqlite shard-0/results.sqlite shard-1/results.sqlite shard-2/results.sqlite shard-3/results.sqlite
 refuse "is a shard of another run" shard-0/results.sqlite other/results.sqlite shard-2/results.sqlite shard-3/results.sqlite
-refuse "interrupted.sqlite is interrupted, not completed" shard-0/results.sqlite shard-1/results.sqlite interrupted.sqlite shard-3/results.sqlite
+refuse "interrupted.sqlite is interrupted, not completed" interrupted.sqlite short/results.sqlite
 refuse "failed.sqlite is failed, not completed" shard-0/results.sqlite shard-1/results.sqlite failed.sqlite shard-3/results.sqlite
 refuse "is the database of a whole run, not of a shard" whole.sqlite
 refuse "garbage.sqlite is not a database of a quarn shard (file is not a database)" garbage.sqlite
