@@ -18,9 +18,9 @@
 #include "state/input_error.h"
 #include "driver/run_session.h"
 #include "management/intervention_file.h"
-#include "management/species_by_name.h"
+#include "management/name_lookup.h"
 #include "state/model_state.h"
-#include "state/species_catalogue.h"
+#include "state/catalogue.h"
 #include "cli/line_shape_hint.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The climate options: parsed with the command's other options, the series file read whole
 // before anything is written.
 #include "cli/climate_options.h"
+#include "cli/input_text.h"
 
 #include <CLI/CLI.hpp>
 #include <ostream>
@@ -70,8 +71,11 @@ std::string ReadClimateInputs(const ClimateOptions& options, const std::string& 
 {
     inputs.trend = ClimateTrend{options.warming, options.precipitationChange, options.trendFromYear};
     if (options.file.empty()) return "";
+    std::optional<std::string> text = ReadInputText(options.file);
+    if (!text) return "\n Problem to open the file " + options.file + " \n";
+    inputs.fileText = std::move(*text);
     try {
-        inputs.series = ReadClimateFile(options.file, options.firstYear, CountRecordsInText(runText));
+        inputs.series = ReadClimateText(options.file, inputs.fileText, options.firstYear, CountRecordsInText(runText));
     } catch (const RunFailure& e) {
         return e.message;
     }

@@ -26,6 +26,7 @@ void AddClimateOptions(CLI::App& command, ClimateOptions& options);
 
 // The series and the trends a run is to use.
 struct ClimateInputs {
+    std::string fileText;  ///< the series file's bytes, read once ("" for none)
     ClimateSeries series;
     ClimateTrend trend;
     void ApplyTo(ModelState& st) const;

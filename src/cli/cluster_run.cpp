@@ -1,21 +1,10 @@
 #include "cli/cluster_run.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 #include "cli/sha256.h"
 
 namespace {
-std::string FileBytes(const std::string& path)
-{
-    if (path.empty()) return "";
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // A real as the shortest text that reads back to it.
 std::string Exact(double v)
 {
@@ -31,17 +20,18 @@ std::string Field(const std::string& name, const std::string& value)
 }
 }  // namespace
 
-std::string InputsDigest(const RunOptions& run, const EnsembleOptions& options, const std::string& runText)
+std::string InputsDigest(const RunOptions& run, const EnsembleOptions& options, const InputTexts& texts)
 {
     std::string tables;
     for (const std::string& t : run.exports.tables) tables += t + ",";
-    const std::string text = Field("run-file", runText) + Field("intervention-file", FileBytes(run.thinFile)) +
+    const std::string text = Field("run-file", texts.run) +
+                             Field("intervention-file", texts.intervention.value_or("")) +
                              Field("seed", std::to_string(options.seed)) +
                              Field("replicates", std::to_string(options.replicates)) + Field("rng", options.rng) +
                              Field("lang", std::to_string(run.lang)) + Field("tables", tables) +
                              Field("tree-every", std::to_string(run.exports.treeEvery)) +
                              Field("shards", std::to_string(options.shardCount)) +
-                             Field("climate-file", FileBytes(run.climate.file)) +
+                             Field("climate-file", texts.climate) +
                              Field("climate-first-year", run.climate.firstYear ? std::to_string(*run.climate.firstYear) : "") +
                              Field("warming", Exact(run.climate.warming)) +
                              Field("precipitation-change", Exact(run.climate.precipitationChange)) +

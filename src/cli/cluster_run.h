@@ -6,8 +6,9 @@
 
 #include "cli/command_line.h"
 #include "cli/ensemble_options.h"
+#include "cli/export_options.h"
 
 // One SHA-256 over every input file and every option that changes results (seed, replicates,
 // generator, language, tables, tree interval, shard count, weather series and trends); not --jobs,
 // paths or progress.
-std::string InputsDigest(const RunOptions& run, const EnsembleOptions& options, const std::string& runText);
+std::string InputsDigest(const RunOptions& run, const EnsembleOptions& options, const InputTexts& texts);

@@ -291,6 +291,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
                                                             : "concatenated";
     std::vector<RunRecord::Input> recorded{{"run file", ShownPath(run.runFile), *runText}};
     if (thinText) recorded.push_back({"intervention file", ShownPath(run.thinFile), *thinText});
+    if (!run.climate.file.empty()) recorded.push_back({"climate file", ShownPath(run.climate.file), climate.fileText});
     RunRecord record(recordPath, run.commandLine, recorded);
     EnsembleOutcome planned;
     planned.units = records.records.size() * static_cast<size_t>(options.replicates);
@@ -303,7 +304,8 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     // One database and one CSV directory for the whole run.
     std::unique_ptr<RunExport> exporter;
     if (run.exports.Requested()) {
-        exporter = StartRunExport(run, err, [&](RunInfo& info) {
+        const InputTexts texts{*runText, thinText, climate.fileText};
+        exporter = StartRunExport(run, texts, err, [&](RunInfo& info) {
             info.rng = options.rng;
             if (options.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(options.seed);
             info.replicates = options.replicates;
@@ -314,7 +316,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
                 info.shard = static_cast<std::int64_t>(options.shardIndex);
                 info.shardCount = static_cast<std::int64_t>(options.shardCount);
             }
-            info.inputsSha256 = InputsDigest(run, options, *runText);
+            info.inputsSha256 = InputsDigest(run, options, texts);
         });
         if (!exporter) {
             record.Finish(1, 0, 0, reason);

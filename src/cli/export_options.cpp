@@ -7,9 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "cli/run_record.h"
 #include "cli/sha256.h"
@@ -28,16 +26,6 @@ std::string ShellWord(const std::string& word)
     std::string quoted = "'";
     for (char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
     return quoted + "'";
-}
-
-// SHA-256 of a file's bytes; "" when it cannot be read.
-std::string FileSha256(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "";
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return in.bad() ? "" : Sha256Hex(bytes.str());
 }
 
 }  // namespace
@@ -59,7 +47,7 @@ void AddExportOptions(CLI::App& run, ExportOptions& options, int argc, char** ar
         ->check(CLI::PositiveNumber);
 }
 
-std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostream& err,
+std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, const InputTexts& texts, std::ostream& err,
                                           const std::function<void(RunInfo&)>& streams)
 {
     RunInfo info;
@@ -70,12 +58,12 @@ std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostrea
                      .substr(0, 32);
     info.commandLine = options.exports.commandLine;
     info.runFile = options.runFile;
-    info.runFileSha256 = FileSha256(options.runFile);
+    info.runFileSha256 = Sha256Hex(texts.run);
     info.interventionFile = options.thinFile;
-    if (!options.thinFile.empty()) info.interventionFileSha256 = FileSha256(options.thinFile);
+    if (texts.intervention) info.interventionFileSha256 = Sha256Hex(*texts.intervention);
     info.lang = options.lang;
     info.climateFile = options.climate.file;
-    if (!options.climate.file.empty()) info.climateFileSha256 = FileSha256(options.climate.file);
+    if (!options.climate.file.empty()) info.climateFileSha256 = Sha256Hex(texts.climate);
     info.climateFirstYear = options.climate.firstYear;
     info.warming = options.climate.warming;
     info.precipitationChange = options.climate.precipitationChange;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 
 #include "cli/command_line.h"
 #include "export/run_export.h"
@@ -19,9 +20,16 @@ void AddExportOptions(CLI::App& run, ExportOptions& options, int argc, char** ar
 
 // Opens the export the options ask for before the run; null, with the reason on `err`, when
 // it cannot be opened (an existing database is never replaced).
+// The input files' bytes as the run read them, for their digests.
+struct InputTexts {
+    const std::string& run;
+    const std::optional<std::string>& intervention;  ///< none without --thin
+    const std::string& climate;                      ///< "" without --climate
+};
+
 // `streams`, when given, completes the run table's facts (an ensemble's generator, seed and
 // replicates).
-std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, std::ostream& err,
+std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, const InputTexts& texts, std::ostream& err,
                                           const std::function<void(RunInfo&)>& streams = nullptr);
 
 // Ends the export (when there is one) after the run returned `status`; returns the exit status.

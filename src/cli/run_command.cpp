@@ -135,6 +135,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     StopSignals signals;
     std::vector<RunRecord::Input> recorded{{"run file", ShownPath(options.runFile), *runText}};
     if (thinText) recorded.push_back({"intervention file", ShownPath(options.thinFile), *thinText});
+    if (!options.climate.file.empty()) recorded.push_back({"climate file", ShownPath(options.climate.file), climate.fileText});
     RunRecord record(recordPath, options.commandLine, recorded);
     if (!record.Start(reason)) {
         early << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << '\n';
@@ -152,7 +153,8 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 
     // The database and CSV writers follow the run as its observer.
     std::unique_ptr<RunExport> exporter;
-    if (options.exports.Requested() && !(exporter = StartRunExport(options, early))) {
+    if (options.exports.Requested() &&
+        !(exporter = StartRunExport(options, InputTexts{*runText, thinText, climate.fileText}, early))) {
         record.Finish(1, 0, 0, reason);
         return 1;
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,13 +52,8 @@ public:
     {
     }
 
-    ClimateSeries Read()
+    ClimateSeries Read(std::istream& in)
     {
-        std::error_code ec;
-        std::ifstream in(name_);
-        if (!in || std::filesystem::is_directory(name_, ec)) {
-            throw RunFailure{"\n Problem to open the file " + name_ + " \n"};
-        }
         series_.firstYear = firstYear_.value_or(1);
         std::string line;
         bool header = false;
@@ -171,5 +167,15 @@ private:
 
 ClimateSeries ReadClimateFile(const std::string& name, std::optional<int> firstYear, int records)
 {
-    return ClimateFileReader(name, firstYear, records).Read();
+    std::error_code ec;
+    std::ifstream in(name);
+    if (!in || std::filesystem::is_directory(name, ec)) throw RunFailure{"\n Problem to open the file " + name + " \n"};
+    return ClimateFileReader(name, firstYear, records).Read(in);
+}
+
+ClimateSeries ReadClimateText(const std::string& name, const std::string& text, std::optional<int> firstYear,
+                              int records)
+{
+    std::istringstream in(text);
+    return ClimateFileReader(name, firstYear, records).Read(in);
 }

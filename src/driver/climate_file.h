@@ -14,3 +14,6 @@
 // the records of the run file, 0 when unknown. Throws RunFailure with the console line
 // ("Error in climate file NAME, line N: FIELD must be RULE, found 'TOKEN'").
 ClimateSeries ReadClimateFile(const std::string& name, std::optional<int> firstYear, int records);
+// The same for the file's bytes, already read (`name` for the messages).
+ClimateSeries ReadClimateText(const std::string& name, const std::string& text, std::optional<int> firstYear,
+                              int records);

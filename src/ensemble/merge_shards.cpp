@@ -258,7 +258,7 @@ void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, s
 }
 
 // ensemble_stand again, over every replicate of every record, from the merged stand table.
-void SummariseStands(sqlite3* out, std::int64_t replicates)
+void SummariseStands(sqlite3* out)
 {
     Statement read;
     Prepare(out, read,
@@ -300,7 +300,6 @@ void SummariseStands(sqlite3* out, std::int64_t replicates)
         v.stems = sqlite3_column_double(read.s, 5);
     }
     flush(record, gathered);
-    (void)replicates;
 }
 
 }  // namespace
@@ -336,7 +335,7 @@ MergeOutcome MergeShards(const std::string& out, const std::vector<std::string>&
             Prepare(sh.db->db, any, "SELECT 1 FROM stand LIMIT 1", sh.path);
             summarise = summarise || sqlite3_step(any.s) == SQLITE_ROW;
         }
-        if (summarise && shards.front().replicates > 0) SummariseStands(db, replicates);
+        if (summarise) SummariseStands(db);
         for (const std::string& sql : CreateIndexStatements(true)) Exec(db, sql);
         // The merged run: the first shard's description, as one whole run of every unit.
         std::string quoted;

@@ -13,9 +13,9 @@
 #include "export/stand_rows.h"
 #include "export/utf8_text.h"
 #include "management/intervention_file.h"
-#include "management/species_by_name.h"
+#include "management/name_lookup.h"
 #include "state/input_error.h"
-#include "state/species_catalogue.h"
+#include "state/catalogue.h"
 
 #ifndef QUARN_VERSION
 #define QUARN_VERSION "unknown"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "management/intervention_file.h"
-#include "management/species_by_name.h"
+#include "management/name_lookup.h"
 #include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"

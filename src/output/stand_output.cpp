@@ -10,7 +10,7 @@
 #include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
-#include "state/species_catalogue.h"
+#include "state/catalogue.h"
 
 namespace {
 constexpr int kClasses = 10;

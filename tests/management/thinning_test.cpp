@@ -13,7 +13,7 @@
 
 #include "state/input_error.h"
 #include "management/intervention_file.h"
-#include "management/species_by_name.h"
+#include "management/name_lookup.h"
 #include "support/test_support.h"
 
 namespace {

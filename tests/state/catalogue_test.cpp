@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "state/species_catalogue.h"
+#include "state/catalogue.h"
 
 TEST(SpeciesCatalogue, NamesAreStoredByteForByte)
 {

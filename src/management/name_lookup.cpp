@@ -1,7 +1,7 @@
 // Species lookup by name in the catalogue of the report language.
-#include "management/species_by_name.h"
+#include "management/name_lookup.h"
 
-#include "state/species_catalogue.h"
+#include "state/catalogue.h"
 
 int SpeciesByName(const std::string& name, int lang)
 {

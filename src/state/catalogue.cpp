@@ -1,6 +1,6 @@
 // Names of the catalogue species, by catalogue number. Accented French letters are written as
 // ISO 8859-1 byte escapes so that no editor or file encoding can change them.
-#include "state/species_catalogue.h"
+#include "state/catalogue.h"
 
 const char* const SpeciesNamesFr[kCatalogueSpecies + 1] = {
     "xxx",
