@@ -14,66 +14,14 @@
 #include "state/run_observer.h"
 #include "state/stop_request.h"
 
-void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, const TreeInts& SliceCount,
-                      int ntrees, double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea)
+void BinLayerLeafArea(const SliceRows& Slices, LayerReals& LayerLeafArea)
 {
-    // Windows of the visited layers, in visiting order j = 0, 1, ... (layer 225 - j). The bounds
-    // never increase from one layer to the next, so the layers holding a height form one run:
-    // those past the last window whose lower bound is not below it, up to the first whose upper
-    // bound is below it.
-    std::array<double, kLayers> lower{};
-    std::array<double, kLayers> upper{};
-    const double e = LayerStep * 0.5;
-    double d = TallestHt;
-    int visited = 0;
-    for (int k = kLayers; k >= 1; --k) {
-        lower[visited] = d - e;
-        upper[visited] = e + d;
-        ++visited;
-        d = d - LayerStep;
-        if (d < ShortestHt) break;
-    }
-
-    // The trees holding a slice in row h are those of SliceCount h or more: gathered row by row
-    // from the deepest crowns up, kept in index order (`holding`). byCount lists the trees by
-    // slice count, in index order within a count: those of count h are byCount[start[h]] ..
-    // byCount[start[h + 1] - 1].
-    std::array<int, kLayerSlots + 1> start{};
-    for (int t = 1; t <= ntrees; ++t) ++start[SliceCount[t] + 1];
-    for (int h = 1; h <= kLayerSlots; ++h) start[h] += start[h - 1];
-    std::vector<int> byCount(static_cast<size_t>(ntrees));
-    std::array<int, kLayerSlots> next{};
-    std::copy(start.begin(), start.end() - 1, next.begin());
-    for (int t = 1; t <= ntrees; ++t) byCount[next[SliceCount[t]]++] = t;
-    std::vector<int> holding, merged;
-    holding.reserve(static_cast<size_t>(ntrees));
-    merged.reserve(static_cast<size_t>(ntrees));
-
-    // Rows from 225 down, trees in index order: each layer receives its slices in that order.
-    // A slice of no leaf area changes no sum and is passed over. The run of windows holding a
-    // slice is found by walking from the layer its height points to, with the exact bounds.
-    const double perStep = 1 / LayerStep;  // only points the walk's start
+    // Rows from 225 down, trees in index order within a row: each layer receives its slices in
+    // that order. A slice of no leaf area adds an exact nothing.
     for (int h = kLayers; h >= 1; --h) {
         stop_request::AbandonYearIfRequested();
-        if (start[h + 1] > start[h]) {
-            merged.resize(holding.size() + static_cast<size_t>(start[h + 1] - start[h]));
-            std::merge(holding.begin(), holding.end(), byCount.begin() + start[h], byCount.begin() + start[h + 1],
-                       merged.begin());
-            holding.swap(merged);
-        }
-        const std::span<const double> areas = SliceLeafArea[h];
-        const std::span<const double> heights = SliceHt[h];
-        for (const int t : holding) {
-            const double area = areas[t];
-            if (area == 0) continue;
-            const double y = heights[t];
-            const double guess = (TallestHt - y) * perStep + 0.5;  // mostly the first window itself
-            int first = guess > 0 ? (guess < visited ? static_cast<int>(guess) : visited) : 0;
-            while (first > 0 && lower[first - 1] < y) --first;
-            while (first < visited && !(lower[first] < y)) ++first;
-            int end = first;
-            while (end < visited && y <= upper[end]) ++end;
-            for (int j = first; j < end; ++j) LayerLeafArea[kLayers - j] += area;
+        for (const CrownSlice& slice : Slices[h]) {
+            for (int j = slice.first; j < slice.end; ++j) LayerLeafArea[kLayers - j] += slice.leafArea;
         }
     }
 }
@@ -102,8 +50,7 @@ void ModelState::Canopy()
     const int N = ntrees;
 
     CrownPass(*this, work);
-    BinLayerLeafArea(SliceHt, SliceLeafArea, SliceCount, ntrees, work.TallestHt, work.ShortestHt, LayerStep,
-                     LayerLeafArea);
+    BinLayerLeafArea(Slices, LayerLeafArea);
 
     // Light reaching a layer is dimmed by the leaf area of all layers above it, not its own.
     // Under a layer without leaves the light is that of the layer above it: the same exp of the

@@ -15,19 +15,14 @@ struct CanopyWork {
 };
 
 // Per-tree pass over trees 1..ntrees: biomass, basal area and fertility demand, crown length,
-// the crown raise under last year's light, and the crown slices into SliceHt / SliceLeafArea
-// (rows 1..SliceCount of each tree; the tables are first fitted to the record's nmax trees).
-// Adds to StandBiomass and to `work`.
+// the crown raise under last year's light, and the crown slices, filed in st.Slices (rows
+// 1..SliceCount of each tree) with the layer windows (layer_windows.h) of the call's tallest and
+// shortest tree. Adds to StandBiomass and to `work`.
 void CrownPass(ModelState& st, CanopyWork& work);
 
-// Adds each slice's leaf area to every layer whose window holds the slice's height; the slices
-// of tree t are rows 1..SliceCount[t] (0..225), the rest of the tables is never read. Layers are
-// visited from 225 down, each at d = TallestHt less one LayerStep per layer (by repeated
-// subtraction), with the window d - LayerStep/2 < height <= LayerStep/2 + d, and the visit stops
-// once d falls below ShortestHt. Within a layer the slices are added in the order rows 225 down to
-// 1, trees 1..ntrees, which fixes the rounding of the sums.
-void BinLayerLeafArea(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, const TreeInts& SliceCount,
-                      int ntrees, double TallestHt, double ShortestHt, double LayerStep, LayerReals& LayerLeafArea);
+// Adds each slice's leaf area to every layer whose window holds the slice's height, in the order
+// rows 225 down to 1, trees 1..ntrees within a row, which fixes the rounding of the sums.
+void BinLayerLeafArea(const SliceRows& Slices, LayerReals& LayerLeafArea);
 
 // Fertility factors of the nutrient classes 1..3 for a soil supplying SoilFert against the stand's
 // FertDemand (both kg per plot per year).

@@ -1,15 +1,17 @@
 // The per-tree half of Canopy: each tree's biomass, basal area and fertility demand, its height
 // and crown length, its leaf area, the raise of its crown base when last year's profile was too
 // dark at the bottom for the species, and the cutting of its crown into LayerStep-thick slices
-// recorded in SliceHt and SliceLeafArea.
+// filed in Slices with the layer windows that hold them.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "canopy/canopy_parts.h"
 #include "canopy/crown.h"
+#include "canopy/layer_windows.h"
 #include "canopy/leaf_area.h"
 #include "canopy/light_response.h"
 #include "state/stop_request.h"
@@ -47,11 +49,6 @@ void CrownPass(ModelState& st, CanopyWork& work)
         }
     }
 
-    // The slice tables hold the record's nmax trees (and at least those on the plot).
-    const int columns = std::max(st.ntrees, std::min(st.nmax, kMaxTrees));
-    st.SliceHt.Fit(columns);
-    st.SliceLeafArea.Fit(columns);
-
     // Each species' crown profile, and the share above the crown base (depth 1), once per call.
     std::array<CrownProfile, kSpeciesSlots> profile{};
     std::array<bool, kSpeciesSlots> hasProfile{};
@@ -60,6 +57,28 @@ void CrownPass(ModelState& st, CanopyWork& work)
         hasProfile[s] = CrownProfileOf(s, profile[s]);
         shareAtBase[s] = hasProfile[s] ? LeafShareAbove(profile[s], 1) : -99;
     }
+
+    // Every tree's height first: the tallest and the shortest fix the layer windows into which
+    // each slice is placed as it is cut.
+    std::vector<double> height(static_cast<size_t>(st.ntrees) + 1);
+    for (int i = 1; i <= st.ntrees; ++i) {
+        const int s = st.TreeSpec[i];
+        const double D = st.dbh[i];
+        double H = (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100;
+        if (H < 1) H = 1;
+        height[static_cast<size_t>(i)] = H;
+        if (H > work.TallestHt) work.TallestHt = H;
+        if (H < work.ShortestHt) work.ShortestHt = H;
+    }
+    const LayerWindows windows(work.TallestHt, work.ShortestHt, st.LayerStep);
+    st.Slices.Clear();
+
+    // One tree's slices on their way: heights, depths and shares, by slice 1..225.
+    struct Cut {
+        std::array<double, kLayerSlots> height, topDepth, bottomDepth, topShare, bottomShare;
+        std::array<bool, kLayerSlots> sameTop;  ///< the top's depth is the bottom's of the slice above
+    };
+    Cut cut;
 
     const double step = st.LayerStep;
     for (int i = 1; i <= st.ntrees; ++i) {
@@ -72,8 +91,7 @@ void CrownPass(ModelState& st, CanopyWork& work)
         const double dinc = PotentialGrowth(st.GrowthRate[s], st.HtB2[s], st.HtB3[s], D);
         work.FertDemand += 0.1193 * std::pow(D + dinc, 2.393) - B;
 
-        double H = (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100;
-        if (H < 1) H = 1;
+        const double H = height[static_cast<size_t>(i)];
         double CL = H - st.CrownBase[i];
         st.CrownLength[i] = CL;
         const double A = TreeLeafArea(s, D, H, CL, CL / H);  // before any raise
@@ -92,48 +110,66 @@ void CrownPass(ModelState& st, CanopyWork& work)
             st.CrownLength[i] = CL;
         }
 
-        if (H > work.TallestHt) work.TallestHt = H;
-        if (H < work.ShortestHt) work.ShortestHt = H;
 
         // Slices from the top down, each z one step lower than the last. A crown deeper than 225
         // slices (45 m) ends at the 225th: lower slices would lie under the profile's lowest layer.
         // The share above a slice's top is usually the share above the previous slice's bottom,
         // computed from the same depth; it is then reused, which changes no bit.
         const double base = st.CrownBase[i];
-        const CrownProfile& curve = profile[s];
-        const bool shaped = hasProfile[s];
+        // First the slices' heights and the depths of their tops and bottoms, then the shares
+        // at those depths in one run of calls (the calls do not wait on one another), then the
+        // leaf areas. The share above a slice's top is usually the share above the previous
+        // slice's bottom, computed from the same depth; it is then reused, which changes no bit.
         double z = H;
-        // No share is known before the first slice: a NaN sentinel could equal a depth of 0 / 0
-        // bit for bit on some machines and hand back a share never computed.
-        bool known = false;
-        double prevDepth = 0;
-        double prevShare = 0;
-        const auto ShareAbove = [&](double depth) {
-            if (!shaped) return -99.0;  // no crown profile: every share is -99
-            if (!known || std::bit_cast<std::uint64_t>(depth) != std::bit_cast<std::uint64_t>(prevDepth)) {
-                prevShare = LeafShareAbove(curve, depth);
-                known = true;
-            }
-            prevDepth = depth;
-            return prevShare;
-        };
-        int h = 1;
-        for (; h <= kLayers; ++h) {
+        int count = 0;
+        bool atBase = false;  // the last slice reaches below the crown base
+        for (int h = 1; h <= kLayers; ++h) {
+            const double above = z;  // the bottom of the slice above (the top of the tree for h = 1)
             z = z - step;
-            if (z >= base) {
-                const double top = ShareAbove((H - (z + step)) / CL);
-                const double bottom = ShareAbove((H - z) / CL);
-                st.SliceLeafArea[h][i] = A * bottom - A * top;
-                st.SliceHt[h][i] = z;
-                continue;
+            count = h;
+            // A slice's top at the same height as the bottom of the slice above gives the same
+            // depth, already divided out.
+            double top = z + step;
+            if (z < base) {
+                // The last slice is recorded at the base, its top one step above the slice's bottom.
+                top = base + (step - (base - z));
+                cut.height[h] = base;
+                atBase = true;
+            } else {
+                cut.height[h] = z;
+                cut.bottomDepth[h] = (H - z) / CL;
             }
-            // The last slice reaches below the crown base and is recorded at the base.
-            const double t = base + (step - (base - z));
-            const double top = ShareAbove((H - t) / CL);
-            st.SliceLeafArea[h][i] = A * shareAtBase[s] - A * top;
-            st.SliceHt[h][i] = base;
-            break;
+            cut.sameTop[h] = h > 1 && std::bit_cast<std::uint64_t>(top) == std::bit_cast<std::uint64_t>(above);
+            if (!cut.sameTop[h]) cut.topDepth[h] = (H - top) / CL;
+            if (atBase) break;
         }
-        st.SliceCount[i] = h <= kLayers ? h : kLayers;
+        const int open = atBase ? count - 1 : count;  // slices whose bottom lies inside the crown
+        if (hasProfile[s]) {
+            const CrownProfile& curve = profile[s];
+            for (int h = 1; h <= open; ++h) cut.bottomShare[h] = LeafShareAbove(curve, cut.bottomDepth[h]);
+            if (atBase) cut.bottomShare[count] = shareAtBase[s];
+            for (int h = 1; h <= count; ++h) {
+                if (cut.sameTop[h]) {
+                    cut.topShare[h] = cut.bottomShare[h - 1];
+                    continue;
+                }
+                const bool same = h > 1 && std::bit_cast<std::uint64_t>(cut.topDepth[h]) ==
+                                               std::bit_cast<std::uint64_t>(cut.bottomDepth[h - 1]);
+                cut.topShare[h] = same ? cut.bottomShare[h - 1] : LeafShareAbove(curve, cut.topDepth[h]);
+            }
+        } else {  // no crown profile: every share is -99
+            std::fill_n(cut.bottomShare.begin() + 1, count, -99.0);
+            std::fill_n(cut.topShare.begin() + 1, count, -99.0);
+        }
+        // Each slice is placed from where the one above it was: a step or two of the walk.
+        int first = windows.Guess(H - step);
+        int end = first;
+        for (int h = 1; h <= count; ++h) {
+            const double y = cut.height[h];
+            windows.Place(y, first, end);
+            st.Slices.Add(h, {A * cut.bottomShare[h] - A * cut.topShare[h], i, static_cast<std::int16_t>(first),
+                              static_cast<std::int16_t>(end)});
+        }
+        st.SliceCount[i] = count;
     }
 }

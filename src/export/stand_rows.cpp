@@ -25,8 +25,9 @@ std::vector<double> TreeLeafAreas(const ModelState& st)
 {
     std::vector<double> area(static_cast<size_t>(st.ntrees) + 1, 0.0);
     for (int h = 1; h <= kLayers; ++h) {
-        const auto& row = st.SliceLeafArea[h];
-        for (int it = 1; it <= st.ntrees; ++it) area[it] += row[it];
+        for (const CrownSlice& slice : st.Slices[h]) {
+            if (slice.tree <= st.ntrees) area[static_cast<size_t>(slice.tree)] += slice.leafArea;
+        }
     }
     return area;
 }

@@ -2,8 +2,8 @@
 // climate, light profile, random stream and the open reports. Every yearly step is a routine
 // without arguments on this record. Tables are 1-based as the formulas are written; slot 0
 // exists, is never filled and stays 0. Create it with std::make_unique<ModelState>() (about
-// 2 MB, zero-filled by value-initialisation); the crown-slice tables are the only ones sized
-// for the plot: Canopy fits them to the record's nmax trees. A record holds no global state, so
+// 2 MB, zero-filled by value-initialisation); the crown slices are the only table sized for
+// the plot: Canopy files as many as the crowns have. A record holds no global state, so
 // any number of them can run side by side, one per thread.
 #pragma once
 
@@ -22,7 +22,7 @@
 
 #include "climate/climate_series.h"
 #include "dynamics/spacing_grid.h"
-#include "state/slice_table.h"
+#include "state/slice_rows.h"
 
 class RunObserver;
 
@@ -43,7 +43,7 @@ using TreeReals = std::array<double, kTreeSlots>;
 using TreeInts = std::array<int, kTreeSlots>;
 using LayerReals = std::array<double, kLayerSlots>;
 using MonthReals = std::array<double, kMonthSlots>;
-static_assert(SliceTable::kRows == kLayerSlots, "a slice row for every profile layer");
+static_assert(SliceRows::kRows == kLayerSlots, "a slice row for every profile layer");
 
 // A real count or index truncated toward zero, limited to the range of int (NaN gives 0), so
 // that an absurd value can never overflow the conversion.
@@ -218,9 +218,8 @@ public:
     LayerReals AvailLight{};        ///< light reaching each layer, share of full sun; -99 below ground
     double StandBiomass = 0;        ///< summed woody biomass, kg on the plot
     double StandLai = 0;            ///< stand leaf-area index
-    SliceTable SliceHt;             ///< height of slice h of tree t, m
-    SliceTable SliceLeafArea;       ///< leaf area of slice h of tree t, m2
-    TreeInts SliceCount{};          ///< slices of tree t written by the last call, rows 1..count
+    SliceRows Slices;               ///< every crown slice of the last call, by row from the top
+    TreeInts SliceCount{};          ///< slices of tree t in the last call, rows 1..count
 
     // ---- Random stream state (reset to 21942 / 0 for every record, except the normal spare) ----
     int idum = 0;                   ///< state of the congruential generator

@@ -53,24 +53,24 @@ TEST(Canopy, CutsAHalfMetreCrownIntoThreeSlices)
     st.HtShape[2] = 1;
     st.HtB3[2] = 1000;
     AddTree(st, 2, 1, 0.5, 1);  // below 1 m on its curve, so taken as 1 m tall
-    st.SliceHt.Fit(2);
-    st.SliceLeafArea.Fit(2);
-    st.SliceHt[4][2] = 9.8;     // left over from an earlier call: below the tree's slices,
-    st.SliceLeafArea[4][2] = 5;  // so never read
-    st.SliceHt[200][1] = 7;
-    st.SliceLeafArea[200][1] = 3;
     st.Canopy();
 
+    // The tallest tree is 10 m: window j (layer 225 - j) is centred j steps below it.
     const double A = 13.94544448;  // leaf area of the 8 cm tree of species 1
+    const std::vector<CrownSlice> tall = SlicesOfTree(st, 1);
+    ASSERT_EQ(tall.size(), 3u);
     EXPECT_EQ(st.SliceCount[1], 3);
-    EXPECT_DOUBLE_EQ(st.SliceHt[1][1], 9.8);
-    EXPECT_DOUBLE_EQ(st.SliceHt[2][1], 9.6);
-    EXPECT_EQ(st.SliceHt[3][1], 9.5);  // the last slice sits on the crown base
-    EXPECT_NEAR(st.SliceLeafArea[1][1], 8.590237502, 1e-8);   // A F(0.4)
-    EXPECT_NEAR(st.SliceLeafArea[2][1], 5.156434652, 1e-8);   // A (F(0.8) - F(0.4))
-    EXPECT_NEAR(st.SliceLeafArea[3][1], 0.1842816119, 1e-8);  // A (F(1) - F(0.8))
+    const int windows[][2] = {{1, 2}, {2, 3}, {3, 4}};  // 9.8 m, 9.6 m, and the base at 9.5 m: the
+    for (int h = 0; h < 3; ++h) {                        // top of window 3, (9.3, 9.5]
+        SCOPED_TRACE(h);
+        EXPECT_EQ(tall[h].first, windows[h][0]);
+        EXPECT_EQ(tall[h].end, windows[h][1]);
+    }
+    EXPECT_NEAR(tall[0].leafArea, 8.590237502, 1e-8);   // A F(0.4)
+    EXPECT_NEAR(tall[1].leafArea, 5.156434652, 1e-8);   // A (F(0.8) - F(0.4))
+    EXPECT_NEAR(tall[2].leafArea, 0.1842816119, 1e-8);  // A (F(1) - F(0.8))
     EXPECT_EQ(st.SliceCount[2], 3);
-    EXPECT_EQ(st.SliceHt[3][2], 0.5);
+    EXPECT_EQ(SlicesOfTree(st, 2).size(), 3u);
     EXPECT_DOUBLE_EQ(st.CrownLength[1], 0.5);
     EXPECT_EQ(st.CrownLength[2], 0.5);
 
@@ -78,7 +78,7 @@ TEST(Canopy, CutsAHalfMetreCrownIntoThreeSlices)
     // last window (its 1 m top) and stay out of the profile.
     EXPECT_EQ(st.LayerHt[225], 10);
     EXPECT_EQ(st.LayerLeafArea[225], 0);
-    EXPECT_EQ(st.LayerLeafArea[224], st.SliceLeafArea[1][1]);
+    EXPECT_EQ(st.LayerLeafArea[224], tall[0].leafArea);
     double total = 0;
     for (int k = 1; k <= 225; ++k) total += st.LayerLeafArea[k];
     EXPECT_NEAR(total, A * 0.9989608997, 1e-7);
@@ -238,7 +238,8 @@ TEST(Canopy, BuildsAFallingLightProfileOverAStand)
     const int odd = AddTree(st, 28, 12, 5, 3);
     st.Canopy();
 
-    for (int h = 1; h <= 225; ++h) EXPECT_EQ(st.SliceLeafArea[h][odd], 0);
+    for (const CrownSlice& slice : SlicesOfTree(st, odd)) EXPECT_EQ(slice.leafArea, 0);
+    EXPECT_GT(st.SliceCount[odd], 0);
     double biomass = 0;
     for (int i = 1; i <= st.ntrees; ++i) biomass += 0.1193 * std::pow(st.dbh[i], 2.393);
     EXPECT_NEAR(st.StandBiomass, biomass, 1e-9 * biomass);
@@ -281,27 +282,23 @@ TEST(FertilityFactors, FollowTheSoilsShareOfTheDemand)
     }
 }
 
-TEST(Canopy, FitsTheSliceTablesToTheRecordsRoomForTrees)
+TEST(Canopy, FilesTheSlicesOfEveryTreeOfAFullPlot)
 {
-    struct Case { int nmax, ntrees, columns; };
-    const Case cases[] = {
-        {400, 3, 400},        // a 400 m2 plot: room for its nmax trees only
-        {0, 3, 3},            // no room recorded: the trees on the plot
-        {20000, 3, 10000},    // beyond the tree table (a record the run refuses): the table
-        {10000, 10000, 10000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.nmax);
+    for (int ntrees : {3, 10000}) {
+        SCOPED_TRACE(ntrees);
         auto plot = CanopyPlot();
         ModelState& st = **plot;
-        st.nmax = c.nmax;
-        for (int i = 1; i <= c.ntrees; ++i) AddTree(st, 1 + i % 5, 8, 9, 3);
+        for (int i = 1; i < ntrees; ++i) AddTree(st, 1 + i % 5, 8, 9, 3);
+        AddTree(st, 1, 0.3, 1, 1);  // a 1.7 m sapling: the windows reach down to it
         st.Canopy();
-        EXPECT_EQ(st.SliceHt.Trees(), c.columns);
-        EXPECT_EQ(st.SliceLeafArea.Trees(), c.columns);
-        const int last = st.SliceCount[c.ntrees];  // a 1 m crown: five or six slices
-        EXPECT_GE(last, 5);
-        EXPECT_EQ(st.SliceHt[last][c.ntrees], 9);  // the last one on the crown base
+        for (int i : {1, ntrees - 1}) {
+            const std::vector<CrownSlice> slices = SlicesOfTree(st, i);
+            ASSERT_EQ(static_cast<int>(slices.size()), st.SliceCount[i]);
+            ASSERT_GE(slices.size(), 5u);  // a 1 m crown: five or six slices
+            // The last one sits on the crown base, 9 m: in window 5 alone.
+            EXPECT_EQ(slices.back().first, 5);
+            EXPECT_EQ(slices.back().end, 6);
+        }
     }
 }
 

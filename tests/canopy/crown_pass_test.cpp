@@ -49,6 +49,25 @@ double PlainShare(int s, double x)
     return 1 - std::exp(coef * std::pow(x, power));
 }
 
+// The layer windows holding height y, by the plain rule: window j (layer 225 - j) at d = the
+// tallest height less j steps, holding d - 0.1 < y <= 0.1 + d, down to the first d below the
+// shortest height. [first, end); first == end when none.
+std::pair<int, int> PlainWindows(double y, double tallest, double shortest)
+{
+    int first = -1, end = -1, visited = 0;
+    double d = tallest;
+    for (int k = kLayers; k >= 1; --k) {
+        const int j = visited++;
+        const bool holds = d - 0.1 < y && y <= 0.1 + d;
+        if (holds && first < 0) first = j;
+        if (!holds && first >= 0 && end < 0) end = j;
+        d = d - 0.2;
+        if (d < shortest) break;
+    }
+    if (first < 0) return {0, 0};
+    return {first, end < 0 ? visited : end};
+}
+
 // One tree of the pass, step by step as the rule reads.
 Expected LiteralTree(const ModelState& st, int i, bool raise)
 {
@@ -152,7 +171,7 @@ TEST(CrownPass, SlicesEveryCrownAsThePlainRuleBitForBit)
 
         CanopyWork work;
         CrownPass(st, work);
-        int deep = 0, noLength = 0;
+        int deep = 0, noLength = 0, placed = 0;
         for (int i = 1; i <= st.ntrees; ++i) {
             SCOPED_TRACE(i);
             const Expected& e = expected[i];
@@ -160,14 +179,23 @@ TEST(CrownPass, SlicesEveryCrownAsThePlainRuleBitForBit)
             EXPECT_TRUE(SameValue(st.CrownWidth[i], e.CrownWidth));
             EXPECT_TRUE(SameValue(st.CrownLength[i], e.CrownLength));
             ASSERT_EQ(st.SliceCount[i], e.SliceCount);
+            const std::vector<CrownSlice> slices = SlicesOfTree(st, i);
+            ASSERT_EQ(static_cast<int>(slices.size()), e.SliceCount);
             for (int h = 1; h <= e.SliceCount; ++h) {
-                ASSERT_TRUE(SameValue(st.SliceHt[h][i], e.SliceHt[h])) << "slice " << h;
-                ASSERT_TRUE(SameValue(st.SliceLeafArea[h][i], e.SliceLeafArea[h])) << "slice " << h;
+                const CrownSlice& slice = slices[static_cast<size_t>(h - 1)];
+                ASSERT_TRUE(SameValue(slice.leafArea, e.SliceLeafArea[h])) << "slice " << h;
                 ASSERT_TRUE(std::isfinite(e.SliceLeafArea[h])) << "slice " << h;
+                const auto [first, end] = PlainWindows(e.SliceHt[h], work.TallestHt, work.ShortestHt);
+                ASSERT_EQ(slice.end - slice.first, end - first) << "slice " << h;
+                if (end > first) {
+                    ASSERT_EQ(slice.first, first) << "slice " << h;
+                }
+                placed += end > first;
             }
             deep += e.SliceHt[kLayers] != 0;
             noLength += e.CrownLength == 0;
         }
+        EXPECT_GT(placed, 1000);
         EXPECT_GT(deep, 0);      // some crowns ran past the 225th slice
         if (!dark) {
             EXPECT_GT(noLength, 0);  // and some had no length at all (a raise lengthens them)
@@ -196,9 +224,12 @@ TEST(CrownPass, GivesACrownOfNoLengthAllItsLeafAreaInItsOneSlice)
     CrownPass(st, work);
     const double A = TreeLeafArea(8, 30, H, 0, 0);
     EXPECT_EQ(st.SliceCount[1], 1);
-    EXPECT_EQ(st.SliceHt[1][1], H);
-    EXPECT_TRUE(SameValue(st.SliceLeafArea[1][1], A * PlainShare(8, 1) - A * 0));
-    EXPECT_GT(st.SliceLeafArea[1][1], 0.99 * A);
+    const std::vector<CrownSlice> slices = SlicesOfTree(st, 1);
+    ASSERT_EQ(slices.size(), 1u);
+    EXPECT_EQ(slices[0].first, 0);  // at the top: the tallest layer's window
+    EXPECT_EQ(slices[0].end, 1);
+    EXPECT_TRUE(SameValue(slices[0].leafArea, A * PlainShare(8, 1) - A * 0));
+    EXPECT_GT(slices[0].leafArea, 0.99 * A);
 }
 
 TEST(LeafShare, IsTheWrittenFormulaBitForBit)

@@ -1,33 +1,19 @@
-// The program's binning of crown slices into layers against the plain rule it speeds up: every
-// visited layer compares every slice cell, rows 225 down to 1 and trees 1..ntrees, in tables
-// cleared beforehand. The program reads only each tree's own slices, whatever lies below them.
+// The program's placing of crown slices into layer windows and its binning, against the plain
+// rule they speed up: every visited layer compares every slice, rows 225 down to 1 and trees
+// 1..ntrees, in a table of every tree's slices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "canopy/canopy_parts.h"
+#include "canopy/layer_windows.h"
 #include "support/test_support.h"
 
 namespace {
-void LiteralBinning(const SliceTable& SliceHt, const SliceTable& SliceLeafArea, int ntrees, double TallestHt,
-                    double ShortestHt, double LayerStep, LayerReals& LayerLeafArea)
-{
-    double d = TallestHt;
-    const double e = LayerStep * 0.5;
-    for (int k = kLayers; k >= 1; --k) {
-        for (int h = kLayers; h >= 1; --h) {
-            for (int t = 1; t <= ntrees; ++t) {
-                if (d - e < SliceHt[h][t] && SliceHt[h][t] <= e + d) LayerLeafArea[k] += SliceLeafArea[h][t];
-            }
-        }
-        d = d - LayerStep;
-        if (d < ShortestHt) break;
-    }
-}
-
 struct Stand {
     int ntrees;
     double tallest;   // height of the tallest tree, m
@@ -35,14 +21,46 @@ struct Stand {
     bool roundHeights;
 };
 
-// Fills the slice tables of `st` with a stand drawn from its stream: heights between `shortest`
-// and `tallest`, crowns cut into 0.2 m slices from the top, and in every third tree a few slices
-// moved onto the exact edges of the layer windows (or just above them). The tables are fitted
-// (and so cleared) first; each tree's slice count is set.
-void FillStand(ModelState& st, const Stand& stand)
+// The windows holding height y, by the plain rule: [first, end), first == end when none.
+// Fails the test if the windows holding it are not one run.
+std::pair<int, int> PlainWindows(double y, const Stand& stand)
 {
-    st.SliceHt.Fit(stand.ntrees);
-    st.SliceLeafArea.Fit(stand.ntrees);
+    int first = -1, end = -1;
+    double d = stand.tallest;
+    int visited = 0;
+    for (int k = kLayers; k >= 1; --k) {
+        const int j = visited++;
+        if (d - 0.1 < y && y <= 0.1 + d) {
+            if (first < 0) first = j;
+            EXPECT_TRUE(end < 0) << "the windows holding " << y << " are not one run";
+        } else if (first >= 0 && end < 0) {
+            end = j;
+        }
+        d = d - 0.2;
+        if (d < stand.shortest) break;
+    }
+    if (first < 0) return {0, 0};
+    return {first, end < 0 ? visited : end};
+}
+
+// A slice of the plain table: its tree, height and leaf area.
+struct PlainSlice {
+    double height = 0, leafArea = 0;
+};
+
+// A stand drawn from `st`'s stream: heights between `shortest` and `tallest`, crowns cut into
+// 0.2 m slices from the top, and in every third tree a few slices moved onto the exact edges of
+// the layer windows (or just above them). table[h][t] is slice h of tree t (h = 1.. count[t]).
+struct DrawnStand {
+    std::vector<std::vector<PlainSlice>> table;
+    std::vector<int> count;
+};
+
+DrawnStand Draw(ModelState& st, const Stand& stand)
+{
+    DrawnStand drawn;
+    drawn.table.assign(kLayerSlots, std::vector<PlainSlice>(static_cast<size_t>(stand.ntrees) + 1));
+    drawn.count.assign(static_cast<size_t>(stand.ntrees) + 1, 0);
     const double step = 0.2;
     std::array<double, kLayers> lower{}, upper{};
     double d = stand.tallest;
@@ -61,72 +79,103 @@ void FillStand(ModelState& st, const Stand& stand)
         int h = 1;
         for (; h <= kLayers; ++h) {
             z = z - step;
-            st.SliceLeafArea[h][t] = t % 7 == 0 ? 0 : st.ran2();
-            st.SliceHt[h][t] = z >= base ? z : base;
+            drawn.table[h][t] = {z >= base ? z : base, t % 7 == 0 ? 0 : st.ran2()};
             if (z < base) break;
         }
-        st.SliceCount[t] = std::min(h, kLayers);
+        drawn.count[t] = std::min(h, kLayers);
         if (t % 3 == 0) {
-            st.SliceCount[t] = std::max(st.SliceCount[t], 8);
+            drawn.count[t] = std::max(drawn.count[t], 8);
             for (int r = 1; r <= 8; ++r) {
                 const int j = static_cast<int>(st.ran2() * kLayers);
                 const double y = r % 2 ? lower[j] : upper[j];
-                st.SliceHt[r][t] = r % 4 == 3 ? std::nextafter(y, 100.0) : y;
-                st.SliceLeafArea[r][t] = 0.5 + r;
+                drawn.table[r][t] = {r % 4 == 3 ? std::nextafter(y, 100.0) : y, 0.5 + r};
             }
         }
     }
+    return drawn;
 }
 
-// Number of visited layer windows holding height y, by the plain rule.
-int WindowsHolding(double y, const Stand& stand)
-{
-    int n = 0;
-    double d = stand.tallest;
-    for (int k = kLayers; k >= 1; --k) {
-        n += d - 0.1 < y && y <= 0.1 + d;
-        d = d - 0.2;
-        if (d < stand.shortest) break;
-    }
-    return n;
-}
+const Stand kStands[] = {
+    {300, 24.7, 1.0, false}, {450, 31.2, 1.0, true}, {600, 18.0, 12.5, false},
+    {350, 52.3, 47.0, false}, {200, 6.24, 1.0, true},
+    {250, 47.5, 1.0, false},  // all 225 layers visited
+};
 }  // namespace
 
-TEST(LayerBinning, MatchesThePlainRuleBitForBit)
+TEST(LayerWindows, PlaceEveryHeightAsThePlainRuleFromAnyStart)
 {
-    const Stand stands[] = {
-        {300, 24.7, 1.0, false}, {450, 31.2, 1.0, true}, {600, 18.0, 12.5, false},
-        {350, 52.3, 47.0, false}, {200, 6.24, 1.0, true},
-        {250, 47.5, 1.0, false},  // all 225 layers visited: the walk starts past the last window
-    };
     int inTwo = 0, inNone = 0;
-    for (const Stand& stand : stands) {
+    for (const Stand& stand : kStands) {
         SCOPED_TRACE(stand.ntrees);
         auto plot = MakeTestPlot();
         ModelState& st = **plot;
         st.idum = 1000 + stand.ntrees;
-        FillStand(st, stand);
-        for (int h = 1; h <= kLayers; ++h) {
-            for (int t = 1; t <= stand.ntrees; ++t) {
-                const double y = st.SliceHt[h][t];
-                if (st.SliceLeafArea[h][t] == 0 || y < stand.shortest || y > stand.tallest) continue;
-                const int n = WindowsHolding(y, stand);
-                inTwo += n == 2;
-                inNone += n == 0;
+        const DrawnStand drawn = Draw(st, stand);
+        std::vector<double> heights = {stand.tallest + 0.1, stand.tallest + 0.3, stand.shortest - 0.2, -1,
+                                       0, 1e300, -1e300, INFINITY, -INFINITY, NAN};
+        for (int t = 1; t <= stand.ntrees; ++t) {
+            for (int h = 1; h <= drawn.count[t]; ++h) heights.push_back(drawn.table[h][t].height);
+        }
+        const LayerWindows windows(stand.tallest, stand.shortest, 0.2);
+        const int visited = windows.Visited();
+        for (double y : heights) {
+            SCOPED_TRACE(y);
+            const auto [first, end] = PlainWindows(y, stand);
+            inTwo += end - first == 2;
+            inNone += end == first;
+            // Starts: the guess, both ends, and a far one; a run that holds nothing may be
+            // given as any empty run, so only a held height's run is compared whole.
+            for (const int start : {windows.Guess(y), 0, visited, visited / 3}) {
+                int f = start, e = start;
+                windows.Place(y, f, e);
+                ASSERT_EQ(e - f, end - first) << "start " << start;
+                if (end > first) {
+                    ASSERT_EQ(f, first) << "start " << start;
+                }
             }
         }
+    }
+    EXPECT_GT(inTwo, 0);   // the stands did put heights into two windows ...
+    EXPECT_GT(inNone, 0);  // ... and into none
+}
+
+TEST(LayerBinning, AddsInTheOrderOfThePlainRuleBitForBit)
+{
+    for (const Stand& stand : kStands) {
+        SCOPED_TRACE(stand.ntrees);
+        auto plot = MakeTestPlot();
+        ModelState& st = **plot;
+        st.idum = 2000 + stand.ntrees;
+        const DrawnStand drawn = Draw(st, stand);
+
+        // The plain rule over the whole table.
         LayerReals plain{};
-        LiteralBinning(st.SliceHt, st.SliceLeafArea, stand.ntrees, stand.tallest, stand.shortest, 0.2, plain);
-        // Left-overs below each tree's slices (an earlier, deeper crown) are never read.
+        double d = stand.tallest;
+        for (int k = kLayers; k >= 1; --k) {
+            for (int h = kLayers; h >= 1; --h) {
+                for (int t = 1; t <= stand.ntrees; ++t) {
+                    if (h > drawn.count[t]) continue;  // no such slice: nothing to add
+                    const PlainSlice& slice = drawn.table[h][t];
+                    if (d - 0.1 < slice.height && slice.height <= 0.1 + d) plain[k] += slice.leafArea;
+                }
+            }
+            d = d - 0.2;
+            if (d < stand.shortest) break;
+        }
+
+        // The program's: the same slices filed by row in tree order, each with its windows.
+        SliceRows rows;
+        rows.Add(7, {1e6, 1, 3, 3});  // cleared before the filing: never added
+        rows.Clear();
         for (int t = 1; t <= stand.ntrees; ++t) {
-            for (int h = st.SliceCount[t] + 1; h <= kLayers; ++h) {
-                st.SliceHt[h][t] = stand.shortest + (h % 9) * 0.37;
-                st.SliceLeafArea[h][t] = 1e6;
+            for (int h = 1; h <= drawn.count[t]; ++h) {
+                const auto [first, end] = PlainWindows(drawn.table[h][t].height, stand);
+                rows.Add(h, {drawn.table[h][t].leafArea, t, static_cast<std::int16_t>(first),
+                             static_cast<std::int16_t>(end)});
             }
         }
         LayerReals fast{};
-        BinLayerLeafArea(st.SliceHt, st.SliceLeafArea, st.SliceCount, stand.ntrees, stand.tallest, stand.shortest,
-                         0.2, fast);
+        BinLayerLeafArea(rows, fast);
         int filled = 0;
         for (int k = 0; k <= kLayers; ++k) {
             SCOPED_TRACE(k);
@@ -135,6 +184,4 @@ TEST(LayerBinning, MatchesThePlainRuleBitForBit)
         }
         EXPECT_GT(filled, 20);
     }
-    EXPECT_GT(inTwo, 0);   // the stands did put slices into two windows ...
-    EXPECT_GT(inNone, 0);  // ... and into none
 }

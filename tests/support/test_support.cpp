@@ -80,6 +80,17 @@ std::unique_ptr<TestPlot> MakeTestPlot()
     return plot;
 }
 
+std::vector<CrownSlice> SlicesOfTree(const ModelState& st, int t)
+{
+    std::vector<CrownSlice> slices;
+    for (int h = 1; h <= kLayers; ++h) {
+        for (const CrownSlice& slice : st.Slices[h]) {
+            if (slice.tree == t) slices.push_back(slice);
+        }
+    }
+    return slices;
+}
+
 std::string FileText(std::FILE* file)
 {
     std::fflush(file);

@@ -25,6 +25,9 @@ struct TestPlot {
 };
 std::unique_ptr<TestPlot> MakeTestPlot();
 
+// The slices of tree t from the last canopy pass, its first (top) slice first.
+std::vector<CrownSlice> SlicesOfTree(const ModelState& st, int t);
+
 // Everything written to `file` so far (the file position is left at the end).
 std::string FileText(std::FILE* file);
 
