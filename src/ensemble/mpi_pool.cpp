@@ -9,11 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ensemble/mpi_calls.h"
 #include "ensemble/unit_bytes.h"
-
-#ifdef QUARN_MPI
-#include <mpi.h>
-#endif
 
 namespace {
 // A request for work carries the unit just finished (or kNone) and its bytes; the answer is the
@@ -23,27 +20,32 @@ constexpr int kRequestTag = 1;
 constexpr int kAnswerTag = 2;
 }  // namespace
 
-#ifdef QUARN_MPI
+bool MpiBuilt() { return LoadMpiCalls() != nullptr; }
 
-bool MpiBuilt() { return true; }
+namespace {
+const QuarnMpiCalls& Mpi()
+{
+    const QuarnMpiCalls* calls = LoadMpiCalls();
+    if (calls == nullptr) {
+        throw std::runtime_error("this build of quarn has no MPI (no quarn_mpi.so beside the program): rebuild it "
+                                 "where OpenMPI is installed");
+    }
+    return *calls;
+}
+}  // namespace
 
 MpiSession::MpiSession()
 {
-    int provided = 0;
-    MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SERIALIZED, &provided);
-    if (provided < MPI_THREAD_SERIALIZED) {
-        MPI_Finalize();
+    if (Mpi().init(&rank_, &size_) != 0) {
         throw std::runtime_error("the MPI library does not let worker threads share a process's messages");
     }
-    MPI_Comm_rank(MPI_COMM_WORLD, &rank_);
-    MPI_Comm_size(MPI_COMM_WORLD, &size_);
 }
 
-MpiSession::~MpiSession() { MPI_Finalize(); }
+MpiSession::~MpiSession() { Mpi().finalize(); }
 
 void MpiSession::Abort(int status)
 {
-    MPI_Abort(MPI_COMM_WORLD, status);
+    if (const QuarnMpiCalls* calls = LoadMpiCalls()) calls->abort(status);
     std::_Exit(status);
 }
 
@@ -54,28 +56,32 @@ void SendBytes(const std::string& bytes, int dest, int tag)
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
         throw std::runtime_error("a unit's results exceed 2 GB: too large to send to rank 0");
     }
-    MPI_Send(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, dest, tag, MPI_COMM_WORLD);
+    Mpi().send(bytes.data(), static_cast<int>(bytes.size()), dest, tag);
 }
+
+// A message waiting to be received: its sender, tag and size.
+struct Waiting {
+    int from = 0;
+    int tag = 0;
+    int count = 0;
+};
 
 // Waits for a message without spinning a core (the worker threads need them all): a tenth of a
-// millisecond between looks, against units that take tens of milliseconds.
-MPI_Status Wait(int source, int tag)
+// millisecond between looks, against units that take tens of milliseconds. source -1: any.
+Waiting Wait(int source, int tag)
 {
-    MPI_Status status{};
-    int flag = 0;
-    while (true) {
-        MPI_Iprobe(source, tag, MPI_COMM_WORLD, &flag, &status);
-        if (flag) return status;
+    Waiting w;
+    w.tag = tag;
+    while (Mpi().probe(source, tag, &w.from, &w.count) == 0) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
+    return w;
 }
 
-std::string ReceiveBytes(const MPI_Status& probed)
+std::string ReceiveBytes(const Waiting& probed)
 {
-    int count = 0;
-    MPI_Get_count(&probed, MPI_BYTE, &count);
-    std::string bytes(static_cast<size_t>(count), '\0');
-    MPI_Recv(bytes.data(), count, MPI_BYTE, probed.MPI_SOURCE, probed.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    std::string bytes(static_cast<size_t>(probed.count), '\0');
+    Mpi().receive(bytes.data(), probed.count, probed.from, probed.tag);
     return bytes;
 }
 
@@ -118,13 +124,13 @@ void RunMpiPool(const MpiSession& mpi, const std::vector<size_t>& units, int job
     // Every worker thread of every other rank asks until it is told to stop.
     int asking = (mpi.Size() - 1) * threads;
     while (asking > 0) {
-        const MPI_Status probed = Wait(MPI_ANY_SOURCE, kRequestTag);
+        const Waiting probed = Wait(-1, kRequestTag);
         const std::string bytes = ReceiveBytes(probed);
         const std::uint64_t done = HeaderOf(bytes);
         if (done != kNone) deliver(done, DecodeUnit(bytes.substr(sizeof done)));
         const std::uint64_t unit = take();
         if (unit == kNone) --asking;
-        SendBytes(Header(unit), probed.MPI_SOURCE, kAnswerTag);
+        SendBytes(Header(unit), probed.from, kAnswerTag);
     }
     for (std::thread& t : local) t.join();
 }
@@ -153,19 +159,3 @@ void ServeMpiUnits(const MpiSession& /*mpi*/, int jobs, const ComputeUnit& compu
     work(0);
     for (std::thread& t : pool) t.join();
 }
-
-#else
-
-bool MpiBuilt() { return false; }
-
-MpiSession::MpiSession() { throw std::runtime_error("this build of quarn has no MPI: rebuild it where OpenMPI is installed"); }
-MpiSession::~MpiSession() = default;
-void MpiSession::Abort(int status) { std::_Exit(status); }
-
-void RunMpiPool(const MpiSession&, const std::vector<size_t>&, int, const ComputeUnit&, const DeliverUnit&,
-                const std::function<bool()>&)
-{
-}
-void ServeMpiUnits(const MpiSession&, int, const ComputeUnit&) {}
-
-#endif
