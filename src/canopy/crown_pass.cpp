@@ -161,12 +161,14 @@ void CrownPass(ModelState& st, CanopyWork& work)
             std::fill_n(cut.bottomShare.begin() + 1, count, -99.0);
             std::fill_n(cut.topShare.begin() + 1, count, -99.0);
         }
-        // Each slice is placed from where the one above it was: a step or two of the walk.
-        int first = windows.Guess(H - step);
+        // Each slice is placed from where the one above it was: a step or two of the walk on.
+        // The slices' heights never rise down the crown.
+        int first = windows.Guess(cut.height[1]);
         int end = first;
+        windows.Place(cut.height[1], first, end);
         for (int h = 1; h <= count; ++h) {
             const double y = cut.height[h];
-            windows.Place(y, first, end);
+            if (h > 1) windows.PlaceLower(y, first, end);
             st.Slices.Add(h, {A * cut.bottomShare[h] - A * cut.topShare[h], i, static_cast<std::int16_t>(first),
                               static_cast<std::int16_t>(end)});
         }

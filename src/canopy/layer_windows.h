@@ -30,6 +30,16 @@ public:
         end = reach > first ? reach : first;
     }
 
+    // Place for a height y at or below the height that `first` and `end` were placed for (the
+    // next slice down a crown): the runs only move down the windows, so the walk only goes on.
+    void PlaceLower(double y, int& first, int& end) const
+    {
+        while (first < visited_ && !(lower_[first] < y)) ++first;
+        int reach = end;
+        while (reach < visited_ && y <= upper_[reach]) ++reach;
+        end = reach > first ? reach : first;
+    }
+
     // A start for Place: the window that height y points to, within 0 .. Visited().
     int Guess(double y) const
     {
