@@ -146,7 +146,7 @@ void CrownPass(ModelState& st, CanopyWork& work)
         const int open = atBase ? count - 1 : count;  // slices whose bottom lies inside the crown
         if (hasProfile[s]) {
             const CrownProfile& curve = profile[s];
-            for (int h = 1; h <= open; ++h) cut.bottomShare[h] = LeafShareAbove(curve, cut.bottomDepth[h]);
+            LeafSharesAbove(curve, &cut.bottomDepth[1], &cut.bottomShare[1], open);
             if (atBase) cut.bottomShare[count] = shareAtBase[s];
             for (int h = 1; h <= count; ++h) {
                 if (cut.sameTop[h]) {

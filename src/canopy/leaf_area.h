@@ -30,6 +30,15 @@ inline double LeafShareAbove(const CrownProfile& profile, double x)
     return 1 - std::exp(profile.coef * std::pow(x, profile.power));
 }
 
+// LeafShareAbove at the n depths x[0..n) into share[0..n), the same values: first every power,
+// then every exp, so that the calls into the C library overlap.
+inline void LeafSharesAbove(const CrownProfile& profile, const double* x, double* share, int n)
+{
+    const auto none = [](double d) { return std::isnan(d) || (d < 0 && std::isfinite(d)) || d == 0; };
+    for (int k = 0; k < n; ++k) share[k] = none(x[k]) ? 0 : std::pow(x[k], profile.power);
+    for (int k = 0; k < n; ++k) share[k] = none(x[k]) ? 0 : 1 - std::exp(profile.coef * share[k]);
+}
+
 // Share of the tree's leaf area lying above relative depth x of the crown; -99 for a species
 // without a crown profile.
 double CrownLeafFraction(int s, double x);

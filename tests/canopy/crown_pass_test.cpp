@@ -254,6 +254,13 @@ TEST(LeafShare, IsTheWrittenFormulaBitForBit)
                 ASSERT_TRUE(SameValue(LeafShareAbove(profile, x), PlainShare(s, x)));
             }
         }
+        if (shaped) {  // all the depths at once
+            std::vector<double> shares(depths.size());
+            LeafSharesAbove(profile, depths.data(), shares.data(), static_cast<int>(depths.size()));
+            for (size_t k = 0; k < depths.size(); ++k) {
+                ASSERT_TRUE(SameValue(shares[k], PlainShare(s, depths[k]))) << depths[k];
+            }
+        }
         EXPECT_EQ(shaped, PlainShare(s, 0.5) != -99);
     }
     EXPECT_EQ(CrownLeafFraction(8, NAN), 0);  // a crown of no length: nothing above its top
