@@ -1,11 +1,12 @@
 #include "canopy/layer_grid.h"
 
 #include <cmath>
+#include <limits>
 
 NearestLayerFinder::NearestLayerFinder(const LayerReals& LayerHt, double LayerStep)
     : ht_(LayerHt), perStep_(1 / LayerStep)
 {
-    if (!(LayerStep > 0) || !std::isfinite(LayerStep)) return;
+    if (!(LayerStep > 0) || !std::isfinite(LayerStep) || !std::isfinite(LayerHt[kLayers])) return;
     for (int k = kLayers; k >= 2; --k) {
         double expected = LayerHt[k] - LayerStep;
         if (expected <= 0) expected = -99;
@@ -15,6 +16,11 @@ NearestLayerFinder::NearestLayerFinder(const LayerReals& LayerHt, double LayerSt
     // The layers above the ground are those from 225 down to the first at or below it.
     lowest_ = kLayerSlots;
     while (lowest_ > 1 && !(LayerHt[lowest_ - 1] < 0)) --lowest_;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < lowest_; ++k) h_[k] = -inf;
+    for (int k = lowest_; k <= kLayers; ++k) h_[k] = LayerHt[k];
+    h_[kLayerSlots] = inf;
+    h_[kLayerSlots + 1] = std::numeric_limits<double>::quiet_NaN();
 }
 
 int NearestLayerFinder::Scan(double z, int previous) const

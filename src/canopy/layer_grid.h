@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "state/model_state.h"
@@ -21,11 +22,31 @@ public:
     // 100 m of z (z not a number included).
     int Find(double z, int previous) const;
 
+    // For heights taken in rising order (the light samples of a crown), on a grid Canopy built
+    // with a layer above the ground: the crossing of a finite height (the highest layer at or
+    // below it, or the layer below the lowest one above the ground), found from the step; the
+    // crossing of a higher finite height walked up from it; and the nearest layer around a
+    // crossing with its distance (out of reach from 100 m on; infinite beyond the layers).
+    struct Nearest {
+        int layer;
+        double dist;
+    };
+    bool OnGrid() const { return regular_ && lowest_ <= kLayers; }
+    int Crossing(double z) const;
+    void WalkUp(double z, int& c) const
+    {
+        while (h_[c + 1] <= z) ++c;  // the layer above the top is infinitely high
+    }
+    Nearest Around(double z, int c) const;
+
 private:
-    int FindOnGrid(double z, int previous) const;
     int Scan(double z, int previous) const;
 
     const LayerReals& ht_;
+    // The grid's heights with layers at or below the ground infinitely low, an infinitely high
+    // layer above the top and a height that is no number above that one, so that no walk or
+    // comparison needs to test the ends.
+    std::array<double, kLayerSlots + 2> h_;
     double perStep_;  ///< layers per metre, only to point the walk's start
     bool regular_ = false;
     int lowest_ = kLayerSlots;  ///< lowest layer above the ground of a regular grid (226: none)
@@ -34,42 +55,39 @@ private:
 // Inline: called for every light sample of every tree.
 inline int NearestLayerFinder::Find(double z, int previous) const
 {
-    return regular_ ? FindOnGrid(z, previous) : Scan(z, previous);
+    if (!regular_) return Scan(z, previous);
+    if (lowest_ > kLayers || !std::isfinite(z)) return previous;
+    const Nearest near = Around(z, Crossing(z));
+    return near.dist < kLayerReach ? near.layer : previous;
 }
 
-inline int NearestLayerFinder::FindOnGrid(double z, int previous) const
+inline int NearestLayerFinder::Crossing(double z) const
 {
+    // The guess from the step is walked to the exact crossing with the stored heights, which
+    // never fall going up.
     const int lo = lowest_;
-    if (lo > kLayers || std::isnan(z)) return previous;
-
-    // c: the highest layer at or below z (lo - 1 when none). The guess from the step is walked
-    // to the exact crossing with the stored heights, which never fall going up.
-    const double g = (ht_[kLayers] - z) * perStep_;  // layers below the top, roughly
+    const double g = (h_[kLayers] - z) * perStep_;  // layers below the top, roughly
     int c = kLayers;
     if (g >= kLayers - lo) {
         c = lo;
     } else if (g > 0) {
         c = std::max(lo, kLayers - 1 - static_cast<int>(g));  // the layer below the height
     }
-    while (c < kLayers && ht_[c + 1] <= z) ++c;
-    while (c >= lo && !(ht_[c] <= z)) --c;
+    WalkUp(z, c);
+    while (!(h_[c] <= z)) --c;  // the layers below the ground are infinitely low
+    return c;
+}
 
+inline NearestLayerFinder::Nearest NearestLayerFinder::Around(double z, int c) const
+{
     // Above the crossing the distance grows going up, below it going down. The scan from the
     // top keeps the highest layer of the smallest distance: above the crossing the highest of
-    // the layers tied with the first one; below it the first one, unless the one above is as near.
-    int winner = -1;
-    double wdist = 0;
-    if (c < kLayers) {
-        winner = c + 1;
-        wdist = std::fabs(z - ht_[winner]);
-        while (winner < kLayers && std::fabs(z - ht_[winner + 1]) == wdist) ++winner;
-    }
-    if (c >= lo) {
-        const double dist = std::fabs(z - ht_[c]);
-        if (winner < 0 || dist < wdist) {
-            winner = c;
-            wdist = dist;
-        }
-    }
-    return wdist < kLayerReach ? winner : previous;
+    // the layers tied with the first one; below it the first one, unless the one above is as
+    // near. Beyond the layers the distance is infinite (a layer past the top is only kept with
+    // an infinite distance, never within reach).
+    Nearest near{c + 1, std::fabs(z - h_[c + 1])};
+    while (std::fabs(z - h_[near.layer + 1]) == near.dist) ++near.layer;
+    const double dist = std::fabs(z - h_[c]);
+    if (dist < near.dist) near = {c, dist};
+    return near;
 }
