@@ -21,6 +21,10 @@ NearestLayerFinder::NearestLayerFinder(const LayerReals& LayerHt, double LayerSt
     for (int k = lowest_; k <= kLayers; ++k) h_[k] = LayerHt[k];
     h_[kLayerSlots] = inf;
     h_[kLayerSlots + 1] = std::numeric_limits<double>::quiet_NaN();
+    ties_ = false;
+    for (int k = lowest_; k < kLayers; ++k) {
+        if (!(h_[k + 1] - h_[k] >= 1e-6)) ties_ = true;
+    }
 }
 
 int NearestLayerFinder::Scan(double z, int previous) const

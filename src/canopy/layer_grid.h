@@ -49,6 +49,11 @@ private:
     std::array<double, kLayerSlots + 2> h_;
     double perStep_;  ///< layers per metre, only to point the walk's start
     bool regular_ = false;
+    // Whether two layers above the ground of a regular grid lie so close that a height can be
+    // as far from both: otherwise no two distances within reach are equal (their difference
+    // lost to rounding is far below a micrometre), and only heights out of reach, whose layer
+    // does not count, could be as far from a layer as from the one above it.
+    bool ties_ = true;
     int lowest_ = kLayerSlots;  ///< lowest layer above the ground of a regular grid (226: none)
 };
 
@@ -83,10 +88,13 @@ inline NearestLayerFinder::Nearest NearestLayerFinder::Around(double z, int c) c
     // Above the crossing the distance grows going up, below it going down. The scan from the
     // top keeps the highest layer of the smallest distance: above the crossing the highest of
     // the layers tied with the first one; below it the first one, unless the one above is as
-    // near. Beyond the layers the distance is infinite (a layer past the top is only kept with
-    // an infinite distance, never within reach).
+    // near; layers tied above the crossing are only sought where layers lie close enough to tie.
+    // Beyond the layers the distance is infinite (a layer past the top is only kept with an
+    // infinite distance, never within reach).
     Nearest near{c + 1, std::fabs(z - h_[c + 1])};
-    while (std::fabs(z - h_[near.layer + 1]) == near.dist) ++near.layer;
+    if (ties_) {
+        while (std::fabs(z - h_[near.layer + 1]) == near.dist) ++near.layer;
+    }
     const double dist = std::fabs(z - h_[c]);
     if (dist < near.dist) near = {c, dist};
     return near;

@@ -70,6 +70,7 @@ std::vector<Grid> TestGrids(ModelState& st)
         {"tops beyond reach: steps lost to rounding", CanopyGrid(1e17, 0.2), 0.2},
         {"a top of 250 m: layers beyond reach of the ground", CanopyGrid(250, 0.2), 0.2},
         {"another step", CanopyGrid(13.7, 0.35), 0.35},
+        {"a step of a tenth of a micrometre", CanopyGrid(10, 1e-7), 1e-7},
         {"a step wider than the reach", CanopyGrid(1000, 300), 300},
         {"an infinite top", CanopyGrid(INFINITY, 0.2), 0.2},
     };
