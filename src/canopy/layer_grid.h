@@ -90,12 +90,14 @@ inline NearestLayerFinder::Nearest NearestLayerFinder::Around(double z, int c) c
     // the layers tied with the first one; below it the first one, unless the one above is as
     // near; layers tied above the crossing are only sought where layers lie close enough to tie.
     // Beyond the layers the distance is infinite (a layer past the top is only kept with an
-    // infinite distance, never within reach).
-    Nearest near{c + 1, std::fabs(z - h_[c + 1])};
+    // infinite distance, never within reach). The distance to a layer above z is its height less
+    // z, to one at or below it z less its height: the absolute difference, to the bit (rounding
+    // is the same both ways, an equal height gives +0).
+    Nearest near{c + 1, h_[c + 1] - z};
     if (ties_) {
-        while (std::fabs(z - h_[near.layer + 1]) == near.dist) ++near.layer;
+        while (h_[near.layer + 1] - z == near.dist) ++near.layer;
     }
-    const double dist = std::fabs(z - h_[c]);
+    const double dist = z - h_[c];
     if (dist < near.dist) near = {c, dist};
     return near;
 }
