@@ -201,8 +201,9 @@ int main(int argc, char** argv)
     // long crowns.
     const std::unique_ptr<ModelState> old =
         GrownStand(WithControlLine(ReadBenchFile("bare_400m2.run"), "101 0 0 300 10 50 0"), stands.devnull);
-    for (const auto& [label, stand] : {std::pair{"400m2", stands.small.get()}, std::pair{"1ha", stands.large.get()},
-                                       std::pair{"400m2_300y", old.get()}}) {
+    for (const auto& [label, stand] :
+         {std::pair{"400m2", stands.small.get()}, std::pair{"1ha", stands.large.get()},
+          std::pair{"400m2_300y", old.get()}}) {
         const ModelState& st = *stand;
         benchmark::RegisterBenchmark((std::string("GrowthOnStand/") + label).c_str(),
                                      [&st](benchmark::State& state) { GrowthOnStand(state, st); })

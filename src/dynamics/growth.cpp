@@ -36,7 +36,11 @@ double LightResponse(int lc, double L)
 // lo..hi all computed, so that a crown inside the run needs no flag read per sample.
 class ResponseCache {
 public:
-    explicit ResponseCache(const LayerReals& AvailLight) : light_(AvailLight) {}
+    explicit ResponseCache(const LayerReals& AvailLight) : light_(AvailLight)
+    {
+        lo_.fill(kLayerSlots);  // no run yet: 226..225
+        hi_.fill(kLayers);
+    }
 
     const double* Row(int lc) const { return response_[lc].data(); }
 
@@ -81,15 +85,7 @@ private:
     const LayerReals& light_;
     std::array<std::array<double, kLayerSlots>, LightMin.size()> response_;  // read only where known
     std::array<std::array<bool, kLayerSlots>, LightMin.size()> known_{};
-    std::array<int, LightMin.size()> lo_ = MakeRuns(kLayerSlots);  // no run yet: 226..225
-    std::array<int, LightMin.size()> hi_ = MakeRuns(kLayers);
-
-    static std::array<int, LightMin.size()> MakeRuns(int k)
-    {
-        std::array<int, LightMin.size()> runs;
-        runs.fill(k);
-        return runs;
-    }
+    std::array<int, LightMin.size()> lo_, hi_;  // the run of each class
 };
 
 // The line that stops the run when a tree's next diameter would be no number, infinite or not
@@ -179,7 +175,7 @@ void ModelState::Growth()
             }
             responses.Keep(lc, k0, top);
         } else {
-            // A grid Canopy did not build, a base that is no number or no layer within reach of
+            // A grid Canopy did not build, a base that is no finite number or no layer within reach of
             // the base: each sample searched on its own.
             do {
                 knear = layers.Find(z, knear);

@@ -316,7 +316,8 @@ TEST(Growth, MatchesThePlainRuleBitForBitOnRandomStands)
             st.HtB2[12] = 1000;
         }
         const double tops[] = {-5, 0, 1e17};
-        const double top = round == 11 ? 0.5 : round >= 12 && round <= 14 ? tops[round - 12] : 1 + st.ran2() * 30;
+        const double top =
+            round == 11 ? 0.5 : round >= 12 && round <= 14 ? tops[round - 12] : 1 + st.ran2() * 30;
         if (round == 15) st.LayerStep = 0.35;
         const bool regular = round % 4 != 3;
         st.LayerHt[kLayers] = top;
