@@ -12,19 +12,20 @@ NearestLayerFinder::NearestLayerFinder(const LayerReals& LayerHt, double LayerSt
         if (expected <= 0) expected = -99;
         if (!(LayerHt[k - 1] == expected)) return;  // not the grid Canopy builds (NaN included)
     }
-    regular_ = true;
     // The layers above the ground are those from 225 down to the first at or below it.
-    lowest_ = kLayerSlots;
-    while (lowest_ > 1 && !(LayerHt[lowest_ - 1] < 0)) --lowest_;
+    int lowest = kLayerSlots;
+    while (lowest > 1 && !(LayerHt[lowest - 1] < 0)) --lowest;
+    // Layers above the ground less than a micrometre apart (a top so high that the steps are
+    // lost to rounding) could be as far from a height within reach: such a grid is scanned.
+    for (int k = lowest; k < kLayers; ++k) {
+        if (!(LayerHt[k + 1] - LayerHt[k] >= 1e-6)) return;
+    }
+    regular_ = true;
+    lowest_ = lowest;
     constexpr double inf = std::numeric_limits<double>::infinity();
     for (int k = 0; k < lowest_; ++k) h_[k] = -inf;
     for (int k = lowest_; k <= kLayers; ++k) h_[k] = LayerHt[k];
     h_[kLayerSlots] = inf;
-    h_[kLayerSlots + 1] = std::numeric_limits<double>::quiet_NaN();
-    ties_ = false;
-    for (int k = lowest_; k < kLayers; ++k) {
-        if (!(h_[k + 1] - h_[k] >= 1e-6)) ties_ = true;
-    }
 }
 
 int NearestLayerFinder::Scan(double z, int previous) const

@@ -2,8 +2,9 @@
 // is nearest, on a tie the higher one, only layers above the ground and less than 100 m away.
 // On the grid Canopy builds (layer 225 at the tallest height, each layer one LayerStep below the
 // one above it by repeated subtraction, -99 at or below the ground) the heights rise with the
-// layer number, so only the two layers around the height's crossing and the layers tied with
-// them are compared. Any other grid is scanned from layer 225 down, layer by layer.
+// layer number, so only the two layers around the height's crossing are compared. Any other
+// grid, and one whose layers above the ground lie less than a micrometre apart, is scanned from
+// layer 225 down, layer by layer.
 #pragma once
 
 #include <algorithm>
@@ -43,17 +44,11 @@ private:
     int Scan(double z, int previous) const;
 
     const LayerReals& ht_;
-    // The grid's heights with layers at or below the ground infinitely low, an infinitely high
-    // layer above the top and a height that is no number above that one, so that no walk or
-    // comparison needs to test the ends.
-    std::array<double, kLayerSlots + 2> h_;
+    // The grid's heights with layers at or below the ground infinitely low and an infinitely
+    // high layer above the top, so that no walk or comparison needs to test the ends.
+    std::array<double, kLayerSlots + 1> h_;
     double perStep_;  ///< layers per metre, only to point the walk's start
     bool regular_ = false;
-    // Whether two layers above the ground of a regular grid lie so close that a height can be
-    // as far from both: otherwise no two distances within reach are equal (their difference
-    // lost to rounding is far below a micrometre), and only heights out of reach, whose layer
-    // does not count, could be as far from a layer as from the one above it.
-    bool ties_ = true;
     int lowest_ = kLayerSlots;  ///< lowest layer above the ground of a regular grid (226: none)
 };
 
@@ -85,18 +80,14 @@ inline int NearestLayerFinder::Crossing(double z) const
 
 inline NearestLayerFinder::Nearest NearestLayerFinder::Around(double z, int c) const
 {
-    // Above the crossing the distance grows going up, below it going down. The scan from the
-    // top keeps the highest layer of the smallest distance: above the crossing the highest of
-    // the layers tied with the first one; below it the first one, unless the one above is as
-    // near; layers tied above the crossing are only sought where layers lie close enough to tie.
-    // Beyond the layers the distance is infinite (a layer past the top is only kept with an
-    // infinite distance, never within reach). The distance to a layer above z is its height less
-    // z, to one at or below it z less its height: the absolute difference, to the bit (rounding
-    // is the same both ways, an equal height gives +0).
+    // Above the crossing the distance grows going up, below it going down, so the scan from the
+    // top keeps the layer just below the crossing if it is strictly nearer, else the one just
+    // above. No layer above that one is as near within reach: the layers of a regular grid lie
+    // at least a micrometre apart, and rounding the distances loses far less. Out of reach the
+    // layer found does not count. Beyond the layers the distance is infinite. The distance to a
+    // layer above z is its height less z, to one at or below it z less its height: the absolute
+    // difference, to the bit (rounding is the same both ways, an equal height gives +0).
     Nearest near{c + 1, h_[c + 1] - z};
-    if (ties_) {
-        while (h_[near.layer + 1] - z == near.dist) ++near.layer;
-    }
     const double dist = z - h_[c];
     if (dist < near.dist) near = {c, dist};
     return near;
