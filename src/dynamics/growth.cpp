@@ -170,7 +170,7 @@ void ModelState::Growth()
                 if (!(z <= H)) break;
                 layers.WalkUp(z, c);
                 const NearestLayerFinder::Nearest near = layers.Around(z, c);
-                if (near.dist < kLayerReach) knear = near.layer;
+                knear = near.dist < kLayerReach ? near.layer : knear;
                 if (knear > top) top = responses.Extend(lc, top, knear);
             }
             responses.Keep(lc, k0, top);
