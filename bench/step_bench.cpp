@@ -123,6 +123,39 @@ void Repeated(benchmark::State& state, const ModelState& stand, Step step)
     state.counters["trees"] = stand.ntrees;
 }
 
+// Growth alone, call after call on one copy of a stand: before each call (untimed) the trees
+// get back the stand's diameters and slow-growth counters, so every call grows the same trees
+// without the copy of the whole state. Counts the light samples of a call, every layer step
+// from each crown's base up to its top.
+void GrowthOnStand(benchmark::State& state, const ModelState& stand)
+{
+    auto work = std::make_unique<ModelState>(stand);
+    for (auto _ : state) {
+        state.PauseTiming();
+        work->dbh = stand.dbh;
+        work->nogro = stand.nogro;
+        state.ResumeTiming();
+        work->Growth();
+        benchmark::ClobberMemory();
+    }
+    long samples = 0;
+    for (int it = 1; it <= stand.ntrees; ++it) {
+        const int s = stand.TreeSpec[it];
+        const double D = stand.dbh[it];
+        const double H = (stand.HtB2[s] * D + 137 - stand.HtShape[s] * stand.HtB3[s] * (D * D)) / 100;
+        double z = stand.CrownBase[it];
+        do {
+            z = z + stand.LayerStep;
+            ++samples;
+        } while (z <= H);
+    }
+    state.counters["trees"] = stand.ntrees;
+    state.counters["samples"] = static_cast<double>(samples);
+    state.counters["per_sample"] = benchmark::Counter(static_cast<double>(samples),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -163,6 +196,18 @@ int main(int argc, char** argv)
                     ->Unit(benchmark::kMicrosecond);
             }
         }
+    }
+    // Growth on the two stands and on the 400 m2 grown for 300 years, whose tall trees have
+    // long crowns.
+    const std::unique_ptr<ModelState> old =
+        GrownStand(WithControlLine(ReadBenchFile("bare_400m2.run"), "101 0 0 300 10 50 0"), stands.devnull);
+    for (const auto& [label, stand] :
+         {std::pair{"400m2", stands.small.get()}, std::pair{"1ha", stands.large.get()},
+          std::pair{"400m2_300y", old.get()}}) {
+        const ModelState& st = *stand;
+        benchmark::RegisterBenchmark((std::string("GrowthOnStand/") + label).c_str(),
+                                     [&st](benchmark::State& state) { GrowthOnStand(state, st); })
+            ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

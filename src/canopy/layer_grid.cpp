@@ -1,20 +1,31 @@
 #include "canopy/layer_grid.h"
 
 #include <cmath>
+#include <limits>
 
 NearestLayerFinder::NearestLayerFinder(const LayerReals& LayerHt, double LayerStep)
     : ht_(LayerHt), perStep_(1 / LayerStep)
 {
-    if (!(LayerStep > 0) || !std::isfinite(LayerStep)) return;
+    if (!(LayerStep > 0) || !std::isfinite(LayerStep) || !std::isfinite(LayerHt[kLayers])) return;
     for (int k = kLayers; k >= 2; --k) {
         double expected = LayerHt[k] - LayerStep;
         if (expected <= 0) expected = -99;
         if (!(LayerHt[k - 1] == expected)) return;  // not the grid Canopy builds (NaN included)
     }
-    regular_ = true;
     // The layers above the ground are those from 225 down to the first at or below it.
-    lowest_ = kLayerSlots;
-    while (lowest_ > 1 && !(LayerHt[lowest_ - 1] < 0)) --lowest_;
+    int lowest = kLayerSlots;
+    while (lowest > 1 && !(LayerHt[lowest - 1] < 0)) --lowest;
+    // Layers above the ground less than a micrometre apart (a top so high that the steps are
+    // lost to rounding) could be as far from a height within reach: such a grid is scanned.
+    for (int k = lowest; k < kLayers; ++k) {
+        if (!(LayerHt[k + 1] - LayerHt[k] >= 1e-6)) return;
+    }
+    regular_ = true;
+    lowest_ = lowest;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < lowest_; ++k) h_[k] = -inf;
+    for (int k = lowest_; k <= kLayers; ++k) h_[k] = LayerHt[k];
+    h_[kLayerSlots] = inf;
 }
 
 int NearestLayerFinder::Scan(double z, int previous) const

@@ -31,6 +31,63 @@ double LightResponse(int lc, double L)
     return r;
 }
 
+// The light response of each light class in each layer of last year's profile, computed when a
+// sample first reads it. Besides a flag per class and layer, each class keeps a run of layers
+// lo..hi all computed, so that a crown inside the run needs no flag read per sample.
+class ResponseCache {
+public:
+    explicit ResponseCache(const LayerReals& AvailLight) : light_(AvailLight)
+    {
+        lo_.fill(kLayerSlots);  // no run yet: 226..225
+        hi_.fill(kLayers);
+    }
+
+    const double* Row(int lc) const { return response_[lc].data(); }
+
+    // The response of class lc in layer k, computed if it was not yet.
+    double At(int lc, int k)
+    {
+        if (!known_[lc][k]) Compute(lc, k);
+        return response_[lc][k];
+    }
+
+    // For a crown whose layers from k0 to `top` are computed (top = k0 - 1: none yet): computes
+    // those above up to k > top, and returns the highest layer up to which the layers from k0
+    // on are computed, reaching into the class's run where they meet it.
+    int Extend(int lc, int top, int k)
+    {
+        for (int j = top + 1; j <= k; ++j) {
+            if (!known_[lc][j]) Compute(lc, j);
+        }
+        return k + 1 >= lo_[lc] && k < hi_[lc] ? hi_[lc] : k;
+    }
+
+    // The layers k0..top of a crown are computed: the run takes them in where they meet it, or
+    // is replaced by them where they are longer.
+    void Keep(int lc, int k0, int top)
+    {
+        if (k0 <= hi_[lc] + 1 && top + 1 >= lo_[lc]) {
+            lo_[lc] = std::min(lo_[lc], k0);
+            hi_[lc] = std::max(hi_[lc], top);
+        } else if (top - k0 > hi_[lc] - lo_[lc]) {
+            lo_[lc] = k0;
+            hi_[lc] = top;
+        }
+    }
+
+private:
+    void Compute(int lc, int k)
+    {
+        response_[lc][k] = LightResponse(lc, light_[k]);
+        known_[lc][k] = true;
+    }
+
+    const LayerReals& light_;
+    std::array<std::array<double, kLayerSlots>, LightMin.size()> response_;  // read only where known
+    std::array<std::array<bool, kLayerSlots>, LightMin.size()> known_{};
+    std::array<int, LightMin.size()> lo_, hi_;  // the run of each class
+};
+
 // The line that stops the run when a tree's next diameter would be no number, infinite or not
 // above 0, naming the cause found: the light over its crown, its potential growth or its growth
 // factor not a number (the light of a crown of no length once was), or a tree so far above
@@ -77,10 +134,10 @@ void ModelState::Growth()
     // layer of the sample before it, also across trees.
     int knear = 1;
     const NearestLayerFinder layers(LayerHt, LayerStep);
+    const bool onGrid = layers.OnGrid();
     // The light response depends only on the light class and the layer read: each is computed
     // once per call, when first needed.
-    std::array<std::array<double, kLayerSlots>, LightMin.size()> response;  // read only where known
-    std::array<std::array<bool, kLayerSlots>, LightMin.size()> known{};
+    ResponseCache responses(AvailLight);
     for (int it = 1; it <= ntrees; ++it) {
         const int s = TreeSpec[it];
         const double D = dbh[it];
@@ -92,16 +149,41 @@ void ModelState::Growth()
         double z = CrownBase[it];
         int n = 0;
         double sum = 0;
-        do {
-            knear = layers.Find(z, knear);
-            if (!known[lc][knear]) {
-                response[lc][knear] = LightResponse(lc, AvailLight[knear]);
-                known[lc][knear] = true;
+        int c = 0;
+        NearestLayerFinder::Nearest first{0, kLayerReach};
+        if (onGrid && std::isfinite(z)) {
+            c = layers.Crossing(z);
+            first = layers.Around(z, c);
+        }
+        if (first.dist < kLayerReach) {
+            // The samples rise, so their layers never fall: each crossing is walked up from the
+            // one before, and only a sample above the layers computed for the crown computes more.
+            knear = first.layer;
+            const int k0 = knear;
+            int top = responses.Extend(lc, k0 - 1, k0);
+            const double* response = responses.Row(lc);
+            const double step = LayerStep;
+            for (;;) {
+                sum = sum + response[knear];
+                z = z + step;
+                n = n + 1;
+                if (!(z <= H)) break;
+                layers.WalkUp(z, c);
+                const NearestLayerFinder::Nearest near = layers.Around(z, c);
+                knear = near.dist < kLayerReach ? near.layer : knear;
+                if (knear > top) top = responses.Extend(lc, top, knear);
             }
-            sum = sum + response[lc][knear];
-            z = z + LayerStep;
-            n = n + 1;
-        } while (z <= H);
+            responses.Keep(lc, k0, top);
+        } else {
+            // A grid Canopy did not build, a base that is no finite number or no layer within reach of
+            // the base: each sample searched on its own.
+            do {
+                knear = layers.Find(z, knear);
+                sum = sum + responses.At(lc, knear);
+                z = z + LayerStep;
+                n = n + 1;
+            } while (z <= H);
+        }
         double algf = sum / n;
         // Species 17 averages over the crown length in metres; a crown with no length left
         // below the top keeps the mean of its samples.

@@ -295,8 +295,12 @@ TEST(Growth, MatchesThePlainRuleBitForBitOnRandomStands)
 {
     // Stands of up to 400 trees of five species (light classes 1..5, species 17 among them) under
     // the profile Canopy builds (layer 225 at the tallest tree, one step down per layer) or under
-    // another, with random light (some of it above full sun or below every class's minimum).
-    for (int round = 0; round < 12; ++round) {
+    // another, with random light (some of it above full sun, below every class's minimum or -99).
+    // Some crowns start above their tops, at or near the ground, under it or far above the
+    // tallest layer, or at no number; in some stands one species grows far above every layer.
+    // The last stands have no layer above the ground, only a top layer at 0, layers that the
+    // step no longer separates, and another step.
+    for (int round = 0; round < 16; ++round) {
         SCOPED_TRACE(round);
         auto plot = GrowthPlot();
         ModelState& st = **plot;
@@ -307,7 +311,14 @@ TEST(Growth, MatchesThePlainRuleBitForBitOnRandomStands)
             st.LightClass[species[i]] = 1 + i;
             st.DegdFact[species[i]] = 0.2 + st.ran2();
         }
-        const double top = round == 11 ? 0.5 : 1 + st.ran2() * 30;
+        if (round % 3 == 2) {  // species 12 up to 400 m tall
+            st.HtShape[12] = 0;
+            st.HtB2[12] = 1000;
+        }
+        const double tops[] = {-5, 0, 1e17};
+        const double top =
+            round == 11 ? 0.5 : round >= 12 && round <= 14 ? tops[round - 12] : 1 + st.ran2() * 30;
+        if (round == 15) st.LayerStep = 0.35;
         const bool regular = round % 4 != 3;
         st.LayerHt[kLayers] = top;
         for (int k = kLayers; k >= 1; --k) {
@@ -315,7 +326,7 @@ TEST(Growth, MatchesThePlainRuleBitForBitOnRandomStands)
                 st.LayerHt[k] = regular ? st.LayerHt[k + 1] - st.LayerStep : top - (kLayers - k) * 0.2;
                 if (st.LayerHt[k] <= 0) st.LayerHt[k] = -99;
             }
-            st.AvailLight[k] = st.LayerHt[k] < 0 ? -99 : st.ran2() * 1.1;
+            st.AvailLight[k] = st.LayerHt[k] < 0 || st.ran2() < 0.02 ? -99 : st.ran2() * 1.1;
         }
         const int n = 1 + static_cast<int>(st.ran2() * 400);
         for (int i = 1; i <= n; ++i) {
@@ -324,6 +335,10 @@ TEST(Growth, MatchesThePlainRuleBitForBitOnRandomStands)
             double base = st.ran2() * H;
             if (i % 13 == 0) base = H + st.ran2();  // above the top: one sample at the base
             if (i % 17 == 0) base = H;
+            if (i % 19 == 0) base = st.ran2() * 0.05;
+            if (i % 23 == 0) base = -100 - st.ran2() * 100;
+            if (i % 29 == 0) base = top + 100 + st.ran2() * 50;
+            if (i % 31 == 0) base = i % 2 ? NAN : INFINITY;
             AddTree(st, species[i % 5], d, base);
             st.nogro[i] = -static_cast<int>(st.ran2() * 3);
         }
