@@ -9,27 +9,36 @@
 #include <cstdint>
 #include <cstring>
 
+namespace line_format {
+
 namespace {
 
-// Widths and precisions beyond these go to vsnprintf; the reports use far less.
-constexpr int kMaxWidth = 100000;
-constexpr int kMaxPrecision = 40;
+constexpr uint64_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                     100000, 1000000, 10000000, 100000000, 1000000000};
 
-// Appends n characters of s, padded with blanks to `width`: on the left (right-aligned), or
-// on the right with the '-' flag.
-void Padded(std::string& text, const char* s, size_t n, int width, bool left)
+// Writes the n characters of s at out, padded with blanks to `width`: on the left
+// (right-aligned), or on the right with the '-' flag.
+char* Padded(char* out, const char* s, size_t n, int width, bool left)
 {
     const size_t fill = static_cast<size_t>(width) > n ? static_cast<size_t>(width) - n : 0;
-    if (!left) text.append(fill, ' ');
-    text.append(s, n);
-    if (left) text.append(fill, ' ');
+    if (!left) {
+        std::memset(out, ' ', fill);
+        out += fill;
+    }
+    std::memcpy(out, s, n);
+    out += n;
+    if (left) {
+        std::memset(out, ' ', fill);
+        out += fill;
+    }
+    return out;
 }
 
 // printf's f conversion of a finite x with at most 9 decimals, in integers: x is m 2^e exactly, so
 // x 10^precision is the fraction m 10^precision / 2^-e, rounded to the nearest integer and a
-// tie to the even one, as printf rounds the exact value. Gives false when the rounded value
+// tie to the even one, as printf rounds the exact value. Gives nullptr when the rounded value
 // does not fit 64 bits (|x| above about 1.8e19 / 10^precision), which to_chars then converts.
-bool AppendFixedExact(std::string& text, double x, int precision, int width, bool left)
+char* PutFixedExact(char* out, double x, int precision, int width, bool left)
 {
     uint64_t bits = 0;
     std::memcpy(&bits, &x, sizeof bits);
@@ -42,12 +51,10 @@ bool AppendFixedExact(std::string& text, double x, int precision, int width, boo
         e = biased - 1075;
     }
     using u128 = unsigned __int128;
-    uint64_t scale = 1;
-    for (int k = 0; k < precision; ++k) scale *= 10;
-    const u128 n = static_cast<u128>(m) * scale;
+    const u128 n = static_cast<u128>(m) * kPowersOfTen[precision];
     u128 q = 0;
     if (e >= 0) {
-        if (e > 20) return false;
+        if (e > 20) return nullptr;
         q = n << e;
     } else if (-e < 128) {
         const int s = -e;
@@ -56,20 +63,20 @@ bool AppendFixedExact(std::string& text, double x, int precision, int width, boo
         const u128 half = static_cast<u128>(1) << (s - 1);
         if (r > half || (r == half && (q & 1) != 0)) ++q;
     }  // else x 10^precision is below 2^-45 and rounds to 0
-    if ((q >> 64) != 0) return false;
+    if ((q >> 64) != 0) return nullptr;
 
-    // The text is assembled after room for blanks, so that a right-aligned field, the common
-    // one, goes to `text` in one piece.
-    constexpr int kRoom = 24;
-    char buf[kRoom + 48];
-    char* const start = buf + kRoom;
-    char* out = start;
-    if (negative) *out++ = '-';
     char digits[24];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q));
-    const int ndigits = static_cast<int>(r.ptr - digits);
-    if (ndigits > precision) {  // whole digits, and the point with the decimals if any
-        const int whole = ndigits - precision;
+    const int ndigits = static_cast<int>(std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q)).ptr - digits);
+    // Sign, whole digits (at least a 0), the point and the decimals.
+    const int whole = ndigits > precision ? ndigits - precision : 0;
+    const int length = (negative ? 1 : 0) + (whole > 0 ? whole : 1) + (precision > 0 ? 1 + precision : 0);
+    const int fill = width > length ? width - length : 0;
+    if (!left) {
+        std::memset(out, ' ', static_cast<size_t>(fill));
+        out += fill;
+    }
+    if (negative) *out++ = '-';
+    if (whole > 0) {
         std::memcpy(out, digits, static_cast<size_t>(whole));
         out += whole;
         if (precision > 0) {
@@ -79,33 +86,42 @@ bool AppendFixedExact(std::string& text, double x, int precision, int width, boo
         }
     } else {  // "0.", the zeros after the point, the digits
         *out++ = '0';
-        *out++ = '.';
-        std::memset(out, '0', static_cast<size_t>(precision - ndigits));
-        out += precision - ndigits;
-        std::memcpy(out, digits, static_cast<size_t>(ndigits));
-        out += ndigits;
+        if (precision > 0) {
+            *out++ = '.';
+            std::memset(out, '0', static_cast<size_t>(precision - ndigits));
+            out += precision - ndigits;
+            std::memcpy(out, digits, static_cast<size_t>(ndigits));
+            out += ndigits;
+        }
     }
-    const int length = static_cast<int>(out - start);
-    if (!left && width > length && width - length <= kRoom) {
-        char* const first = start - (width - length);
-        std::memset(first, ' ', static_cast<size_t>(start - first));
-        text.append(first, static_cast<size_t>(out - first));
-        return true;
+    if (left) {
+        std::memset(out, ' ', static_cast<size_t>(fill));
+        out += fill;
     }
-    Padded(text, start, static_cast<size_t>(length), width, left);
-    return true;
+    return out;
 }
+
+}  // namespace
+
+char* PutInteger(char* out, long long v, int width, bool left)
+{
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    return Padded(out, buf, static_cast<size_t>(r.ptr - buf), width, left);
+}
+
+char* PutText(char* out, const char* s, size_t n, int width, bool left) { return Padded(out, s, n, width, left); }
 
 // printf's f, e or g conversion of x with the given precision; F, E and G are the same in
 // capitals (also "NAN" and "INF").
-void AppendReal(std::string& text, double x, char conversion, int precision, int width, bool left)
+char* PutReal(char* out, double x, char conversion, int precision, int width, bool left)
 {
-    // The longest text: sign, 309 digits of DBL_MAX, the point and kMaxPrecision digits.
-    char buf[320 + kMaxPrecision];
     const char lower = static_cast<char>(conversion | 0x20);
     if (lower == 'f' && precision <= 9 && std::isfinite(x)) {
-        if (AppendFixedExact(text, x, precision, width, left)) return;
+        char* const end = PutFixedExact(out, x, precision, width, left);
+        if (end != nullptr) return end;
     }
+    char buf[kRealRoom];
     std::chars_format style = std::chars_format::fixed;
     if (lower == 'e') style = std::chars_format::scientific;
     if (lower == 'g') {
@@ -119,15 +135,48 @@ void AppendReal(std::string& text, double x, char conversion, int precision, int
             if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
         }
     }
-    Padded(text, buf, static_cast<size_t>(r.ptr - buf), width, left);
+    return Padded(out, buf, static_cast<size_t>(r.ptr - buf), width, left);
 }
 
-void AppendInteger(std::string& text, long long v, int width, bool left)
+void PutLiteral(LineBuffer& line, const char* text, const Literal& literal)
 {
-    char buf[24];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-    Padded(text, buf, static_cast<size_t>(r.ptr - buf), width, left);
+    const char* s = text + literal.offset;
+    if (!literal.percent) {
+        line.Append({s, literal.length});
+        return;
+    }
+    char* out = line.Room(literal.length);
+    for (size_t i = 0; i < literal.length; ++i) {
+        *out++ = s[i];
+        if (s[i] == '%') ++i;  // "%%" gives one '%'
+    }
+    line.Commit(out);
 }
+
+void LineBuffer::Append(std::string_view s)
+{
+    char* out = Room(s.size());
+    std::memcpy(out, s.data(), s.size());
+    Commit(out + s.size());
+}
+
+void LineBuffer::Grow(size_t n)
+{
+    size_t capacity = capacity_ < 256 ? 256 : 2 * capacity_;
+    while (capacity - size_ <= n) capacity *= 2;
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+}  // namespace line_format
+
+namespace {
+
+using line_format::kMaxPrecision;
+using line_format::kMaxWidth;
+using line_format::kRealRoom;
 
 // Appends what vsnprintf gives for the rest of a format.
 __attribute__((format(printf, 2, 0))) void AppendRest(std::string& text, const char* format,
@@ -154,6 +203,16 @@ int Number(const char*& p)
     }
     return n;
 }
+
+// Makes room for n characters at the end of `text` and returns where they start.
+char* Room(std::string& text, size_t n)
+{
+    const size_t start = text.size();
+    text.resize(start + n);
+    return text.data() + start;
+}
+
+void Trim(std::string& text, const char* end) { text.resize(static_cast<size_t>(end - text.data())); }
 
 }  // namespace
 
@@ -200,20 +259,23 @@ void AppendFormattedV(std::string& text, const char* format, std::va_list args)
         const bool real = lower == 'f' || lower == 'e' || lower == 'g';
         bool done = false;
         if (!otherflag && width >= 0 && longs <= 2) {
+            const size_t room = static_cast<size_t>(width);
             if (integer && precision < 0) {
                 long long v = 0;
                 if (longs == 0) v = va_arg(args, int);
                 if (longs == 1) v = va_arg(args, long);
                 if (longs == 2) v = va_arg(args, long long);
-                AppendInteger(text, v, width, left);
+                Trim(text, line_format::PutInteger(Room(text, room + 24), v, width, left));
                 done = true;
             } else if (conversion == 's' && precision < 0 && longs == 0) {
                 const char* s = va_arg(args, const char*);
-                Padded(text, s, std::strlen(s), width, left);
+                const size_t n = std::strlen(s);
+                Trim(text, line_format::PutText(Room(text, room + n), s, n, width, left));
                 done = true;
             } else if (real && longs <= 1 && precision <= kMaxPrecision) {
-                AppendReal(text, va_arg(args, double), conversion, precision < 0 ? 6 : precision, width,
-                           left);
+                const double x = va_arg(args, double);
+                Trim(text, line_format::PutReal(Room(text, room + kRealRoom), x, conversion,
+                                                precision < 0 ? 6 : precision, width, left));
                 done = true;
             }
         }
@@ -242,19 +304,10 @@ LineWriter::LineWriter(std::FILE* out) : out_(out) {}
 
 LineWriter::~LineWriter() { Write(); }
 
-void LineWriter::Add(const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    AppendFormattedV(text_, format, args);
-    va_end(args);
-}
-
-void LineWriter::AddV(const char* format, std::va_list args) { AppendFormattedV(text_, format, args); }
-
 void LineWriter::Write()
 {
-    if (text_.empty()) return;
-    std::fwrite(text_.data(), 1, text_.size(), out_);
-    text_.clear();
+    const std::string_view text = line_.View();
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), out_);
+    line_.Clear();
 }
