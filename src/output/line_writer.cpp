@@ -3,6 +3,7 @@
 // and one fwrite per assembled line.
 #include "output/line_writer.h"
 
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -13,8 +14,30 @@ namespace line_format {
 
 namespace {
 
-constexpr uint64_t kPowersOfTen[] = {1,      10,      100,      1000,      10000,
-                                     100000, 1000000, 10000000, 100000000, 1000000000};
+// 10^0 to 10^19, all the powers of ten of 64 bits.
+constexpr std::array<uint64_t, 20> kPowersOfTen = [] {
+    std::array<uint64_t, 20> p{};
+    p[0] = 1;
+    for (size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+    return p;
+}();
+
+// "00" to "99", the two digits of each number below 100.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> d{};
+    for (int k = 0; k < 100; ++k) {
+        d[2 * k] = static_cast<char>('0' + k / 10);
+        d[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return d;
+}();
+
+// Writes the last two digits of v before p.
+inline void PutPair(char*& p, uint64_t v)
+{
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * static_cast<size_t>(v)], 2);
+}
 
 // Writes the n characters of s at out, padded with blanks to `width`: on the left
 // (right-aligned), or on the right with the '-' flag.
@@ -34,6 +57,28 @@ char* Padded(char* out, const char* s, size_t n, int width, bool left)
     return out;
 }
 
+// The rounding of PutFixedExact in 128 bits, for any precision up to 9: false when the result does not
+// fit 64 bits.
+bool FixedIn128Bits(uint64_t m, int e, int precision, uint64_t& rest)
+{
+    using u128 = unsigned __int128;
+    const u128 n = static_cast<u128>(m) * kPowersOfTen[precision];
+    u128 q = 0;
+    if (e >= 0) {
+        if (e > 20) return false;
+        q = n << e;
+    } else if (-e < 128) {
+        const int s = -e;
+        q = n >> s;
+        const u128 r = n - (q << s);
+        const u128 half = static_cast<u128>(1) << (s - 1);
+        if (r > half || (r == half && (q & 1) != 0)) ++q;
+    }  // else x 10^precision is below 2^-45 and rounds to 0
+    if ((q >> 64) != 0) return false;
+    rest = static_cast<uint64_t>(q);
+    return true;
+}
+
 // printf's f conversion of a finite x with at most 9 decimals, in integers: x is m 2^e exactly, so
 // x 10^precision is the fraction m 10^precision / 2^-e, rounded to the nearest integer and a
 // tie to the even one, as printf rounds the exact value. Gives nullptr when the rounded value
@@ -50,53 +95,57 @@ char* PutFixedExact(char* out, double x, int precision, int width, bool left)
         m |= uint64_t{1} << 52;
         e = biased - 1075;
     }
-    using u128 = unsigned __int128;
-    const u128 n = static_cast<u128>(m) * kPowersOfTen[precision];
-    u128 q = 0;
-    if (e >= 0) {
-        if (e > 20) return nullptr;
-        q = n << e;
-    } else if (-e < 128) {
+    uint64_t rest = 0;  // the rounded x 10^precision, without its sign
+    if (e < 0 && precision <= 3) {
+        // m 10^precision is below 2^63: the same rounding in 64 bits, and 0 when the shift
+        // passes the top bit.
+        const uint64_t n = m * kPowersOfTen[precision];
         const int s = -e;
-        q = n >> s;
-        const u128 r = n - (q << s);
-        const u128 half = static_cast<u128>(1) << (s - 1);
-        if (r > half || (r == half && (q & 1) != 0)) ++q;
-    }  // else x 10^precision is below 2^-45 and rounds to 0
-    if ((q >> 64) != 0) return nullptr;
+        if (s < 64) {
+            rest = n >> s;
+            const uint64_t r = n - (rest << s);
+            const uint64_t half = uint64_t{1} << (s - 1);
+            if (r > half || (r == half && (rest & 1) != 0)) ++rest;
+        }
+    } else if (!FixedIn128Bits(m, e, precision, rest)) {
+        return nullptr;
+    }
 
-    char digits[24];
-    const int ndigits = static_cast<int>(std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q)).ptr - digits);
-    // Sign, whole digits (at least a 0), the point and the decimals.
-    const int whole = ndigits > precision ? ndigits - precision : 0;
-    const int length = (negative ? 1 : 0) + (whole > 0 ? whole : 1) + (precision > 0 ? 1 + precision : 0);
+    // The field is written from its end: the decimals, the point, the whole digits (at least a
+    // 0) and the sign, after the blanks that right-align it.
+    const uint64_t wholeValue = rest / kPowersOfTen[precision];
+    int whole = 1;
+    while (whole < 20 && wholeValue >= kPowersOfTen[whole]) ++whole;
+    const int length = (negative ? 1 : 0) + whole + (precision > 0 ? 1 + precision : 0);
     const int fill = width > length ? width - length : 0;
     if (!left) {
-        std::memset(out, ' ', static_cast<size_t>(fill));
-        out += fill;
+        for (int k = 0; k < fill; ++k) *out++ = ' ';
     }
-    if (negative) *out++ = '-';
-    if (whole > 0) {
-        std::memcpy(out, digits, static_cast<size_t>(whole));
-        out += whole;
-        if (precision > 0) {
-            *out++ = '.';
-            std::memcpy(out, digits + whole, static_cast<size_t>(precision));
-            out += precision;
-        }
-    } else {  // "0.", the zeros after the point, the digits
-        *out++ = '0';
-        if (precision > 0) {
-            *out++ = '.';
-            std::memset(out, '0', static_cast<size_t>(precision - ndigits));
-            out += precision - ndigits;
-            std::memcpy(out, digits, static_cast<size_t>(ndigits));
-            out += ndigits;
-        }
+    char* const end = out + length;
+    char* p = end;
+    int k = precision;
+    for (; k >= 2; k -= 2) {
+        PutPair(p, rest % 100);
+        rest /= 100;
     }
+    if (k == 1) {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    if (precision > 0) *--p = '.';
+    while (rest >= 100) {
+        PutPair(p, rest % 100);
+        rest /= 100;
+    }
+    if (rest >= 10) {
+        PutPair(p, rest);
+    } else {
+        *--p = static_cast<char>('0' + rest);
+    }
+    if (negative) *--p = '-';
+    out = end;
     if (left) {
-        std::memset(out, ' ', static_cast<size_t>(fill));
-        out += fill;
+        for (int j = 0; j < fill; ++j) *out++ = ' ';
     }
     return out;
 }
@@ -112,15 +161,14 @@ char* PutInteger(char* out, long long v, int width, bool left)
 
 char* PutText(char* out, const char* s, size_t n, int width, bool left) { return Padded(out, s, n, width, left); }
 
-// printf's f, e or g conversion of x with the given precision; F, E and G are the same in
-// capitals (also "NAN" and "INF").
-char* PutReal(char* out, double x, char conversion, int precision, int width, bool left)
+namespace {
+
+// PutReal by std::to_chars: kept apart, so that the common fixed path needs no room for its
+// text on the stack.
+__attribute__((noinline)) char* PutRealByToChars(char* out, double x, char conversion, int precision,
+                                                 int width, bool left)
 {
     const char lower = static_cast<char>(conversion | 0x20);
-    if (lower == 'f' && precision <= 9 && std::isfinite(x)) {
-        char* const end = PutFixedExact(out, x, precision, width, left);
-        if (end != nullptr) return end;
-    }
     char buf[kRealRoom];
     std::chars_format style = std::chars_format::fixed;
     if (lower == 'e') style = std::chars_format::scientific;
@@ -136,6 +184,19 @@ char* PutReal(char* out, double x, char conversion, int precision, int width, bo
         }
     }
     return Padded(out, buf, static_cast<size_t>(r.ptr - buf), width, left);
+}
+
+}  // namespace
+
+// printf's f, e or g conversion of x with the given precision; F, E and G are the same in
+// capitals (also "NAN" and "INF").
+char* PutReal(char* out, double x, char conversion, int precision, int width, bool left)
+{
+    if ((conversion | 0x20) == 'f' && precision <= 9 && std::isfinite(x)) {
+        char* const end = PutFixedExact(out, x, precision, width, left);
+        if (end != nullptr) return end;
+    }
+    return PutRealByToChars(out, x, conversion, precision, width, left);
 }
 
 void PutLiteral(LineBuffer& line, const char* text, const Literal& literal)
