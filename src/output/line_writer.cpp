@@ -39,6 +39,30 @@ inline void PutPair(char*& p, uint64_t v)
     std::memcpy(p, &kDigitPairs[2 * static_cast<size_t>(v)], 2);
 }
 
+// The number of decimal digits of v (1 for 0).
+int DecimalDigits(uint64_t v)
+{
+    int n = 1;
+    while (n < 20 && v >= kPowersOfTen[static_cast<size_t>(n)]) ++n;
+    return n;
+}
+
+// Writes the digits of v, all of them, before p, two at a time from the last; returns where
+// they start.
+inline char* PutDigits(char* p, uint64_t v)
+{
+    while (v >= 100) {
+        PutPair(p, v % 100);
+        v /= 100;
+    }
+    if (v >= 10) {
+        PutPair(p, v);
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    return p;
+}
+
 // Writes the n characters of s at out, padded with blanks to `width`: on the left
 // (right-aligned), or on the right with the '-' flag.
 char* Padded(char* out, const char* s, size_t n, int width, bool left)
@@ -115,7 +139,7 @@ char* PutFixedExact(char* out, double x, int precision, int width, bool left)
     // 0) and the sign, after the blanks that right-align it.
     const uint64_t wholeValue = rest / kPowersOfTen[precision];
     int whole = 1;
-    while (whole < 20 && wholeValue >= kPowersOfTen[whole]) ++whole;
+    while (whole < 20 && wholeValue >= kPowersOfTen[static_cast<size_t>(whole)]) ++whole;
     const int length = (negative ? 1 : 0) + whole + (precision > 0 ? 1 + precision : 0);
     const int fill = width > length ? width - length : 0;
     if (!left) {
@@ -133,15 +157,7 @@ char* PutFixedExact(char* out, double x, int precision, int width, bool left)
         rest /= 10;
     }
     if (precision > 0) *--p = '.';
-    while (rest >= 100) {
-        PutPair(p, rest % 100);
-        rest /= 100;
-    }
-    if (rest >= 10) {
-        PutPair(p, rest);
-    } else {
-        *--p = static_cast<char>('0' + rest);
-    }
+    p = PutDigits(p, rest);
     if (negative) *--p = '-';
     out = end;
     if (left) {
@@ -154,9 +170,22 @@ char* PutFixedExact(char* out, double x, int precision, int width, bool left)
 
 char* PutInteger(char* out, long long v, int width, bool left)
 {
-    char buf[24];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-    return Padded(out, buf, static_cast<size_t>(r.ptr - buf), width, left);
+    // The magnitude in unsigned arithmetic, which also holds that of LLONG_MIN.
+    const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    const int length = (v < 0 ? 1 : 0) + DecimalDigits(magnitude);
+    const int fill = width > length ? width - length : 0;
+    if (!left) {
+        for (int k = 0; k < fill; ++k) *out++ = ' ';
+    }
+    char* const end = out + length;
+    char* p = end;
+    p = PutDigits(p, magnitude);
+    if (v < 0) *--p = '-';
+    out = end;
+    if (left) {
+        for (int k = 0; k < fill; ++k) *out++ = ' ';
+    }
+    return out;
 }
 
 char* PutText(char* out, const char* s, size_t n, int width, bool left) { return Padded(out, s, n, width, left); }
@@ -199,13 +228,9 @@ char* PutReal(char* out, double x, char conversion, int precision, int width, bo
     return PutRealByToChars(out, x, conversion, precision, width, left);
 }
 
-void PutLiteral(LineBuffer& line, const char* text, const Literal& literal)
+void PutLiteralWithPercent(LineBuffer& line, const char* text, const Literal& literal)
 {
     const char* s = text + literal.offset;
-    if (!literal.percent) {
-        line.Append({s, literal.length});
-        return;
-    }
     char* out = line.Room(literal.length);
     for (size_t i = 0; i < literal.length; ++i) {
         *out++ = s[i];

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -226,7 +227,19 @@ constexpr size_t kRealRoom = 352;
 char* PutInteger(char* out, long long v, int width, bool left);
 char* PutText(char* out, const char* s, size_t n, int width, bool left);
 char* PutReal(char* out, double x, char conversion, int precision, int width, bool left);
-void PutLiteral(LineBuffer& line, const char* text, const Literal& literal);
+void PutLiteralWithPercent(LineBuffer& line, const char* text, const Literal& literal);
+
+// The literal before a conversion or at the end; a "%%" is written as one '%'.
+inline void PutLiteral(LineBuffer& line, const char* text, const Literal& literal)
+{
+    if (literal.percent) {
+        PutLiteralWithPercent(line, text, literal);
+        return;
+    }
+    char* const out = line.Room(literal.length);
+    std::memcpy(out, text + literal.offset, literal.length);
+    line.Commit(out + literal.length);
+}
 
 template <typename T>
 void Put(LineBuffer& line, const char* text, const Conversion& c, T v)
