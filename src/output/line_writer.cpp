@@ -39,12 +39,33 @@ inline void PutPair(char*& p, uint64_t v)
     std::memcpy(p, &kDigitPairs[2 * static_cast<size_t>(v)], 2);
 }
 
-// The number of decimal digits of v (1 for 0).
-int DecimalDigits(uint64_t v)
+// Writes n blanks at out, where there is room for max(n, 16).
+inline void Blanks(char* out, int n)
 {
-    int n = 1;
-    while (n < 20 && v >= kPowersOfTen[static_cast<size_t>(n)]) ++n;
-    return n;
+    if (n <= 16) {
+        std::memcpy(out, "                ", 16);
+    } else {
+        std::memset(out, ' ', static_cast<size_t>(n));
+    }
+}
+
+// Writes at out the field's text of `length` characters, at most kShortField, padded with
+// blanks to `width`. The text is copied as kShortField characters, so that the copy is one of
+// a fixed size: `text` has them to read and `out` room for width + kShortField.
+inline char* PutShortField(char* out, const char* text, int length, int width, bool left)
+{
+    const int fill = width > length ? width - length : 0;
+    if (!left && fill > 0) {
+        Blanks(out, fill);
+        out += fill;
+    }
+    std::memcpy(out, text, kShortField);
+    out += length;
+    if (left && fill > 0) {
+        Blanks(out, fill);
+        out += fill;
+    }
+    return out;
 }
 
 // Writes the digits of v, all of them, before p, two at a time from the last; returns where
@@ -135,17 +156,10 @@ char* PutFixedExact(char* out, double x, int precision, int width, bool left)
         return nullptr;
     }
 
-    // The field is written from its end: the decimals, the point, the whole digits (at least a
-    // 0) and the sign, after the blanks that right-align it.
-    const uint64_t wholeValue = rest / kPowersOfTen[precision];
-    int whole = 1;
-    while (whole < 20 && wholeValue >= kPowersOfTen[static_cast<size_t>(whole)]) ++whole;
-    const int length = (negative ? 1 : 0) + whole + (precision > 0 ? 1 + precision : 0);
-    const int fill = width > length ? width - length : 0;
-    if (!left) {
-        for (int k = 0; k < fill; ++k) *out++ = ' ';
-    }
-    char* const end = out + length;
+    // The text is written from its end: the decimals, the point, the whole digits (at least a
+    // 0) and the sign.
+    char buf[2 * kShortField];
+    char* const end = buf + kShortField;
     char* p = end;
     int k = precision;
     for (; k >= 2; k -= 2) {
@@ -159,11 +173,7 @@ char* PutFixedExact(char* out, double x, int precision, int width, bool left)
     if (precision > 0) *--p = '.';
     p = PutDigits(p, rest);
     if (negative) *--p = '-';
-    out = end;
-    if (left) {
-        for (int j = 0; j < fill; ++j) *out++ = ' ';
-    }
-    return out;
+    return PutShortField(out, p, static_cast<int>(end - p), width, left);
 }
 
 }  // namespace
@@ -172,20 +182,11 @@ char* PutInteger(char* out, long long v, int width, bool left)
 {
     // The magnitude in unsigned arithmetic, which also holds that of LLONG_MIN.
     const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    const int length = (v < 0 ? 1 : 0) + DecimalDigits(magnitude);
-    const int fill = width > length ? width - length : 0;
-    if (!left) {
-        for (int k = 0; k < fill; ++k) *out++ = ' ';
-    }
-    char* const end = out + length;
-    char* p = end;
-    p = PutDigits(p, magnitude);
+    char buf[2 * kShortField];
+    char* const end = buf + kShortField;
+    char* p = PutDigits(end, magnitude);
     if (v < 0) *--p = '-';
-    out = end;
-    if (left) {
-        for (int k = 0; k < fill; ++k) *out++ = ' ';
-    }
-    return out;
+    return PutShortField(out, p, static_cast<int>(end - p), width, left);
 }
 
 char* PutText(char* out, const char* s, size_t n, int width, bool left) { return Padded(out, s, n, width, left); }
@@ -351,7 +352,7 @@ void AppendFormattedV(std::string& text, const char* format, std::va_list args)
                 if (longs == 0) v = va_arg(args, int);
                 if (longs == 1) v = va_arg(args, long);
                 if (longs == 2) v = va_arg(args, long long);
-                Trim(text, line_format::PutInteger(Room(text, room + 24), v, width, left));
+                Trim(text, line_format::PutInteger(Room(text, room + line_format::kShortField), v, width, left));
                 done = true;
             } else if (conversion == 's' && precision < 0 && longs == 0) {
                 const char* s = va_arg(args, const char*);

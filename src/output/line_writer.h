@@ -223,6 +223,10 @@ private:
 // and kMaxPrecision decimals.
 constexpr size_t kRealRoom = 352;
 
+// Room an integer conversion needs beside its width: its text (at most a sign and 19 digits)
+// is written in one copy of this size.
+constexpr size_t kShortField = 32;
+
 // The conversions, each writing at `out` (with the room above) and returning the new end.
 char* PutInteger(char* out, long long v, int width, bool left);
 char* PutText(char* out, const char* s, size_t n, int width, bool left);
@@ -249,7 +253,7 @@ void Put(LineBuffer& line, const char* text, const Conversion& c, T v)
         long long w = static_cast<int>(v);
         if (c.kind == Kind::Long) w = static_cast<long>(v);
         if (c.kind == Kind::LongLong) w = static_cast<long long>(v);
-        line.Commit(PutInteger(line.Room(static_cast<size_t>(c.width) + 24), w, c.width, c.left));
+        line.Commit(PutInteger(line.Room(static_cast<size_t>(c.width) + kShortField), w, c.width, c.left));
     } else if constexpr (std::is_floating_point_v<T>) {
         const int precision = c.precision < 0 ? 6 : c.precision;
         line.Commit(PutReal(line.Room(static_cast<size_t>(c.width) + kRealRoom), static_cast<double>(v),
