@@ -163,10 +163,11 @@ void SnprintfTreeRows(benchmark::State& state, const ModelState& st, std::FILE* 
         const double d = st.dbh[it];
         const int n = std::snprintf(
             line, sizeof line,
-            "\n %4d\t %s\t %4d\t %6.1lf\t %4d\t %4d\t %s\t %6.1lf\t %6.1lf\t %6.2lf\t %6.2lf\t %6.2lf\t %6.2lf"
+            "\n %4d\t %s\t %4d\t %6.1lf\t %4d\t %4d\t %s\t %6.1lf\t %6.1lf\t %6.2lf\t %6.2lf\t %6.2lf\t "
+            "%6.2lf"
             "\t %6.2lf\t %6.2lf\t %6.2lf",
-            st.kyr, st.plotname.c_str(), st.plotnum, st.PlotArea, st.TreeID[it], st.TreeSpec[it], "Acer_saccharum", d,
-            d * 0.8 + 1.37, st.CrownBase[it], st.CrownLength[it], st.CrownWidth[it],
+            st.kyr, st.plotname.c_str(), st.plotnum, st.PlotArea, st.TreeID[it], st.TreeSpec[it],
+            "Acer_saccharum", d, d * 0.8 + 1.37, st.CrownBase[it], st.CrownLength[it], st.CrownWidth[it],
             st.CrownLength[it] / (d * 0.8 + 1.37), st.CrownWidth[it] * 0.5, st.X_pos[it], st.Y_pos[it]);
         std::fwrite(line, 1, static_cast<size_t>(n), devnull);
         it = it < st.ntrees ? it + 1 : 1;
@@ -217,8 +218,9 @@ int main(int argc, char** argv)
     }
     const ModelState& large = *stands.large;
     std::FILE* const devnull = stands.devnull;
-    benchmark::RegisterBenchmark("FormatTreeRow/LineWriter",
-                                 [&large, devnull](benchmark::State& state) { FormatTreeRows(state, large, devnull); });
+    benchmark::RegisterBenchmark("FormatTreeRow/LineWriter", [&large, devnull](benchmark::State& state) {
+        FormatTreeRows(state, large, devnull);
+    });
     benchmark::RegisterBenchmark("FormatTreeRow/snprintf", [&large, devnull](benchmark::State& state) {
         SnprintfTreeRows(state, large, devnull);
     });

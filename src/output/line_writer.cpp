@@ -32,7 +32,7 @@ constexpr std::array<char, 200> kDigitPairs = [] {
     return d;
 }();
 
-// Writes the last two digits of v before p.
+// Writes the two digits of v, below 100, before p.
 inline void PutPair(char*& p, uint64_t v)
 {
     p -= 2;
@@ -189,7 +189,10 @@ char* PutInteger(char* out, long long v, int width, bool left)
     return PutShortField(out, p, static_cast<int>(end - p), width, left);
 }
 
-char* PutText(char* out, const char* s, size_t n, int width, bool left) { return Padded(out, s, n, width, left); }
+char* PutText(char* out, const char* s, size_t n, int width, bool left)
+{
+    return Padded(out, s, n, width, left);
+}
 
 namespace {
 
@@ -352,7 +355,8 @@ void AppendFormattedV(std::string& text, const char* format, std::va_list args)
                 if (longs == 0) v = va_arg(args, int);
                 if (longs == 1) v = va_arg(args, long);
                 if (longs == 2) v = va_arg(args, long long);
-                Trim(text, line_format::PutInteger(Room(text, room + line_format::kShortField), v, width, left));
+                Trim(text,
+                     line_format::PutInteger(Room(text, room + line_format::kShortField), v, width, left));
                 done = true;
             } else if (conversion == 's' && precision < 0 && longs == 0) {
                 const char* s = va_arg(args, const char*);

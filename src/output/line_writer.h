@@ -99,7 +99,7 @@ constexpr Parsed<N> Parse(const char* text)
         }
         Conversion c;
         c.before = literal;
-        ++i;  // the '%'
+        ++i;                     // the '%'
         bool otherflag = false;  // '0', '+', ' ' or '#'
         for (;; ++i) {
             if (text[i] == '-') {
@@ -124,7 +124,10 @@ constexpr Parsed<N> Parse(const char* text)
         c.conversion = text[i];
         const char lower = static_cast<char>(c.conversion | 0x20);
         if (c.conversion == 'd' || c.conversion == 'i') {
-            c.kind = longs == 0 ? Kind::Int : longs == 1 ? Kind::Long : longs == 2 ? Kind::LongLong : Kind::Unsupported;
+            c.kind = longs == 0   ? Kind::Int
+                     : longs == 1 ? Kind::Long
+                     : longs == 2 ? Kind::LongLong
+                                  : Kind::Unsupported;
             if (precision >= 0) c.kind = Kind::Unsupported;
         } else if (c.conversion == 's') {
             c.kind = longs == 0 && precision < 0 ? Kind::Text : Kind::Unsupported;
@@ -154,7 +157,8 @@ constexpr Kind KindOf()
     } else if constexpr (std::is_integral_v<U>) {
         if constexpr (sizeof(U) <= sizeof(int)) return Kind::Int;
         if constexpr (std::is_same_v<U, long> || std::is_same_v<U, unsigned long>) return Kind::Long;
-        if constexpr (std::is_same_v<U, long long> || std::is_same_v<U, unsigned long long>) return Kind::LongLong;
+        if constexpr (std::is_same_v<U, long long> || std::is_same_v<U, unsigned long long>)
+            return Kind::LongLong;
         return Kind::Unsupported;
     } else if constexpr (std::is_same_v<U, float> || std::is_same_v<U, double>) {
         return Kind::Real;
@@ -177,14 +181,21 @@ template <typename... Args>
 class Format {
 public:
     template <typename S>
-        requires std::is_convertible_v<const S&, const char*>
+    requires std::is_convertible_v<const S&, const char*>
     consteval Format(const S& text) : parsed_(Parse<sizeof...(Args)>(text))
     {
         switch (parsed_.error) {
-            case FormatError::TooFewConversions: FormatHasFewerConversionsThanArguments(); break;
-            case FormatError::TooManyConversions: FormatHasMoreConversionsThanArguments(); break;
-            case FormatError::Unsupported: FormatConversionNotSupportedByLineWriter(); break;
-            case FormatError::None: break;
+            case FormatError::TooFewConversions:
+                FormatHasFewerConversionsThanArguments();
+                break;
+            case FormatError::TooManyConversions:
+                FormatHasMoreConversionsThanArguments();
+                break;
+            case FormatError::Unsupported:
+                FormatConversionNotSupportedByLineWriter();
+                break;
+            case FormatError::None:
+                break;
         }
         constexpr Kind kinds[] = {KindOf<Args>()..., Kind::Unsupported};
         for (size_t k = 0; k < sizeof...(Args); ++k) {
