@@ -14,6 +14,7 @@
 #include <string>
 
 #include "driver/run_session.h"
+#include "output/line_writer.h"
 #include "state/model_state.h"
 
 namespace {
@@ -156,6 +157,57 @@ void GrowthOnStand(benchmark::State& state, const ModelState& stand)
                                                           benchmark::Counter::kInvert);
 }
 
+// The formatter alone: one tree-list row of the stand output (16 conversions) per iteration,
+// with the values of the 1 ha stand's trees in turn, written to /dev/null line by line; and the
+// same row by std::snprintf, for scale.
+void FormatTreeRows(benchmark::State& state, const ModelState& st, std::FILE* devnull)
+{
+    LineWriter row(devnull);
+    int it = 1;
+    for (auto _ : state) {
+        const double d = st.dbh[it];
+        row.Add("\n %4d", st.kyr);
+        row.Add("\t %s", st.plotname.c_str());
+        row.Add("\t %4d", st.plotnum);
+        row.Add("\t %6.1lf", st.PlotArea);
+        row.Add("\t %4d", st.TreeID[it]);
+        row.Add("\t %4d", st.TreeSpec[it]);
+        row.Add("\t %s", "Acer_saccharum");
+        row.Add("\t %6.1lf", d);
+        row.Add("\t %6.1lf", d * 0.8 + 1.37);
+        row.Add("\t %6.2lf", st.CrownBase[it]);
+        row.Add("\t %6.2lf", st.CrownLength[it]);
+        row.Add("\t %6.2lf", st.CrownWidth[it]);
+        row.Add("\t %6.2lf", st.CrownLength[it] / (d * 0.8 + 1.37));
+        row.Add("\t %6.2lf", st.CrownWidth[it] * 0.5);
+        row.Add("\t %6.2lf", st.X_pos[it]);
+        row.Add("\t %6.2lf", st.Y_pos[it]);
+        row.Write();
+        it = it < st.ntrees ? it + 1 : 1;
+    }
+    state.SetItemsProcessed(state.iterations() * 16);
+}
+
+void SnprintfTreeRows(benchmark::State& state, const ModelState& st, std::FILE* devnull)
+{
+    char line[512];
+    int it = 1;
+    for (auto _ : state) {
+        const double d = st.dbh[it];
+        const int n = std::snprintf(
+            line, sizeof line,
+            "\n %4d\t %s\t %4d\t %6.1lf\t %4d\t %4d\t %s\t %6.1lf\t %6.1lf\t %6.2lf\t %6.2lf\t %6.2lf\t "
+            "%6.2lf"
+            "\t %6.2lf\t %6.2lf\t %6.2lf",
+            st.kyr, st.plotname.c_str(), st.plotnum, st.PlotArea, st.TreeID[it], st.TreeSpec[it],
+            "Acer_saccharum", d, d * 0.8 + 1.37, st.CrownBase[it], st.CrownLength[it], st.CrownWidth[it],
+            st.CrownLength[it] / (d * 0.8 + 1.37), st.CrownWidth[it] * 0.5, st.X_pos[it], st.Y_pos[it]);
+        std::fwrite(line, 1, static_cast<size_t>(n), devnull);
+        it = it < st.ntrees ? it + 1 : 1;
+    }
+    state.SetItemsProcessed(state.iterations() * 16);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -209,6 +261,14 @@ int main(int argc, char** argv)
                                      [&st](benchmark::State& state) { GrowthOnStand(state, st); })
             ->Unit(benchmark::kMicrosecond);
     }
+    const ModelState& large = *stands.large;
+    std::FILE* const devnull = stands.devnull;
+    benchmark::RegisterBenchmark("FormatTreeRow/LineWriter", [&large, devnull](benchmark::State& state) {
+        FormatTreeRows(state, large, devnull);
+    });
+    benchmark::RegisterBenchmark("FormatTreeRow/snprintf", [&large, devnull](benchmark::State& state) {
+        SnprintfTreeRows(state, large, devnull);
+    });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -3,48 +3,111 @@
 // and one fwrite per assembled line.
 #include "output/line_writer.h"
 
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+namespace line_format {
+
 namespace {
 
-// Widths and precisions beyond these go to vsnprintf; the reports use far less.
-constexpr int kMaxWidth = 100000;
-constexpr int kMaxPrecision = 40;
+// 10^0 to 10^19, all the powers of ten of 64 bits.
+constexpr std::array<uint64_t, 20> kPowersOfTen = [] {
+    std::array<uint64_t, 20> p{};
+    p[0] = 1;
+    for (size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+    return p;
+}();
 
-// Appends n characters of s, padded with blanks to `width`: on the left (right-aligned), or
-// on the right with the '-' flag.
-void Padded(std::string& text, const char* s, size_t n, int width, bool left)
+// "00" to "99", the two digits of each number below 100.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> d{};
+    for (int k = 0; k < 100; ++k) {
+        d[2 * k] = static_cast<char>('0' + k / 10);
+        d[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return d;
+}();
+
+// Writes the two digits of v, below 100, before p.
+inline void PutPair(char*& p, uint64_t v)
 {
-    const size_t fill = static_cast<size_t>(width) > n ? static_cast<size_t>(width) - n : 0;
-    if (!left) text.append(fill, ' ');
-    text.append(s, n);
-    if (left) text.append(fill, ' ');
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * static_cast<size_t>(v)], 2);
 }
 
-// printf's f conversion of a finite x with at most 9 decimals, in integers: x is m 2^e exactly, so
-// x 10^precision is the fraction m 10^precision / 2^-e, rounded to the nearest integer and a
-// tie to the even one, as printf rounds the exact value. Gives false when the rounded value
-// does not fit 64 bits (|x| above about 1.8e19 / 10^precision), which to_chars then converts.
-bool AppendFixedExact(std::string& text, double x, int precision, int width, bool left)
+// Writes n blanks at out, where there is room for max(n, 16).
+inline void Blanks(char* out, int n)
 {
-    uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
-    int e = -1074;  // subnormal
-    if (biased != 0) {
-        m |= uint64_t{1} << 52;
-        e = biased - 1075;
+    if (n <= 16) {
+        std::memcpy(out, "                ", 16);
+    } else {
+        std::memset(out, ' ', static_cast<size_t>(n));
     }
+}
+
+// Writes at out the field's text of `length` characters, at most kShortField, padded with
+// blanks to `width`. The text is copied as kShortField characters, so that the copy is one of
+// a fixed size: `text` has them to read and `out` room for width + kShortField.
+inline char* PutShortField(char* out, const char* text, int length, int width, bool left)
+{
+    const int fill = width > length ? width - length : 0;
+    if (!left && fill > 0) {
+        Blanks(out, fill);
+        out += fill;
+    }
+    std::memcpy(out, text, kShortField);
+    out += length;
+    if (left && fill > 0) {
+        Blanks(out, fill);
+        out += fill;
+    }
+    return out;
+}
+
+// Writes the digits of v, all of them, before p, two at a time from the last; returns where
+// they start.
+inline char* PutDigits(char* p, uint64_t v)
+{
+    while (v >= 100) {
+        PutPair(p, v % 100);
+        v /= 100;
+    }
+    if (v >= 10) {
+        PutPair(p, v);
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    return p;
+}
+
+// Writes the n characters of s at out, padded with blanks to `width`: on the left
+// (right-aligned), or on the right with the '-' flag.
+char* Padded(char* out, const char* s, size_t n, int width, bool left)
+{
+    const size_t fill = static_cast<size_t>(width) > n ? static_cast<size_t>(width) - n : 0;
+    if (!left) {
+        std::memset(out, ' ', fill);
+        out += fill;
+    }
+    std::memcpy(out, s, n);
+    out += n;
+    if (left) {
+        std::memset(out, ' ', fill);
+        out += fill;
+    }
+    return out;
+}
+
+// The rounding of PutFixedExact in 128 bits, for any precision up to 9: false when the result does not
+// fit 64 bits.
+bool FixedIn128Bits(uint64_t m, int e, int precision, uint64_t& rest)
+{
     using u128 = unsigned __int128;
-    uint64_t scale = 1;
-    for (int k = 0; k < precision; ++k) scale *= 10;
-    const u128 n = static_cast<u128>(m) * scale;
+    const u128 n = static_cast<u128>(m) * kPowersOfTen[precision];
     u128 q = 0;
     if (e >= 0) {
         if (e > 20) return false;
@@ -57,55 +120,89 @@ bool AppendFixedExact(std::string& text, double x, int precision, int width, boo
         if (r > half || (r == half && (q & 1) != 0)) ++q;
     }  // else x 10^precision is below 2^-45 and rounds to 0
     if ((q >> 64) != 0) return false;
-
-    // The text is assembled after room for blanks, so that a right-aligned field, the common
-    // one, goes to `text` in one piece.
-    constexpr int kRoom = 24;
-    char buf[kRoom + 48];
-    char* const start = buf + kRoom;
-    char* out = start;
-    if (negative) *out++ = '-';
-    char digits[24];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(q));
-    const int ndigits = static_cast<int>(r.ptr - digits);
-    if (ndigits > precision) {  // whole digits, and the point with the decimals if any
-        const int whole = ndigits - precision;
-        std::memcpy(out, digits, static_cast<size_t>(whole));
-        out += whole;
-        if (precision > 0) {
-            *out++ = '.';
-            std::memcpy(out, digits + whole, static_cast<size_t>(precision));
-            out += precision;
-        }
-    } else {  // "0.", the zeros after the point, the digits
-        *out++ = '0';
-        *out++ = '.';
-        std::memset(out, '0', static_cast<size_t>(precision - ndigits));
-        out += precision - ndigits;
-        std::memcpy(out, digits, static_cast<size_t>(ndigits));
-        out += ndigits;
-    }
-    const int length = static_cast<int>(out - start);
-    if (!left && width > length && width - length <= kRoom) {
-        char* const first = start - (width - length);
-        std::memset(first, ' ', static_cast<size_t>(start - first));
-        text.append(first, static_cast<size_t>(out - first));
-        return true;
-    }
-    Padded(text, start, static_cast<size_t>(length), width, left);
+    rest = static_cast<uint64_t>(q);
     return true;
 }
 
-// printf's f, e or g conversion of x with the given precision; F, E and G are the same in
-// capitals (also "NAN" and "INF").
-void AppendReal(std::string& text, double x, char conversion, int precision, int width, bool left)
+// printf's f conversion of a finite x with at most 9 decimals, in integers: x is m 2^e exactly, so
+// x 10^precision is the fraction m 10^precision / 2^-e, rounded to the nearest integer and a
+// tie to the even one, as printf rounds the exact value. Gives nullptr when the rounded value
+// does not fit 64 bits (|x| above about 1.8e19 / 10^precision), which to_chars then converts.
+char* PutFixedExact(char* out, double x, int precision, int width, bool left)
 {
-    // The longest text: sign, 309 digits of DBL_MAX, the point and kMaxPrecision digits.
-    char buf[320 + kMaxPrecision];
-    const char lower = static_cast<char>(conversion | 0x20);
-    if (lower == 'f' && precision <= 9 && std::isfinite(x)) {
-        if (AppendFixedExact(text, x, precision, width, left)) return;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+    int e = -1074;  // subnormal
+    if (biased != 0) {
+        m |= uint64_t{1} << 52;
+        e = biased - 1075;
     }
+    uint64_t rest = 0;  // the rounded x 10^precision, without its sign
+    if (e < 0 && precision <= 3) {
+        // m 10^precision is below 2^63: the same rounding in 64 bits, and 0 when the shift
+        // passes the top bit.
+        const uint64_t n = m * kPowersOfTen[precision];
+        const int s = -e;
+        if (s < 64) {
+            rest = n >> s;
+            const uint64_t r = n - (rest << s);
+            const uint64_t half = uint64_t{1} << (s - 1);
+            if (r > half || (r == half && (rest & 1) != 0)) ++rest;
+        }
+    } else if (!FixedIn128Bits(m, e, precision, rest)) {
+        return nullptr;
+    }
+
+    // The text is written from its end: the decimals, the point, the whole digits (at least a
+    // 0) and the sign.
+    char buf[2 * kShortField];
+    char* const end = buf + kShortField;
+    char* p = end;
+    int k = precision;
+    for (; k >= 2; k -= 2) {
+        PutPair(p, rest % 100);
+        rest /= 100;
+    }
+    if (k == 1) {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    if (precision > 0) *--p = '.';
+    p = PutDigits(p, rest);
+    if (negative) *--p = '-';
+    return PutShortField(out, p, static_cast<int>(end - p), width, left);
+}
+
+}  // namespace
+
+char* PutInteger(char* out, long long v, int width, bool left)
+{
+    // The magnitude in unsigned arithmetic, which also holds that of LLONG_MIN.
+    const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    char buf[2 * kShortField];
+    char* const end = buf + kShortField;
+    char* p = PutDigits(end, magnitude);
+    if (v < 0) *--p = '-';
+    return PutShortField(out, p, static_cast<int>(end - p), width, left);
+}
+
+char* PutText(char* out, const char* s, size_t n, int width, bool left)
+{
+    return Padded(out, s, n, width, left);
+}
+
+namespace {
+
+// PutReal by std::to_chars: kept apart, so that the common fixed path needs no room for its
+// text on the stack.
+__attribute__((noinline)) char* PutRealByToChars(char* out, double x, char conversion, int precision,
+                                                 int width, bool left)
+{
+    const char lower = static_cast<char>(conversion | 0x20);
+    char buf[kRealRoom];
     std::chars_format style = std::chars_format::fixed;
     if (lower == 'e') style = std::chars_format::scientific;
     if (lower == 'g') {
@@ -119,15 +216,57 @@ void AppendReal(std::string& text, double x, char conversion, int precision, int
             if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
         }
     }
-    Padded(text, buf, static_cast<size_t>(r.ptr - buf), width, left);
+    return Padded(out, buf, static_cast<size_t>(r.ptr - buf), width, left);
 }
 
-void AppendInteger(std::string& text, long long v, int width, bool left)
+}  // namespace
+
+// printf's f, e or g conversion of x with the given precision; F, E and G are the same in
+// capitals (also "NAN" and "INF").
+char* PutReal(char* out, double x, char conversion, int precision, int width, bool left)
 {
-    char buf[24];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-    Padded(text, buf, static_cast<size_t>(r.ptr - buf), width, left);
+    if ((conversion | 0x20) == 'f' && precision <= 9 && std::isfinite(x)) {
+        char* const end = PutFixedExact(out, x, precision, width, left);
+        if (end != nullptr) return end;
+    }
+    return PutRealByToChars(out, x, conversion, precision, width, left);
 }
+
+void PutLiteralWithPercent(LineBuffer& line, const char* text, const Literal& literal)
+{
+    const char* s = text + literal.offset;
+    char* out = line.Room(literal.length);
+    for (size_t i = 0; i < literal.length; ++i) {
+        *out++ = s[i];
+        if (s[i] == '%') ++i;  // "%%" gives one '%'
+    }
+    line.Commit(out);
+}
+
+void LineBuffer::Append(std::string_view s)
+{
+    char* out = Room(s.size());
+    std::memcpy(out, s.data(), s.size());
+    Commit(out + s.size());
+}
+
+void LineBuffer::Grow(size_t n)
+{
+    size_t capacity = capacity_ < 256 ? 256 : 2 * capacity_;
+    while (capacity - size_ <= n) capacity *= 2;
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+}  // namespace line_format
+
+namespace {
+
+using line_format::kMaxPrecision;
+using line_format::kMaxWidth;
+using line_format::kRealRoom;
 
 // Appends what vsnprintf gives for the rest of a format.
 __attribute__((format(printf, 2, 0))) void AppendRest(std::string& text, const char* format,
@@ -154,6 +293,16 @@ int Number(const char*& p)
     }
     return n;
 }
+
+// Makes room for n characters at the end of `text` and returns where they start.
+char* Room(std::string& text, size_t n)
+{
+    const size_t start = text.size();
+    text.resize(start + n);
+    return text.data() + start;
+}
+
+void Trim(std::string& text, const char* end) { text.resize(static_cast<size_t>(end - text.data())); }
 
 }  // namespace
 
@@ -200,20 +349,24 @@ void AppendFormattedV(std::string& text, const char* format, std::va_list args)
         const bool real = lower == 'f' || lower == 'e' || lower == 'g';
         bool done = false;
         if (!otherflag && width >= 0 && longs <= 2) {
+            const size_t room = static_cast<size_t>(width);
             if (integer && precision < 0) {
                 long long v = 0;
                 if (longs == 0) v = va_arg(args, int);
                 if (longs == 1) v = va_arg(args, long);
                 if (longs == 2) v = va_arg(args, long long);
-                AppendInteger(text, v, width, left);
+                Trim(text,
+                     line_format::PutInteger(Room(text, room + line_format::kShortField), v, width, left));
                 done = true;
             } else if (conversion == 's' && precision < 0 && longs == 0) {
                 const char* s = va_arg(args, const char*);
-                Padded(text, s, std::strlen(s), width, left);
+                const size_t n = std::strlen(s);
+                Trim(text, line_format::PutText(Room(text, room + n), s, n, width, left));
                 done = true;
             } else if (real && longs <= 1 && precision <= kMaxPrecision) {
-                AppendReal(text, va_arg(args, double), conversion, precision < 0 ? 6 : precision, width,
-                           left);
+                const double x = va_arg(args, double);
+                Trim(text, line_format::PutReal(Room(text, room + kRealRoom), x, conversion,
+                                                precision < 0 ? 6 : precision, width, left));
                 done = true;
             }
         }
@@ -242,19 +395,10 @@ LineWriter::LineWriter(std::FILE* out) : out_(out) {}
 
 LineWriter::~LineWriter() { Write(); }
 
-void LineWriter::Add(const char* format, ...)
-{
-    std::va_list args;
-    va_start(args, format);
-    AppendFormattedV(text_, format, args);
-    va_end(args);
-}
-
-void LineWriter::AddV(const char* format, std::va_list args) { AppendFormattedV(text_, format, args); }
-
 void LineWriter::Write()
 {
-    if (text_.empty()) return;
-    std::fwrite(text_.data(), 1, text_.size(), out_);
-    text_.clear();
+    const std::string_view text = line_.View();
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), out_);
+    line_.Clear();
 }

@@ -1,5 +1,7 @@
 // The report formatter against the C library's snprintf: every conversion the reports use, on
-// the edge values and on random values (random bit patterns, random magnitudes, rounding ties).
+// the edge values and on random values (random bit patterns, random magnitudes, rounding ties),
+// both as LineWriter::Add converts them (the format read into its conversions, here at run time
+// by the same reader the compiler runs) and as AppendFormatted does (the format read at each call).
 // QUARN_FORMAT_VALUES sets how many random values each test draws (default 2000).
 #include "output/line_writer.h"
 
@@ -22,15 +24,15 @@
 namespace {
 
 const char* const kRealFormats[] = {
-    "%lf",     "%f",      "%.1f",    "%.2f",    "%.0f",    "%4.1lf",  "%5.0lf",  "%5.2lf",  "%6.0lf",
-    "%6.1lf",  "%6.2lf",  "%6.3lf",  "%7.0lf",  "%7.1lf",  "%7.2lf",  "%7.3lf",  "%8.0lf",  "%8.1lf",
-    "%8.2lf",  "%8.3lf",  "%9.1lf",  "%9.2lf",  "%9.3lf",  "%10.0lf", "%10.1lf", "%10.2lf", "%10.4lf",
-    "%11.2lf", "%12.3lf", "%14.3lf", "%16.2lf", "%18.2lf", "%-8.2lf", "%.17f",   "%.40f",   "%F",
-    "%g",      "%.0g",    "%.3g",    "%.17g",   "%12g",    "%-12.4g", "%G",      "%e",      "%.0e",
-    "%.3e",    "%.17e",   "%14.6e",  "%E",
+    "%lf",     "%f",       "%.1f",     "%.2f",    "%.0f",    "%4.1lf",  "%5.0lf",  "%5.2lf",  "%6.0lf",
+    "%6.1lf",  "%6.2lf",   "%6.3lf",   "%7.0lf",  "%7.1lf",  "%7.2lf",  "%7.3lf",  "%8.0lf",  "%8.1lf",
+    "%8.2lf",  "%8.3lf",   "%9.1lf",   "%9.2lf",  "%9.3lf",  "%10.0lf", "%10.1lf", "%10.2lf", "%10.4lf",
+    "%11.2lf", "%12.3lf",  "%14.3lf",  "%16.2lf", "%18.2lf", "%-8.2lf", "%.17f",   "%.40f",   "%F",
+    "%24.2lf", "%-30.1lf", "%-17.9lf", "%g",      "%.0g",    "%.3g",    "%.17g",   "%12g",    "%-12.4g",
+    "%G",      "%e",       "%.0e",     "%.3e",    "%.17e",   "%14.6e",  "%E",
 };
-const char* const kIntFormats[] = {"%d",  "%i",  "%3d",  "%4d",  "%5d",  "%6d",
-                                   "%7d", "%8d", "%10d", "%11d", "%-6d", "%-12i"};
+const char* const kIntFormats[] = {"%d",  "%i",   "%3d",  "%4d",  "%5d",   "%6d",  "%7d",
+                                   "%8d", "%10d", "%11d", "%-6d", "%-12i", "%20d", "%-27d"};
 const char* const kStringFormats[] = {"%s",   "%4s",  "%5s",   "%6s",   "%20s",
                                       "%26s", "%42s", "%-20s", "%-26s", "%1s"};
 
@@ -49,11 +51,17 @@ std::string Printf(const char* format, ...)
     return text;
 }
 
+// What both paths give for one conversion; "(paths differ)" and both texts when they disagree.
 template <typename T>
 std::string Formatted(const char* format, T value)
 {
     std::string text;
     AppendFormatted(text, format, value);
+    const auto parsed = line_format::Parse<1>(format);
+    if (parsed.error != line_format::FormatError::None) return "(not a compiled format) " + text;
+    line_format::LineBuffer line;
+    line_format::Append(line, parsed, value);
+    if (line.View() != text) return "(paths differ) \"" + std::string(line.View()) + "\" \"" + text + "\"";
     return text;
 }
 
@@ -232,6 +240,56 @@ TEST(LineWriter, MixedFormatsAndTheRestAsPrintfGivesThem)
     text.clear();
     AppendFormatted(text, "%.41f|%.3d|%Lf", 0.1, 7, 1.5L);
     EXPECT_EQ(text, Printf("%.41f|%.3d|%Lf", 0.1, 7, 1.5L));
+}
+
+// Formats read by the compiler, as the reports give them: several conversions and literals in
+// one format, a literal percent, the '-' flag, the lengths, and a line far longer than the
+// buffer's first room.
+TEST(LineWriter, CompiledFormatsAsPrintfGivesThem)
+{
+    auto plot = MakeTestPlot();
+    std::FILE* f = (**plot).TempOutFile;
+    std::string want;
+    {
+        LineWriter line(f);
+        line.Add("\n %4d\t %s\t %6.1lf 100%% %-5s|", 12, "Plot_A", 400.0, "ab");
+        want += Printf("\n %4d\t %s\t %6.1lf 100%% %-5s|", 12, "Plot_A", 400.0, "ab");
+        line.Add("%%%d%%%%|%-8.2lf|%ld|%lld|%g|%.3e", -7, -0.005, LONG_MAX, LLONG_MIN, 1e-5, 12345.678);
+        want += Printf("%%%d%%%%|%-8.2lf|%ld|%lld|%g|%.3e", -7, -0.005, LONG_MAX, LLONG_MIN, 1e-5, 12345.678);
+        line.Add("no conversion at all");
+        want += "no conversion at all";
+        for (int k = 0; k < 400; ++k) {
+            const double x = (k - 200) * 1.0625 + k * 1e13;
+            line.Add("\t %6.2lf %4d %-26s %18.2lf", x, k, "Acer_saccharum", -x / 3);
+            want += Printf("\t %6.2lf %4d %-26s %18.2lf", x, k, "Acer_saccharum", -x / 3);
+        }
+        EXPECT_EQ(line.Text(), want);
+    }
+    EXPECT_EQ(FileText(f), want);
+}
+
+// The reader of formats refuses what the compiled path does not convert; at compile time this
+// stops the build.
+TEST(LineWriter, FormatsTheCompiledPathRefuses)
+{
+    using line_format::FormatError;
+    const struct {
+        const char* format;
+        FormatError error;
+    } cases[] = {
+        {"%d %d", FormatError::TooManyConversions}, {"no conversion", FormatError::TooFewConversions},
+        {"%05d", FormatError::Unsupported},         {"%+f", FormatError::Unsupported},
+        {"%-08.2f", FormatError::Unsupported},      {"% d", FormatError::Unsupported},
+        {"%#g", FormatError::Unsupported},          {"%--6d", FormatError::None},
+        {"%.3d", FormatError::Unsupported},         {"%.3s", FormatError::Unsupported},
+        {"%c", FormatError::Unsupported},           {"%x", FormatError::Unsupported},
+        {"%Lf", FormatError::Unsupported},          {"%*d", FormatError::Unsupported},
+        {"%1001d", FormatError::Unsupported},       {"%.41f", FormatError::Unsupported},
+        {"%lllld", FormatError::Unsupported},       {"100%% %d", FormatError::None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(line_format::Parse<1>(c.format).error, c.error) << c.format;
+    }
 }
 
 // The assembled line reaches the file only on Write (or when the writer goes), in one piece.
