@@ -130,14 +130,14 @@ void CrownPass(ModelState& st, CanopyWork& work)
             // A slice's top at the same height as the bottom of the slice above gives the same
             // depth, already divided out.
             double top = z + step;
-            if (z < base) {
+            if (z >= base) {
+                cut.height[h] = z;
+                cut.bottomDepth[h] = (H - z) / CL;
+            } else {
                 // The last slice is recorded at the base, its top one step above the slice's bottom.
                 top = base + (step - (base - z));
                 cut.height[h] = base;
                 atBase = true;
-            } else {
-                cut.height[h] = z;
-                cut.bottomDepth[h] = (H - z) / CL;
             }
             cut.sameTop[h] = h > 1 && std::bit_cast<std::uint64_t>(top) == std::bit_cast<std::uint64_t>(above);
             if (!cut.sameTop[h]) cut.topDepth[h] = (H - top) / CL;

@@ -158,6 +158,7 @@ TEST(CrownPass, SlicesEveryCrownAsThePlainRuleBitForBit)
             case 4: base = H - 0.2; break;                 // exactly one step
             case 5: base = 0; break;                       // down to the ground
             case 6: base = std::round(base * 5) / 5; break;  // on a step of the top's grid
+            case 7: if (i % 3 == 0) base = NAN; break;       // no number: one slice, at the base
             default: break;
             }
             st.TreeSpec[i] = s;
@@ -171,7 +172,7 @@ TEST(CrownPass, SlicesEveryCrownAsThePlainRuleBitForBit)
 
         CanopyWork work;
         CrownPass(st, work);
-        int deep = 0, noLength = 0, placed = 0;
+        int deep = 0, noLength = 0, placed = 0, noNumber = 0;
         for (int i = 1; i <= st.ntrees; ++i) {
             SCOPED_TRACE(i);
             const Expected& e = expected[i];
@@ -184,7 +185,9 @@ TEST(CrownPass, SlicesEveryCrownAsThePlainRuleBitForBit)
             for (int h = 1; h <= e.SliceCount; ++h) {
                 const CrownSlice& slice = slices[static_cast<size_t>(h - 1)];
                 ASSERT_TRUE(SameValue(slice.leafArea, e.SliceLeafArea[h])) << "slice " << h;
-                ASSERT_TRUE(std::isfinite(e.SliceLeafArea[h])) << "slice " << h;
+                if (!std::isnan(e.CrownBase)) {
+                    ASSERT_TRUE(std::isfinite(e.SliceLeafArea[h])) << "slice " << h;
+                }
                 const auto [first, end] = PlainWindows(e.SliceHt[h], work.TallestHt, work.ShortestHt);
                 ASSERT_EQ(slice.end - slice.first, end - first) << "slice " << h;
                 if (end > first) {
@@ -193,9 +196,11 @@ TEST(CrownPass, SlicesEveryCrownAsThePlainRuleBitForBit)
                 placed += end > first;
             }
             deep += e.SliceHt[kLayers] != 0;
+            noNumber += std::isnan(e.CrownBase) && e.SliceCount == 1;
             noLength += e.CrownLength == 0;
         }
         EXPECT_GT(placed, 1000);
+        EXPECT_GT(noNumber, 0);
         EXPECT_GT(deep, 0);      // some crowns ran past the 225th slice
         if (!dark) {
             EXPECT_GT(noLength, 0);  // and some had no length at all (a raise lengthens them)
