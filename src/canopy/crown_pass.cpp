@@ -32,6 +32,20 @@ double RaisedCrownWidth(int form, double width, double CL, double x)
     }
     return width - w;
 }
+
+// Each species' crown profile and the share of its leaf area above the crown base.
+struct SpeciesProfiles {
+    std::array<CrownProfile, kSpeciesSlots> profile{};
+    std::array<bool, kSpeciesSlots> hasProfile{};
+    std::array<double, kSpeciesSlots> shareAtBase{};
+    SpeciesProfiles()
+    {
+        for (int s = 0; s < kSpeciesSlots; ++s) {
+            hasProfile[s] = CrownProfileOf(s, profile[s]);
+            shareAtBase[s] = hasProfile[s] ? LeafShareAbove(profile[s], 1) : -99;
+        }
+    }
+};
 }  // namespace
 
 void CrownPass(ModelState& st, CanopyWork& work)
@@ -49,14 +63,12 @@ void CrownPass(ModelState& st, CanopyWork& work)
         }
     }
 
-    // Each species' crown profile, and the share above the crown base (depth 1), once per call.
-    std::array<CrownProfile, kSpeciesSlots> profile{};
-    std::array<bool, kSpeciesSlots> hasProfile{};
-    std::array<double, kSpeciesSlots> shareAtBase{};
-    for (int s = 0; s < kSpeciesSlots; ++s) {
-        hasProfile[s] = CrownProfileOf(s, profile[s]);
-        shareAtBase[s] = hasProfile[s] ? LeafShareAbove(profile[s], 1) : -99;
-    }
+    // Each species' crown profile, and the share above the crown base (depth 1): fixed by the
+    // catalogue, so worked out once.
+    static const SpeciesProfiles species;
+    const auto& profile = species.profile;
+    const auto& hasProfile = species.hasProfile;
+    const auto& shareAtBase = species.shareAtBase;
 
     // Every tree's height first: the tallest and the shortest fix the layer windows into which
     // each slice is placed as it is cut.

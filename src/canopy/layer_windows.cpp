@@ -1,5 +1,7 @@
 #include "canopy/layer_windows.h"
 
+#include <cmath>
+
 LayerWindows::LayerWindows(double TallestHt, double ShortestHt, double LayerStep)
     : tallest_(TallestHt), perStep_(1 / LayerStep)
 {
@@ -12,4 +14,6 @@ LayerWindows::LayerWindows(double TallestHt, double ShortestHt, double LayerStep
         d = d - LayerStep;
         if (d < ShortestHt) break;
     }
+    lower_[visited_] = -INFINITY;
+    upper_[visited_] = -INFINITY;
 }

@@ -31,12 +31,13 @@ public:
     }
 
     // Place for a height y at or below the height that `first` and `end` were placed for (the
-    // next slice down a crown): the runs only move down the windows, so the walk only goes on.
+    // next slice down a crown), y a number above -inf: the runs only move down the windows, so
+    // the walk only goes on, and stops at the bounds of -inf past the last window.
     void PlaceLower(double y, int& first, int& end) const
     {
-        while (first < visited_ && !(lower_[first] < y)) ++first;
+        while (!(lower_[first] < y)) ++first;
         int reach = end;
-        while (reach < visited_ && y <= upper_[reach]) ++reach;
+        while (y <= upper_[reach]) ++reach;
         end = reach > first ? reach : first;
     }
 
@@ -48,8 +49,8 @@ public:
     }
 
 private:
-    std::array<double, kLayers> lower_{};
-    std::array<double, kLayers> upper_{};
+    std::array<double, kLayers + 1> lower_{};  ///< the windows' bounds, then -inf
+    std::array<double, kLayers + 1> upper_{};
     int visited_ = 0;
     double tallest_;
     double perStep_;  ///< only points the walk's start

@@ -34,9 +34,13 @@ inline double LeafShareAbove(const CrownProfile& profile, double x)
 // then every exp, so that the calls into the C library overlap.
 inline void LeafSharesAbove(const CrownProfile& profile, const double* x, double* share, int n)
 {
-    const auto none = [](double d) { return std::isnan(d) || (d < 0 && std::isfinite(d)) || d == 0; };
-    for (int k = 0; k < n; ++k) share[k] = none(x[k]) ? 0 : std::pow(x[k], profile.power);
-    for (int k = 0; k < n; ++k) share[k] = none(x[k]) ? 0 : 1 - std::exp(profile.coef * share[k]);
+    // The depths LeafShareAbove answers with 0 (not a number, 0, or finite below 0) are all those
+    // not above 0 but -inf. The powers of the others, to a positive power, are numbers: a NaN
+    // marks the rest until the second run.
+    for (int k = 0; k < n; ++k) {
+        share[k] = x[k] > 0 || x[k] == -INFINITY ? std::pow(x[k], profile.power) : NAN;
+    }
+    for (int k = 0; k < n; ++k) share[k] = std::isnan(share[k]) ? 0 : 1 - std::exp(profile.coef * share[k]);
 }
 
 // Share of the tree's leaf area lying above relative depth x of the crown; -99 for a species

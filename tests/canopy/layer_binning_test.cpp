@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "canopy/canopy_parts.h"
@@ -137,6 +138,41 @@ TEST(LayerWindows, PlaceEveryHeightAsThePlainRuleFromAnyStart)
     }
     EXPECT_GT(inTwo, 0);   // the stands did put heights into two windows ...
     EXPECT_GT(inNone, 0);  // ... and into none
+}
+
+TEST(LayerWindows, PlaceTheSlicesDownACrownAsThePlainRule)
+{
+    // Each tree's slices from the top down (the edge cases of the drawing moved to the end of
+    // its list, so that the heights never rise), each placed from the slice above it; and
+    // heights of +inf, as the crown of a tree of no finite height gives.
+    for (const Stand& stand : kStands) {
+        SCOPED_TRACE(stand.ntrees);
+        auto plot = MakeTestPlot();
+        ModelState& st = **plot;
+        st.idum = 3000 + stand.ntrees;
+        const DrawnStand drawn = Draw(st, stand);
+        const LayerWindows windows(stand.tallest, stand.shortest, 0.2);
+        std::vector<std::vector<double>> crowns = {{INFINITY, INFINITY, stand.tallest, stand.shortest}};
+        for (int t = 1; t <= stand.ntrees; ++t) {
+            std::vector<double> heights;
+            for (int h = 1; h <= drawn.count[t]; ++h) heights.push_back(drawn.table[h][t].height);
+            std::sort(heights.begin(), heights.end(), std::greater<>());
+            crowns.push_back(heights);
+        }
+        for (const std::vector<double>& heights : crowns) {
+            int first = windows.Guess(heights[0]), end = first;
+            windows.Place(heights[0], first, end);
+            for (double y : heights) {
+                SCOPED_TRACE(y);
+                windows.PlaceLower(y, first, end);
+                const auto [plainFirst, plainEnd] = PlainWindows(y, stand);
+                ASSERT_EQ(end - first, plainEnd - plainFirst);
+                if (plainEnd > plainFirst) {
+                    ASSERT_EQ(first, plainFirst);
+                }
+            }
+        }
+    }
 }
 
 TEST(LayerBinning, AddsInTheOrderOfThePlainRuleBitForBit)
