@@ -88,7 +88,7 @@ void CrownPass(ModelState& st, CanopyWork& work)
     // One tree's slices on their way: heights, depths and shares, by slice 1..225.
     struct Cut {
         std::array<double, kLayerSlots> height, topDepth, bottomDepth, topShare, bottomShare;
-        std::array<bool, kLayerSlots> sameTop;  ///< the top's depth is the bottom's of the slice above
+        std::array<int, kLayerSlots> ownTop;  ///< the slices whose top is not the bottom of the slice above
     };
     Cut cut;
 
@@ -122,25 +122,21 @@ void CrownPass(ModelState& st, CanopyWork& work)
             st.CrownLength[i] = CL;
         }
 
-
         // Slices from the top down, each z one step lower than the last. A crown deeper than 225
         // slices (45 m) ends at the 225th: lower slices would lie under the profile's lowest layer.
-        // The share above a slice's top is usually the share above the previous slice's bottom,
-        // computed from the same depth; it is then reused, which changes no bit.
+        // First the slices' heights and the depths of their tops and bottoms, then the shares at
+        // those depths in two runs of calls (the calls do not wait on one another), then the leaf
+        // areas. The share above a slice's top is usually the share above the previous slice's
+        // bottom, computed from the same depth; it is then reused, which changes no bit.
         const double base = st.CrownBase[i];
-        // First the slices' heights and the depths of their tops and bottoms, then the shares
-        // at those depths in one run of calls (the calls do not wait on one another), then the
-        // leaf areas. The share above a slice's top is usually the share above the previous
-        // slice's bottom, computed from the same depth; it is then reused, which changes no bit.
         double z = H;
         int count = 0;
+        int ownTops = 0;
         bool atBase = false;  // the last slice reaches below the crown base
         for (int h = 1; h <= kLayers; ++h) {
             const double above = z;  // the bottom of the slice above (the top of the tree for h = 1)
             z = z - step;
             count = h;
-            // A slice's top at the same height as the bottom of the slice above gives the same
-            // depth, already divided out.
             double top = z + step;
             if (z >= base) {
                 cut.height[h] = z;
@@ -151,8 +147,11 @@ void CrownPass(ModelState& st, CanopyWork& work)
                 cut.height[h] = base;
                 atBase = true;
             }
-            cut.sameTop[h] = h > 1 && std::bit_cast<std::uint64_t>(top) == std::bit_cast<std::uint64_t>(above);
-            if (!cut.sameTop[h]) cut.topDepth[h] = (H - top) / CL;
+            // A top at the height of the bottom of the slice above has its depth, and its share.
+            if (h == 1 || std::bit_cast<std::uint64_t>(top) != std::bit_cast<std::uint64_t>(above)) {
+                cut.ownTop[ownTops++] = h;
+                cut.topDepth[h] = (H - top) / CL;
+            }
             if (atBase) break;
         }
         const int open = atBase ? count - 1 : count;  // slices whose bottom lies inside the crown
@@ -160,11 +159,9 @@ void CrownPass(ModelState& st, CanopyWork& work)
             const CrownProfile& curve = profile[s];
             LeafSharesAbove(curve, &cut.bottomDepth[1], &cut.bottomShare[1], open);
             if (atBase) cut.bottomShare[count] = shareAtBase[s];
-            for (int h = 1; h <= count; ++h) {
-                if (cut.sameTop[h]) {
-                    cut.topShare[h] = cut.bottomShare[h - 1];
-                    continue;
-                }
+            std::copy_n(&cut.bottomShare[1], count - 1, &cut.topShare[2]);
+            for (int k = 0; k < ownTops; ++k) {
+                const int h = cut.ownTop[k];
                 const bool same = h > 1 && std::bit_cast<std::uint64_t>(cut.topDepth[h]) ==
                                                std::bit_cast<std::uint64_t>(cut.bottomDepth[h - 1]);
                 cut.topShare[h] = same ? cut.bottomShare[h - 1] : LeafShareAbove(curve, cut.topDepth[h]);
