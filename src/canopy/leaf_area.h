@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "canopy/libm_entries.h"
+
 // Leaf area of one tree, m2, from its diameter (cm), height (m), crown length (m) and crown ratio
 // (crown length / height). A crown length below 0 is taken as 0 wherever the equation uses it.
 double TreeLeafArea(int s, double dbh, double height, double crownLength, double crownRatio);
@@ -27,7 +29,7 @@ inline double LeafShareAbove(const CrownProfile& profile, double x)
 {
     if (std::isnan(x) || (x < 0 && std::isfinite(x))) return 0;
     if (x == 0) return 0;  // 1 - exp(coef 0^power) is exactly 0: no need to compute it
-    return 1 - std::exp(profile.coef * std::pow(x, profile.power));
+    return 1 - libm_entries::Exp(profile.coef * libm_entries::Pow(x, profile.power));
 }
 
 // LeafShareAbove at the n depths x[0..n) into share[0..n), the same values: first every power,
@@ -38,9 +40,9 @@ inline void LeafSharesAbove(const CrownProfile& profile, const double* x, double
     // not above 0 but -inf. The powers of the others, to a positive power, are numbers: a NaN
     // marks the rest until the second run.
     for (int k = 0; k < n; ++k) {
-        share[k] = x[k] > 0 || x[k] == -INFINITY ? std::pow(x[k], profile.power) : NAN;
+        share[k] = x[k] > 0 || x[k] == -INFINITY ? libm_entries::Pow(x[k], profile.power) : NAN;
     }
-    for (int k = 0; k < n; ++k) share[k] = std::isnan(share[k]) ? 0 : 1 - std::exp(profile.coef * share[k]);
+    for (int k = 0; k < n; ++k) share[k] = std::isnan(share[k]) ? 0 : 1 - libm_entries::Exp(profile.coef * share[k]);
 }
 
 // Share of the tree's leaf area lying above relative depth x of the crown; -99 for a species
