@@ -9,50 +9,15 @@
 #include "canopy/canopy_parts.h"
 #include "support/test_support.h"
 
-namespace {
-// A 100 m2 plot in year 1 of 10 under full light. Species 1..5 share one height curve on which a
-// tree of 8 cm is 10 m tall, and species s has light class s.
-std::unique_ptr<TestPlot> CanopyPlot()
-{
-    auto plot = MakeTestPlot();
-    ModelState& st = **plot;
-    st.PlotArea = st.SampleArea = 100;
-    st.kyr = 1;
-    st.nyears = 10;
-    st.outint = st.logint = 1;
-    st.SoilFert = 1e6;
-    st.nspec = 5;
-    for (int s = 1; s <= 5; ++s) {
-        st.HtB2[s] = 107.875;
-        st.HtB3[s] = 1;
-        st.GrowthRate[s] = 100;
-        st.LightClass[s] = s;
-        st.CrownForm[s] = 1;
-        st.NutriClass[s] = 1;
-    }
-    st.AvailLight.fill(1);
-    return plot;
-}
-
-int AddTree(ModelState& st, int s, double D, double base, double width)
-{
-    const int i = ++st.ntrees;
-    st.TreeSpec[i] = s;
-    st.dbh[i] = D;
-    st.CrownBase[i] = base;
-    st.CrownWidth[i] = width;
-    return i;
-}
-}  // namespace
 
 TEST(Canopy, CutsAHalfMetreCrownIntoThreeSlices)
 {
-    auto plot = CanopyPlot();
+    auto plot = MakeCanopyPlot();
     ModelState& st = **plot;
-    AddTree(st, 1, 8, 9.5, 3);  // 10 m tall
+    AddCanopyTree(st, 1, 8, 9.5, 3);  // 10 m tall
     st.HtShape[2] = 1;
     st.HtB3[2] = 1000;
-    AddTree(st, 2, 1, 0.5, 1);  // below 1 m on its curve, so taken as 1 m tall
+    AddCanopyTree(st, 2, 1, 0.5, 1);  // below 1 m on its curve, so taken as 1 m tall
     st.Canopy();
 
     // The tallest tree is 10 m: window j (layer 225 - j) is centred j steps below it.
@@ -89,7 +54,7 @@ TEST(Canopy, CutsAHalfMetreCrownIntoThreeSlices)
 
 TEST(Canopy, RaisesADarkCrownAndNarrowsItByCrownForm)
 {
-    auto plot = CanopyPlot();
+    auto plot = MakeCanopyPlot();
     ModelState& st = **plot;
     st.AvailLight.fill(0.01);  // last year's profile is dark down to layer 1
     struct Case { int form; double base, newBase, width, length; };
@@ -105,7 +70,7 @@ TEST(Canopy, RaisesADarkCrownAndNarrowsItByCrownForm)
         st.CrownForm[s] = s;
         st.LightClass[s] = 1;
     }
-    for (const Case& c : cases) AddTree(st, c.form, 8, c.base, 4);
+    for (const Case& c : cases) AddCanopyTree(st, c.form, 8, c.base, 4);
     st.Canopy();
     for (int i = 1; i <= st.ntrees; ++i) {
         const Case& c = cases[i - 1];
@@ -129,7 +94,7 @@ TEST(Canopy, RaisesCrownsWhenTheLowestLayerIsDarkerThanTheLightClassBears)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto plot = CanopyPlot();
+        auto plot = MakeCanopyPlot();
         ModelState& st = **plot;
         if (c.ground) {
             st.AvailLight[199] = c.lowest;
@@ -138,7 +103,7 @@ TEST(Canopy, RaisesCrownsWhenTheLowestLayerIsDarkerThanTheLightClassBears)
         } else {
             st.AvailLight[1] = c.lowest;
         }
-        for (int s = 1; s <= 5; ++s) AddTree(st, s, 8, 8, 4);
+        for (int s = 1; s <= 5; ++s) AddCanopyTree(st, s, 8, 8, 4);
         st.Canopy();
         for (int s = 1; s <= 5; ++s) {
             SCOPED_TRACE(s);
@@ -149,7 +114,7 @@ TEST(Canopy, RaisesCrownsWhenTheLowestLayerIsDarkerThanTheLightClassBears)
 
 TEST(Canopy, LeavesTheBareGroundProfileAndReportsIt)
 {
-    auto plot = CanopyPlot();
+    auto plot = MakeCanopyPlot();
     ModelState& st = **plot;
     st.kyr = 0;
     st.nspec = 2;
@@ -195,7 +160,7 @@ TEST(Canopy, LeavesTheBareGroundProfileAndReportsIt)
 
 TEST(Canopy, WritesTheProfileInTheLastYearAndTheDiagonalOnlyInTransectModeOne)
 {
-    auto plot = CanopyPlot();
+    auto plot = MakeCanopyPlot();
     ModelState& st = **plot;
     st.itrans = 2;  // transect mode, but not the one with the diagonal profile
     st.kyr = 10;
@@ -220,7 +185,7 @@ TEST(Canopy, WritesTheProfileInTheLastYearAndTheDiagonalOnlyInTransectModeOne)
 
 TEST(Canopy, BuildsAFallingLightProfileOverAStand)
 {
-    auto plot = CanopyPlot();
+    auto plot = MakeCanopyPlot();
     ModelState& st = **plot;
     st.PlotArea = st.SampleArea = 400;
     st.nspec = 28;
@@ -233,9 +198,9 @@ TEST(Canopy, BuildsAFallingLightProfileOverAStand)
     for (int i = 0; i < 40; ++i) {
         const double D = sizes[i % 10] + 0.1 * i;
         const double H = (107.875 * D + 137) / 100;
-        AddTree(st, 1 + i % 5, D, H * 0.4, 3);
+        AddCanopyTree(st, 1 + i % 5, D, H * 0.4, 3);
     }
-    const int odd = AddTree(st, 28, 12, 5, 3);
+    const int odd = AddCanopyTree(st, 28, 12, 5, 3);
     st.Canopy();
 
     for (const CrownSlice& slice : SlicesOfTree(st, odd)) EXPECT_EQ(slice.leafArea, 0);
@@ -286,10 +251,10 @@ TEST(Canopy, FilesTheSlicesOfEveryTreeOfAFullPlot)
 {
     for (int ntrees : {3, 10000}) {
         SCOPED_TRACE(ntrees);
-        auto plot = CanopyPlot();
+        auto plot = MakeCanopyPlot();
         ModelState& st = **plot;
-        for (int i = 1; i < ntrees; ++i) AddTree(st, 1 + i % 5, 8, 9, 3);
-        AddTree(st, 1, 0.3, 1, 1);  // a 1.7 m sapling: the windows reach down to it
+        for (int i = 1; i < ntrees; ++i) AddCanopyTree(st, 1 + i % 5, 8, 9, 3);
+        AddCanopyTree(st, 1, 0.3, 1, 1);  // a 1.7 m sapling: the windows reach down to it
         st.Canopy();
         for (int i : {1, ntrees - 1}) {
             const std::vector<CrownSlice> slices = SlicesOfTree(st, i);
@@ -309,7 +274,7 @@ TEST(Canopy, LightProfileMatchesThePlainRuleBitForBit)
     // crowns (layers without leaves) and plots of several sizes.
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
-        auto plot = CanopyPlot();
+        auto plot = MakeCanopyPlot();
         ModelState& st = **plot;
         st.idum = 500 + round;
         st.PlotArea = st.SampleArea = round % 2 ? 400 : 37.5;
@@ -317,7 +282,7 @@ TEST(Canopy, LightProfileMatchesThePlainRuleBitForBit)
         for (int i = 0; i < n; ++i) {
             const double D = i % 4 == 0 ? 30 + st.ran2() * 20 : 1 + st.ran2() * 10;
             const double H = (107.875 * D + 137 - D * D) / 100;
-            AddTree(st, 1 + i % 5, D, H * (0.3 + 0.6 * st.ran2()), 3);
+            AddCanopyTree(st, 1 + i % 5, D, H * (0.3 + 0.6 * st.ran2()), 3);
         }
         st.Canopy();
         LayerReals ht{}, light{}, cum{};

@@ -96,6 +96,15 @@ DrawnStand Draw(ModelState& st, const Stand& stand)
     return drawn;
 }
 
+// The stand drawn for `stand` from a stream started at `seed`.
+DrawnStand DrawnFor(const Stand& stand, int seed)
+{
+    auto plot = MakeTestPlot();
+    ModelState& st = **plot;
+    st.idum = seed;
+    return Draw(st, stand);
+}
+
 const Stand kStands[] = {
     {300, 24.7, 1.0, false}, {450, 31.2, 1.0, true}, {600, 18.0, 12.5, false},
     {350, 52.3, 47.0, false}, {200, 6.24, 1.0, true},
@@ -108,10 +117,7 @@ TEST(LayerWindows, PlaceEveryHeightAsThePlainRuleFromAnyStart)
     int inTwo = 0, inNone = 0;
     for (const Stand& stand : kStands) {
         SCOPED_TRACE(stand.ntrees);
-        auto plot = MakeTestPlot();
-        ModelState& st = **plot;
-        st.idum = 1000 + stand.ntrees;
-        const DrawnStand drawn = Draw(st, stand);
+        const DrawnStand drawn = DrawnFor(stand, 1000 + stand.ntrees);
         std::vector<double> heights = {stand.tallest + 0.1, stand.tallest + 0.3, stand.shortest - 0.2, -1,
                                        0, 1e300, -1e300, INFINITY, -INFINITY, NAN};
         for (int t = 1; t <= stand.ntrees; ++t) {
@@ -147,10 +153,7 @@ TEST(LayerWindows, PlaceTheSlicesDownACrownAsThePlainRule)
     // heights of +inf, as the crown of a tree of no finite height gives.
     for (const Stand& stand : kStands) {
         SCOPED_TRACE(stand.ntrees);
-        auto plot = MakeTestPlot();
-        ModelState& st = **plot;
-        st.idum = 3000 + stand.ntrees;
-        const DrawnStand drawn = Draw(st, stand);
+        const DrawnStand drawn = DrawnFor(stand, 3000 + stand.ntrees);
         const LayerWindows windows(stand.tallest, stand.shortest, 0.2);
         std::vector<std::vector<double>> crowns = {{INFINITY, INFINITY, stand.tallest, stand.shortest}};
         for (int t = 1; t <= stand.ntrees; ++t) {
@@ -179,10 +182,7 @@ TEST(LayerBinning, AddsInTheOrderOfThePlainRuleBitForBit)
 {
     for (const Stand& stand : kStands) {
         SCOPED_TRACE(stand.ntrees);
-        auto plot = MakeTestPlot();
-        ModelState& st = **plot;
-        st.idum = 2000 + stand.ntrees;
-        const DrawnStand drawn = Draw(st, stand);
+        const DrawnStand drawn = DrawnFor(stand, 2000 + stand.ntrees);
 
         // The plain rule over the whole table.
         LayerReals plain{};

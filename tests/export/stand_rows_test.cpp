@@ -10,28 +10,9 @@ TEST(TreeLeafAreas, AreTheSumsOfTheLastPassSlicesOnly)
 {
     // Year 1 under full light; year 2 under a dark profile, which raises every crown base by a
     // step, so that each crown has fewer slices than the year before. Then a tree is gone.
-    auto plot = MakeTestPlot();
+    auto plot = MakeCanopyPlot();
     ModelState& st = **plot;
-    st.PlotArea = st.SampleArea = 100;
-    st.kyr = 1;
-    st.nyears = 10;
-    st.outint = st.logint = 1;
-    st.SoilFert = 1e6;
-    st.nspec = 1;
-    st.HtB2[1] = 107.875;
-    st.HtB3[1] = 1;
-    st.GrowthRate[1] = 100;
-    st.LightClass[1] = 1;
-    st.CrownForm[1] = 1;
-    st.NutriClass[1] = 1;
-    st.AvailLight.fill(1);
-    for (int i = 1; i <= 3; ++i) {
-        st.ntrees = i;
-        st.TreeSpec[i] = 1;
-        st.dbh[i] = 8 + 4 * i;
-        st.CrownBase[i] = 2 + 1.5 * i;
-        st.CrownWidth[i] = 3;
-    }
+    for (int i = 1; i <= 3; ++i) AddCanopyTree(st, 1, 8 + 4 * i, 2 + 1.5 * i, 3);
     st.Canopy();
     const TreeInts before = st.SliceCount;
     st.AvailLight.fill(0.01);

@@ -80,6 +80,38 @@ std::unique_ptr<TestPlot> MakeTestPlot()
     return plot;
 }
 
+std::unique_ptr<TestPlot> MakeCanopyPlot()
+{
+    auto plot = MakeTestPlot();
+    ModelState& st = **plot;
+    st.PlotArea = st.SampleArea = 100;
+    st.kyr = 1;
+    st.nyears = 10;
+    st.outint = st.logint = 1;
+    st.SoilFert = 1e6;
+    st.nspec = 5;
+    for (int s = 1; s <= 5; ++s) {
+        st.HtB2[s] = 107.875;
+        st.HtB3[s] = 1;
+        st.GrowthRate[s] = 100;
+        st.LightClass[s] = s;
+        st.CrownForm[s] = 1;
+        st.NutriClass[s] = 1;
+    }
+    st.AvailLight.fill(1);
+    return plot;
+}
+
+int AddCanopyTree(ModelState& st, int s, double D, double base, double width)
+{
+    const int i = ++st.ntrees;
+    st.TreeSpec[i] = s;
+    st.dbh[i] = D;
+    st.CrownBase[i] = base;
+    st.CrownWidth[i] = width;
+    return i;
+}
+
 std::vector<CrownSlice> SlicesOfTree(const ModelState& st, int t)
 {
     std::vector<CrownSlice> slices;

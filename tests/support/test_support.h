@@ -25,6 +25,13 @@ struct TestPlot {
 };
 std::unique_ptr<TestPlot> MakeTestPlot();
 
+// A 100 m2 plot in year 1 of 10 under full light. Species 1..5 share one height curve on which a
+// tree of 8 cm is 10 m tall, and species s has light class s.
+std::unique_ptr<TestPlot> MakeCanopyPlot();
+
+// Adds a tree of species s, diameter D (cm), crown base (m) and crown width (m); its number.
+int AddCanopyTree(ModelState& st, int s, double D, double base, double width);
+
 // The slices of tree t from the last canopy pass, its first (top) slice first.
 std::vector<CrownSlice> SlicesOfTree(const ModelState& st, int t);
 
