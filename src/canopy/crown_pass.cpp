@@ -162,9 +162,7 @@ void CrownPass(ModelState& st, CanopyWork& work)
             std::copy_n(&cut.bottomShare[1], count - 1, &cut.topShare[2]);
             for (int k = 0; k < ownTops; ++k) {
                 const int h = cut.ownTop[k];
-                const bool same = h > 1 && std::bit_cast<std::uint64_t>(cut.topDepth[h]) ==
-                                               std::bit_cast<std::uint64_t>(cut.bottomDepth[h - 1]);
-                cut.topShare[h] = same ? cut.bottomShare[h - 1] : LeafShareAbove(curve, cut.topDepth[h]);
+                cut.topShare[h] = LeafShareAbove(curve, cut.topDepth[h]);
             }
         } else {  // no crown profile: every share is -99
             std::fill_n(cut.bottomShare.begin() + 1, count, -99.0);

@@ -25,23 +25,22 @@ bool CrownProfileOf(int s, CrownProfile& profile);
 // itself, where no leaf area lies above; so is a depth that is not a number (0 / 0: a crown of
 // no length, whose one slice has its top at the tree's top). The power of -inf (a crown of no
 // length below its top) is +inf, as of +inf: all the leaf area lies above.
+// Whether any leaf area lies above depth x: not at a depth that is not a number, 0, or finite
+// below 0 (for 0, 1 - exp(coef 0^power) is exactly 0: no need to compute it).
+inline bool LeafAbove(double x) { return x > 0 || x == -INFINITY; }
+
 inline double LeafShareAbove(const CrownProfile& profile, double x)
 {
-    if (std::isnan(x) || (x < 0 && std::isfinite(x))) return 0;
-    if (x == 0) return 0;  // 1 - exp(coef 0^power) is exactly 0: no need to compute it
+    if (!LeafAbove(x)) return 0;
     return 1 - libm_entries::Exp(profile.coef * libm_entries::Pow(x, profile.power));
 }
 
 // LeafShareAbove at the n depths x[0..n) into share[0..n), the same values: first every power,
-// then every exp, so that the calls into the C library overlap.
+// then every exp, so that the calls into the C library overlap. The powers of depths with leaf
+// area above, to a positive power, are numbers: a NaN marks the others until the second run.
 inline void LeafSharesAbove(const CrownProfile& profile, const double* x, double* share, int n)
 {
-    // The depths LeafShareAbove answers with 0 (not a number, 0, or finite below 0) are all those
-    // not above 0 but -inf. The powers of the others, to a positive power, are numbers: a NaN
-    // marks the rest until the second run.
-    for (int k = 0; k < n; ++k) {
-        share[k] = x[k] > 0 || x[k] == -INFINITY ? libm_entries::Pow(x[k], profile.power) : NAN;
-    }
+    for (int k = 0; k < n; ++k) share[k] = LeafAbove(x[k]) ? libm_entries::Pow(x[k], profile.power) : NAN;
     for (int k = 0; k < n; ++k) share[k] = std::isnan(share[k]) ? 0 : 1 - libm_entries::Exp(profile.coef * share[k]);
 }
 
