@@ -253,6 +253,13 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         Say(err, records.failure);
         return records.interrupted ? 128 + stop_request::signal.load() : 1;
     }
+    // A run file whose first record is the end record (or that holds none) is run as the
+    // sequential run runs it; replicates or shards of no record mean nothing.
+    if (records.records.empty() && (layout == ReportLayout::PerUnit || options.Sharded())) {
+        Say(err, prefix + ": the run file " + ShownPath(run.runFile) + " holds no plot record before its end: " +
+                     (options.Sharded() ? "--shard" : "--replicates") + " needs at least one");
+        return 1;
+    }
 
     if (!dir.empty()) {
         std::error_code ec;

@@ -79,6 +79,15 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
             stop);
     }
     writer.Drain();
+    // No record: the file's end record (or nothing) is read as the sequential run reads it, so
+    // that the result files get their header lines and the console its lines, or the failure.
+    int emptyRunStatus = 0;
+    if (setup.records->records.empty() && !stop_request::Requested()) {
+        UnitOutput out = RunUnit(setup, 0, *sessions.front(), onYear);
+        emptyRunStatus = out.status;
+        if (!out.errors.empty() && out.errors.back() != '\n') out.errors += '\n';
+        sink.Write(0, out);
+    }
     sessions.clear();
 
     for (size_t u : units) {
@@ -93,6 +102,8 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
         outcome.status = 128 + stop_request::signal.load();
     } else if (!outcome.failed.empty() || !closeFailure.empty()) {
         outcome.status = 1;
+    } else {
+        outcome.status = emptyRunStatus;
     }
     return outcome;
 }

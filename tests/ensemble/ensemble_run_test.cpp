@@ -109,6 +109,46 @@ TEST(EnsembleRun, OneRecordWithJobsWritesTheSequentialRunsFiles)
     }
 }
 
+// A run file whose first record is the end record (or that holds none) is run as the sequential
+// run runs it, for any number of workers: the result files' header lines, the console's lines, the
+// failure of a file that holds nothing. Replicates or shards of no record are refused before
+// anything is written.
+TEST(EnsembleRun, NoRecordBeforeTheEndWithJobsWritesTheSequentialRunsFiles)
+{
+    struct Case {
+        const char* text;
+        int status;
+    };
+    const std::string endFirst = "END 0\n" + RunFileOfRecords(2);
+    const Case cases[] = {{"END 0\n", 0}, {"END 0", 0}, {endFirst.c_str(), 0}, {"\n\nEND -3 7\n", 0},
+                          {"", 1}, {"  \n\n", 1}};
+    for (const Case& c : cases) {
+        const std::string run = Scratch("none.run", c.text);
+        const std::string base = MakeScratchDir();
+        const CliResult s = Cli({"run", run, "-q", "-o", base + "/seq"});
+        EXPECT_EQ(s.status, c.status) << c.text << s.err;
+        const auto expected = FilesUnder(base + "/seq");
+        EXPECT_EQ(expected.size(), 17u);
+        for (const char* jobs : {"1", "4"}) {
+            const std::string dir = base + "/jobs" + jobs;
+            const CliResult p = Cli({"run", run, "-q", "-o", dir, "--jobs", jobs});
+            EXPECT_EQ(p.status, c.status) << c.text << p.err;
+            EXPECT_EQ(Differences(expected, FilesUnder(dir)), std::vector<std::string>{})
+                << "'" << c.text << "' --jobs " << jobs;
+            EXPECT_EQ(p.err.find(" Error in run file") != std::string::npos, c.status != 0) << p.err;
+        }
+        for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
+                 {"--replicates", "2"}, {"--shard", "1/2"}, {"--jobs", "2", "--shard", "2/3"}}) {
+            std::vector<std::string> args = {"run", run, "-q", "-o", base + "/refused"};
+            args.insert(args.end(), mode.begin(), mode.end());
+            const CliResult r = Cli(args);
+            EXPECT_EQ(r.status, 1) << mode[0];
+            EXPECT_NE(r.err.find("holds no plot record before its end"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(base + "/refused")) << mode[0];
+        }
+    }
+}
+
 // With --jobs alone, every record's part of every file is what the record alone writes, in
 // the order of the run file: shuffling the records shuffles the parts and changes nothing else.
 TEST(EnsembleRun, ShuffledRecordsGiveTheSamePerRecordResults)
