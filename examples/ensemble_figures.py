@@ -3,7 +3,7 @@
 computed from ensembles of the examples: the mean and the 5-95 % band over the replicates.
 
 Usage:
-  ensemble_figures.py run PROGRAM DEST [--jobs N]   run the ensembles into DEST (about 5 s of CPU)
+  ensemble_figures.py run PROGRAM DEST [--jobs N]   run the ensembles into DEST (seconds)
   ensemble_figures.py print DEST                    print every table
   ensemble_figures.py check DEST FILE...            compare the tables in FILEs with DEST's figures
   ensemble_figures.py update DEST FILE...           write DEST's figures into the FILEs
