@@ -122,7 +122,9 @@ void RunExport::WriteRunRow(const std::string& finishedUtc, const std::string& s
                          info_.units > 0 ? Int(info_.units) : Value{},
                          info_.shard ? Int(*info_.shard) : Value{},
                          info_.shardCount ? Int(*info_.shardCount) : Value{},
-                         TextOrNull(info_.inputsSha256)};
+                         TextOrNull(info_.inputsSha256),
+                         TextOrNull(info_.failedUnits),
+                         Value{}};  // a shard's seal, set once it has ended (SealShard)
     assert(std::size(row) == SchemaOf(Table::run).columns.size());
     for (auto& s : sinks_) s->RunRow(row);
 }
