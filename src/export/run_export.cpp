@@ -36,6 +36,8 @@ RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(op
         bool chosen = (options.tables.empty() && (t.table != Table::ensemble_stand || info_.ensemble)) ||
                       t.table == Table::run;
         for (const std::string& name : options.tables) chosen = chosen || name == t.name;
+        // A shard has no table of it: its merge summarises over every shard's replicates.
+        if (t.table == Table::ensemble_stand && info_.shard) chosen = false;
         on_[static_cast<size_t>(t.table)] = chosen;
         if (chosen && t.table != Table::run) csvTables.push_back(t.table);
     }

@@ -74,6 +74,29 @@ refuse "shard-0/results.sqlite was written by quarn $version and older.sqlite by
 refuse "is the database of a whole run, not of a shard" whole.sqlite
 refuse "cannot read the shard garbage.sqlite: file is not a database (SQLITE_NOTADB)" garbage.sqlite
 refuse "cannot read the shard missing.sqlite" missing.sqlite
+# OUT a dangling link: refused, the link's target not made.
+ln -s precious.sqlite link.sqlite
+if "$quarn" merge link.sqlite shard-{0,1,2,3}/results.sqlite 2> err.txt || ! grep -q "link.sqlite exists already" err.txt ||
+   [ -e precious.sqlite ]; then
+  echo "FAIL: a merge into a dangling link was not refused, or wrote through it"
+  fails=1
+fi
+# Names that read as SQLite URIs are file names, for the shards and for OUT.
+cp shard-0/results.sqlite "file:s0.sqlite"
+"$quarn" merge "file:uri.sqlite?mode=memory" "file:s0.sqlite" shard-{1,2,3}/results.sqlite > /dev/null
+"$here/dump_tables.sh" "./file:uri.sqlite?mode=memory" | cmp - whole.dump
+
+# The tables the shards were asked for are the merge's: ensemble_stand only when named.
+"$here/records.sh" 4 > four.run
+for tables in stand,plot stand,ensemble_stand; do
+  run4() { "$quarn" run four.run --replicates 3 --reports none -q --tables "$tables" "$@"; }
+  run4 -o "t-$tables" --sqlite "t-$tables.sqlite"
+  for k in 0 1; do run4 --shard "$k/2" -o "t-$tables-$k" --sqlite "t-$tables-$k/results.sqlite"; done
+  "$quarn" merge "t-$tables-merged.sqlite" "t-$tables"-{0,1}/results.sqlite > /dev/null
+  "$here/dump_tables.sh" "t-$tables.sqlite" | cmp - <("$here/dump_tables.sh" "t-$tables-merged.sqlite")
+  echo "--tables $tables: $(sqlite3 "t-$tables-merged.sqlite" "SELECT count(*) FROM ensemble_stand") ensemble_stand rows, as on one machine"
+done
+
 cp merged.sqlite out.keep
 if "$quarn" merge merged.sqlite shard-{0,1,2,3}/results.sqlite 2> err.txt || ! grep -q "exists already" err.txt ||
    ! cmp -s merged.sqlite out.keep; then
