@@ -508,7 +508,10 @@ public:
                 path_ = name;
                 return;
             }
-            if (errno != EEXIST) throw Refusal{"quarn merge: cannot create " + name + ": " + std::strerror(errno)};
+            if (errno != EEXIST) {
+                throw Refusal{"quarn merge: cannot create " + out + " (as " + name + " until it is complete): " +
+                              std::strerror(errno)};
+            }
         }
         throw Refusal{"quarn merge: cannot create a temporary file beside " + out};
     }
