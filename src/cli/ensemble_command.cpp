@@ -30,6 +30,7 @@
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "ensemble/ensemble.h"
+#include "ensemble/merge_shards.h"
 #include "ensemble/mpi_pool.h"
 #include "ensemble/run_records.h"
 #include "ensemble/run_summary.h"
@@ -387,7 +388,15 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     }
     if (database) {
         database->Close();
+        const int ran = status;
         status = FinishRunExport(exporter.get(), status, err);
+        // A shard whose units all ran gets the seal its merge checks.
+        if (options.Sharded() && !run.exports.sqlite.empty() && status == ran && status < 128) {
+            if (const std::string failure = SealShard(run.exports.sqlite); !failure.empty()) {
+                Say(err, failure);
+                status = 1;
+            }
+        }
     }
     record.Put("ensemble", EnsembleJson(description, outcome, false));
     if (!record.Finish(status, 0, 0, reason)) {

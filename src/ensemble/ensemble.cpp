@@ -41,6 +41,7 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
                              sink.Write(units[at], out);
                              if (config.database != nullptr) {
                                  config.database->Write(units[at], out.rows, out.status == 0);
+                                 if (out.status != 0) config.database->Failed(units[at], out.errors);
                              }
                          },
                          config.memoryBound);

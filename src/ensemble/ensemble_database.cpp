@@ -1,5 +1,8 @@
 #include "ensemble/ensemble_database.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include "ensemble/ensemble_stand_rows.h"
 #include "ensemble/unit_run.h"
 
@@ -57,8 +60,22 @@ void EnsembleDatabase::SummariseRecord()
     gathered_.clear();
 }
 
+void EnsembleDatabase::Failed(size_t unit, const std::string& message) { failed_.emplace_back(unit, message); }
+
 void EnsembleDatabase::Close()
 {
     SummariseRecord();
+    std::sort(failed_.begin(), failed_.end());
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [unit, message] : failed_) {
+        const auto [record, replicate] = UnitPlace(unit, replicates_);
+        const size_t first = message.find_first_not_of(" \n");
+        const size_t last = message.find_last_not_of(" \n");
+        list.push_back({{"record", record + 1},
+                        {"replicate", replicate + 1},
+                        {"message", first == std::string::npos ? "" : message.substr(first, last - first + 1)}});
+    }
+    // A message may hold bytes of the protocol's 8-bit text: replaced, never a throw.
+    whole_->NoteFailedUnits(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     whole_->CommitAll();
 }

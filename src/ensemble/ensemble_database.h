@@ -23,6 +23,8 @@ public:
     // A unit's rows, in unit order; `complete`: the unit ran to its end (only complete units
     // enter the summaries).
     void Write(size_t unit, const std::vector<BufferedRow>& rows, bool complete);
+    // A unit whose run failed, with its failure lines: named in the run row.
+    void Failed(size_t unit, const std::string& message);
     // Summarises the last record and commits; the caller then finishes the export.
     void Close();
 
@@ -33,4 +35,5 @@ private:
     int replicates_;
     std::int64_t record_ = 0;                                  ///< record being gathered (from 1)
     std::vector<ReplicateStand> gathered_;                     ///< one stand per complete replicate
+    std::vector<std::pair<size_t, std::string>> failed_;       ///< failed units and their messages
 };

@@ -36,6 +36,8 @@ RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(op
         bool chosen = (options.tables.empty() && (t.table != Table::ensemble_stand || info_.ensemble)) ||
                       t.table == Table::run;
         for (const std::string& name : options.tables) chosen = chosen || name == t.name;
+        // A shard has no table of it: its merge summarises over every shard's replicates.
+        if (t.table == Table::ensemble_stand && info_.shard) chosen = false;
         on_[static_cast<size_t>(t.table)] = chosen;
         if (chosen && t.table != Table::run) csvTables.push_back(t.table);
     }
@@ -122,7 +124,9 @@ void RunExport::WriteRunRow(const std::string& finishedUtc, const std::string& s
                          info_.units > 0 ? Int(info_.units) : Value{},
                          info_.shard ? Int(*info_.shard) : Value{},
                          info_.shardCount ? Int(*info_.shardCount) : Value{},
-                         TextOrNull(info_.inputsSha256)};
+                         TextOrNull(info_.inputsSha256),
+                         TextOrNull(info_.failedUnits),
+                         Value{}};  // a shard's seal, set once it has ended (SealShard)
     assert(std::size(row) == SchemaOf(Table::run).columns.size());
     for (auto& s : sinks_) s->RunRow(row);
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 // Raised whenever a table or column changes meaning, appears or disappears.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 enum class Table {
     run,

@@ -365,6 +365,7 @@ TEST(EnsembleRun, TheDatabaseSummarisesTheReplicates)
     EXPECT_EQ(QueryReal(db, "SELECT seed FROM run"), 9);
     EXPECT_EQ(QueryReal(db, "SELECT replicates FROM run"), 4);
     EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE replicates <> 4"), 0);
+    EXPECT_EQ(QueryReal(db, "SELECT json_array_length(failed_units) FROM run"), 0);
 
     for (int record : {1, 2}) {
         const std::string where = " WHERE record = " + std::to_string(record);
@@ -391,6 +392,32 @@ TEST(EnsembleRun, TheDatabaseSummarisesTheReplicates)
                   0);
         EXPECT_GT(QueryReal(db, "SELECT MAX(stems_per_ha_sd) FROM ensemble_stand" + where), 0);
     }
+}
+
+// Units that fail keep the others going: the run row names them with their messages, their
+// rows go as far as they went, and the summary over replicates leaves them out.
+TEST(EnsembleRun, FailedUnitsAreNamedInTheRunRowAndLeftOutOfTheSummary)
+{
+    const std::string base = MakeScratchDir();
+    const std::string db = base + "/run.sqlite";
+    std::vector<std::string> lines = LinesOf(ReadFileText(std::string(QUARN_TEST_DATA) + "/small_plot.run"));
+    lines.at(15) = WithToken(lines.at(15), 4, "91.14");  // a yellow birch far above its DbhMax
+    std::string failing;
+    for (size_t k = 0; k + 1 < lines.size(); ++k) failing += lines[k] + "\n";  // without its END line
+    const CliResult r = Cli({"run", Scratch("mixed.run", RunFileOf({SmallRecord(2, 4), failing})), "-o",
+                             base + "/out", "--replicates", "2", "--jobs", "2", "--sqlite", db, "-q"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(QueryReal(db, "SELECT status = 'failed' AND exit_status = 1 FROM run"), 1);
+    EXPECT_EQ(QueryReal(db, "SELECT json_array_length(failed_units) FROM run"), 2);
+    EXPECT_EQ(QueryReal(db, "SELECT json_extract(failed_units, '$[0].record') FROM run"), 2);
+    EXPECT_EQ(QueryReal(db, "SELECT json_extract(failed_units, '$[1].replicate') FROM run"), 2);
+    EXPECT_EQ(QueryReal(db, "SELECT json_extract(failed_units, '$[1].message') LIKE 'Error in year 1 of plot 7: tree 12 %' "
+                            "FROM run"),
+              1);
+    EXPECT_GT(QueryReal(db, "SELECT COUNT(*) FROM stand WHERE record = 2"), 0);  // its set-up
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE record = 2"), 0);
+    EXPECT_GT(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE record = 1 AND replicates = 2"), 0);
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE replicates <> 2"), 0);
 }
 
 // With --jobs alone the database holds the rows of the sequential run, record by record.
