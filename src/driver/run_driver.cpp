@@ -64,8 +64,8 @@ std::string InterruptionLine(const ModelState& st, int abandonedYear)
 
 std::string TooLargeMessage(const ModelState& st)
 {
-    return "\n Error in run file: the plot " + st.plotname + " (number " + std::to_string(st.plotnum) +
-           ") is too large for the tables (nmax above " + std::to_string(kMaxTrees) + "); the run stops before it";
+    return "\n Error in run file, line " + std::to_string(st.nmaxLine) + ": the plot " + st.plotname + " (number " +
+           std::to_string(st.plotnum) + ") is too large for the tables: " + st.nmaxCause + "; the run stops before it";
 }
 
 std::vector<RunFile> RunOutputs(const std::string& outputDir, const std::array<std::string, 5>& names)
