@@ -251,7 +251,9 @@ int RunSession::Run()
         if (!e.message.empty()) sayError(e.message);
         status = 1;
     } catch (const NamesInterrupted&) {
-        sayError("\n Run interrupted while the file names were read");
+        // The protocol reads the names from its input; a command has them from its arguments.
+        sayError(messagePrefix.empty() ? "\n Run interrupted while the file names were read"
+                                       : "\n" + messagePrefix + ": interrupted while the inputs were read");
         status = 128 + stop_request::signal.load();
     }
     reports.FirstUnwritten(st);
