@@ -54,7 +54,7 @@ void AddClimateOptions(CLI::App& command, ClimateOptions& options)
         ->check(Rate());
     command
         .add_option("--trend-from-year", options.trendFromYear,
-                    "Simulated year the trends start from (default: 1)")
+                    "Simulated year the trends start from, 1 or more (default: 1)")
         ->type_name("Y")
         ->check(WholeNumber(1, 1000000000));
 }

@@ -39,7 +39,7 @@ void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options)
 {
     options.replicatesOption =
         run.add_option("--replicates", options.replicates,
-                       "Ensemble: replicates of every record, each with its own random stream (default: 1)")
+                       "Ensemble: replicates of every record, each with its own random stream, 1 to 100000000 (default: 1)")
             ->type_name("N")
             ->check(WholeNumber(1, kMaxEnsembleUnits));
     // Read as text: CLI11 would wrap a negative seed and clip one above 2^64-1.
@@ -56,10 +56,10 @@ void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options)
                             ->type_name("ran2|mt19937_64")
                             ->check(CLI::IsMember({"ran2", "mt19937_64"}).description(""));
     options.jobsOption =
-        run.add_option("--jobs", options.jobs, "Ensemble: worker threads (default: the cores this process may use)")
+        run.add_option("--jobs", options.jobs, "Ensemble: worker threads, 1 to 4096 (default: the cores this process may use)")
             ->type_name("N")
             ->check(WholeNumber(1, 4096));
-    options.reportsOption = run.add_option("--reports", options.reports, "Text reports of an ensemble (default: text)")
+    options.reportsOption = run.add_option("--reports", options.reports, "Text reports of an ensemble; none needs --sqlite or --csv (default: text)")
                                 ->type_name("text|none")
                                 ->check(CLI::IsMember({"text", "none"}).description(""));
     options.shardOption =

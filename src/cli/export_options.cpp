@@ -43,7 +43,7 @@ void AddExportOptions(CLI::App& run, ExportOptions& options, int argc, char** ar
         ->delimiter(',')
         ->check(CLI::Validator(
             [](std::string& v) { return TableNamed(v) ? std::string() : "no table is named " + v; }, "", "table"));
-    run.add_option("--tree-every", options.treeEvery, "The tree table every N output years (default: 1)")
+    run.add_option("--tree-every", options.treeEvery, "The tree table every N output years, 1 to 1000000 (default: 1)")
         ->type_name("N")
         ->check(WholeNumber(1, 1000000));
 }
