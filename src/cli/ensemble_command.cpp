@@ -26,6 +26,7 @@
 #include "cli/input_text.h"
 #include "cli/run_lock.h"
 #include "cli/run_record.h"
+#include "cli/unreachable_blocks.h"
 #include "driver/output_guard.h"
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
@@ -261,6 +262,11 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
                      (options.Sharded() ? "--shard" : "--replicates") + " needs at least one");
         return 1;
     }
+    if (const std::string refusal = UnitCountRefusal(records.records.size(), options.replicates); !refusal.empty()) {
+        Say(err, refusal);
+        return 1;
+    }
+    if (thinText) err << UnreachableBlockLines(run.thinFile, *thinText, records.reach, run.lang);
 
     if (!dir.empty()) {
         std::error_code ec;
@@ -415,6 +421,12 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
                       SteadySeconds() - start);
         out << line;
         out.flush();
+    }
+    if (!run.quiet) out << outcome.notes.EmptyThinningLines(options.replicates) << std::flush;
+    if (status == 0) {
+        std::ostringstream unused;
+        WarnUnusedSeries(run.climate, outcome.notes.SeriesMonthsUsed(), unused);
+        if (!unused.str().empty()) Say(err, unused.str().substr(1));  // on a line of its own
     }
     return status;
 }

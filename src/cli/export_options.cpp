@@ -11,6 +11,7 @@
 
 #include "cli/run_record.h"
 #include "cli/sha256.h"
+#include "cli/whole_number_option.h"
 #include "export/schema.h"
 #include "state/input_error.h"
 
@@ -42,9 +43,9 @@ void AddExportOptions(CLI::App& run, ExportOptions& options, int argc, char** ar
         ->delimiter(',')
         ->check(CLI::Validator(
             [](std::string& v) { return TableNamed(v) ? std::string() : "no table is named " + v; }, "", "table"));
-    run.add_option("--tree-every", options.treeEvery, "The tree table every N output years (default: 1)")
+    run.add_option("--tree-every", options.treeEvery, "The tree table every N output years, 1 to 1000000 (default: 1)")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, 1000000));
 }
 
 std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, const InputTexts& texts, std::ostream& err,

@@ -26,9 +26,11 @@
 #include "cli/progress.h"
 #include "cli/run_lock.h"
 #include "cli/run_record.h"
+#include "cli/unreachable_blocks.h"
 #include "driver/output_guard.h"
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
+#include "ensemble/run_records.h"
 #include "state/model_state.h"
 
 namespace {
@@ -106,6 +108,9 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
             return 1;
         }
         early << OtherLanguageLine(options.thinFile, thin, options.lang);
+        if (const RunRecords records = SplitRecords(*runText, options.runFile); records.failure.empty()) {
+            early << UnreachableBlockLines(options.thinFile, *thinText, records.reach, options.lang);
+        }
     }
 
     ClimateInputs climate;

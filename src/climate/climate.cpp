@@ -19,6 +19,10 @@
 #include "state/run_observer.h"
 
 namespace {
+
+// A mean moved out of its range by a trend, for the message: two decimals, or six significant
+// digits when a huge trend took it far away.
+std::string ShownMean(double v) { return FormatText(std::fabs(v) < 1e9 ? "%.2f" : "%.6g", v); }
 constexpr std::array<double, kMonthSlots> MonthDays = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr std::array<double, kMonthSlots> MidMonthDay = {0,   15,  46,  74,  105, 135, 166,
                                                          196, 227, 258, 288, 319, 349};
@@ -90,12 +94,9 @@ MonthReals ModelState::TrendTempMeans() const
         mean[m] = TempMean[m] + trend.warming * (kyr - trend.fromYear) / 100;
         // The run file's own limit: beyond it the evapotranspiration would lose its meaning.
         if (!(mean[m] >= -60 && mean[m] <= 60)) {
-            char text[200];
-            std::snprintf(text, sizeof text,
-                          "\n Error in year %d of plot %d: the warming takes TempMean of month %d to %.2f degrees C, "
-                          "outside -60 to 60",
-                          kyr, plotnum, m, mean[m]);
-            throw RunFailure{text};
+            throw RunFailure{FormatText("\n Error in year %d of plot %d: the warming takes TempMean of month %d to %s "
+                                        "degrees C, outside -60 to 60",
+                                        kyr, plotnum, m, ShownMean(mean[m]).c_str())};
         }
     }
     return mean;
@@ -107,7 +108,15 @@ MonthReals ModelState::TrendRainMeans() const
     const ClimateTrend& trend = climateTrend;
     if (trend.precipitationChange == 0 || kyr <= trend.fromYear) return mean;
     const double factor = std::max(0.0, 1 + trend.precipitationChange * (kyr - trend.fromYear) / 10000);
-    for (int m = 1; m <= 12; ++m) mean[m] = RainMean[m] * factor;
+    for (int m = 1; m <= 12; ++m) {
+        mean[m] = RainMean[m] * factor;
+        // The run file's limit, as for the temperature: the draws and the water balance stay finite.
+        if (!(mean[m] <= 1000)) {
+            throw RunFailure{FormatText("\n Error in year %d of plot %d: the precipitation change takes RainMean of "
+                                        "month %d to %s cm, above 1000",
+                                        kyr, plotnum, m, ShownMean(mean[m]).c_str())};
+        }
+    }
     return mean;
 }
 

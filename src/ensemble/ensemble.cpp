@@ -39,6 +39,8 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
     std::vector<char> done(outcome.units, 0);
     OrderedWriter writer(units.size(), [&](size_t at, UnitOutput& out) {
                              sink.Write(units[at], out);
+                             outcome.notes.Add(UnitPlace(units[at], setup.replicates).first,
+                                               out.seriesMonthsUsed, out.emptyThinnings);
                              if (config.database != nullptr) {
                                  config.database->Write(units[at], out.rows, out.status == 0);
                                  if (out.status != 0) config.database->Failed(units[at], out.errors);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/empty_thinnings.h"
 #include "ensemble/ensemble_database.h"
 #include "ensemble/ordered_writer.h"
 #include "ensemble/report_sink.h"
@@ -43,6 +44,7 @@ struct EnsembleOutcome {
     std::vector<size_t> failed;      ///< units whose run failed (written as far as they went)
     size_t peakHeldBytes = 0;        ///< most bytes of finished units waiting in memory at once
     size_t spooled = 0;              ///< finished units that waited in a temporary file
+    EnsembleNotes notes;             ///< what the written units noted
 };
 
 // Runs every unit; `console` (null: quiet) gets the console lines, `errors` the failures.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "cli/empty_thinnings.h"
+
 namespace {
 
 void PutSize(std::string& bytes, std::uint64_t n) { bytes.append(reinterpret_cast<const char*>(&n), sizeof n); }
@@ -57,6 +59,8 @@ std::string EncodeUnit(const UnitOutput& out)
     PutText(bytes, out.console);
     PutText(bytes, out.errors);
     PutText(bytes, EncodeRows(out.rows));
+    PutSize(bytes, static_cast<std::uint64_t>(out.seriesMonthsUsed));
+    PutText(bytes, EncodeEmptyThinnings(out.emptyThinnings));
     return bytes;
 }
 
@@ -73,5 +77,7 @@ UnitOutput DecodeUnit(const std::string& bytes)
     out.console = in.Text();
     out.errors = in.Text();
     out.rows = DecodeRows(in.Text());
+    out.seriesMonthsUsed = static_cast<long long>(in.Size());
+    out.emptyThinnings = DecodeEmptyThinnings(in.Text());
     return out;
 }

@@ -93,6 +93,8 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     }
     out.console = console.str();
     out.errors = errors.str();
+    out.seriesMonthsUsed = st.seriesMonthsUsed;
+    out.emptyThinnings = std::move(st.emptyThinnings);
     st.console = nullptr;
     st.input = nullptr;
     st.observer = nullptr;

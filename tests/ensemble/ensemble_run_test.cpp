@@ -257,8 +257,17 @@ TEST(EnsembleRun, RefusesWhatDoesNotGoTogether)
         {{"--jobs", "2", "--seed", "3"}, "--seed needs --rng mt19937_64"},
         {{"--seed", "3", "--rng", "mt19937_64"}, "applies to an ensemble"},
         {{"--reports", "none"}, "applies to an ensemble"},
-        {{"--replicates", "0"}, "--replicates"},
-        {{"--jobs", "0"}, "--jobs"},
+        {{"--replicates", "0"}, "--replicates: must be a whole number from 1 to 100000000, not 0"},
+        {{"--replicates", "2147483647"}, "--replicates: must be a whole number from 1 to 100000000, not 2147483647"},
+        {{"--replicates", "50000001"}, "2 records of 50000001 replicates make 100000002 units, more than the "
+                                       "100000000 an ensemble runs"},
+        {{"--jobs", "0"}, "--jobs: must be a whole number from 1 to 4096, not 0"},
+        {{"--replicates", "2", "--reports", "none"}, "--reports none without --sqlite or --csv would keep no result"},
+        {{"--jobs", "2", "--tree-every", "2"}, "--tree-every applies to the database and CSV tables"},
+        {{"--tables", "ensemble_stand", "--sqlite", MakeScratchDir() + "/x.db"},
+         "the table ensemble_stand summarises the replicates of an ensemble, and this run has none"},
+        {{"--tree-every", "0", "--sqlite", MakeScratchDir() + "/x.db"},
+         "--tree-every: must be a whole number from 1 to 1000000, not 0"},
         {{"--replicates", "2", "--seed", "-1"}, "--seed"},
         {{"--replicates", "2", "--seed", "18446744073709551616"}, "--seed"},
         {{"--replicates", "2", "--rng", "pcg"}, "--rng"},
@@ -290,15 +299,19 @@ TEST(EnsembleRun, ABadRecordStopsTheEnsembleBeforeItStarts)
     EXPECT_FALSE(fs::exists(dir + "/record-1"));
 }
 
+// With --reports none the results are the database's alone (without --sqlite or --csv the run
+// is refused, above).
 TEST(EnsembleRun, ReportsNoneWritesOnlyRunJson)
 {
     const std::string dir = MakeScratchDir() + "/out";
+    const std::string db = MakeScratchDir() + "/ens.db";
     const CliResult r = Cli({"run", Scratch("two.run", RunFileOfRecords(2)), "-o", dir, "--replicates", "2",
-                             "--reports", "none", "-q"});
+                             "--reports", "none", "--sqlite", db, "-q"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto files = FilesUnder(dir, true);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files.begin()->first, "run.json");
+    EXPECT_TRUE(fs::exists(db));
 }
 
 // Ctrl-C: every worker stops, every finished unit is written completely, the others are left
