@@ -55,7 +55,18 @@ TEST(EnsembleRun, EveryNumberOfWorkersWritesTheSameBytes)
         ASSERT_EQ(r.status, 0) << r.err;
         const auto files = FilesUnder(dir);
         auto csv = FilesUnder(base + "/csv");
-        csv.erase("run.csv");  // its identifier, times and command line
+        // run.csv holds the run's identifier, times and command line; every other row begins
+        // with the identifier, which is each run's own.
+        const std::string runCsv = csv.at("run.csv");
+        const size_t idAt = runCsv.find("\r\n") + 2;
+        const std::string runId = runCsv.substr(idAt, runCsv.find(',', idAt) - idAt);
+        ASSERT_EQ(runId.size(), 32u);
+        csv.erase("run.csv");
+        for (auto& [name, text] : csv) {
+            for (size_t at = text.find(runId); at != std::string::npos; at = text.find(runId, at)) {
+                text.replace(at, runId.size(), "RUN");
+            }
+        }
         const auto tables = TablesOf(base + "/run.sqlite");
         if (first.empty()) {
             first = files;
