@@ -37,7 +37,7 @@ std::array<TableSchema, kTableCount> MakeTables()
           {"intervention_file_sha256", T, "", "SHA-256 of its bytes; NULL without"},
           {"language", T, "", "`en` or `fr` (`--lang`)"},
           {"rng", T, "", "generator of the uniform draws: `ran2`, the default without `--replicates`, or `mt19937_64`, the default with `--replicates` (`--rng`)"},
-          {"seed", I, "", "`--seed` of a run on `mt19937_64` (1 when not given); a seed of 2^63 or more is stored as the signed 64-bit integer of the same bits (add 2^64). NULL for `ran2`, which restarts every record from its one fixed seed"},
+          {"seed", I, "", "`--seed` of a run on `mt19937_64` (1 when not given); a seed of 2^63 or more is stored as the signed 64-bit integer of the same bits (add 2^64 to a negative value). NULL for `ran2`, which restarts every record from its one fixed seed"},
           {"replicates", I, "", "`--replicates` (1 without)"},
           {"climate_file", T, "", "`--climate`, the weather series as named; NULL without (every month drawn from the run file's normals)"},
           {"climate_file_sha256", T, "", "SHA-256 of its bytes; NULL without"},
@@ -50,7 +50,7 @@ std::array<TableSchema, kTableCount> MakeTables()
           {"shard_count", I, "", "N of `--shard K/N`, also in the database merged from the shards; NULL for a run without shards"},
           {"inputs_sha256", T, "", "SHA-256 of everything that decides an ensemble's results (the inputs' bytes, seed, replicates, generator, language, tables, tree interval, shard count, climate options): the merge takes only shards that agree on it; NULL outside ensembles"}},
          1, true, {},
-         "one row, the run itself: written when the run starts (`running`) and completed when it ends",
+         "one row about the run, written when it starts (`running`) and again, complete, when it ends",
          "A run interrupted by Ctrl-C or SIGTERM says `interrupted` (exit status 130 or 143), a run that "
          "fails (a bad record, a tree growing out of bounds) `failed` (exit status 1); both keep every "
          "finished year. A killed process (SIGKILL) leaves `running`."},
@@ -93,7 +93,7 @@ std::array<TableSchema, kTableCount> MakeTables()
           {"seed_zone_of_influence", R, "", "`SeedZoneInf`"},
           {"stress_mortality_per_year", R, "probability per year", "`StressMortProb`"}},
          3, true, {{Table::run, kRunKey}},
-         "one row per species line of each record, written when the record is read (from its first replicate only: the species lines are the same in every replicate)"},
+         "one row per species line of each record (from its first replicate: every replicate has the same lines)"},
         {Table::stand, "stand",
          {kRunId, kRecord, kReplicate, kYear, kSpecies,
           {"stems_per_ha", R, "stems/ha", "stems of 0.5 cm and more (Print.txt's `Density`)"},
@@ -124,7 +124,7 @@ std::array<TableSchema, kTableCount> MakeTables()
           {"dbh_cm", R, "cm", "diameter at breast height"},
           {"height_m", R, "m", "height from the species' height curve (trees.txt's `Height`; the light profile takes at least 1 m)"},
           {"crown_base_m", R, "m", "height of the crown base"},
-          {"crown_width_m", R, "m", "crown diameter: set when the tree is established, then only narrowed as the crown base rises"},
+          {"crown_width_m", R, "m", "crown diameter: set when the tree is established (from its diameter and the stand's density and basal area then), afterwards never widened: narrowed as its crown base rises, except for cylindrical crowns (form 4)"},
           {"leaf_area_m2", R, "m²", "the tree's leaf area in the year's light profile (worked out after growth and regeneration, before the year's interventions): the species' leaf-area equation for its diameter, height and crown length before the year's rise of the crown base, times the share of the species' crown profile above the crown base (0.999 for most species, 0.990 for species 12 and 21), which is the sum of its crown's slices; 0 for a species without a crown profile; a crown deeper than 45 m counts its top 225 slices only"},
           {"biomass_kg", R, "kg", "woody biomass, 0.1193 · dbh^2.393"},
           {"x_m", R, "m", "position on the plot from the corner (0, 0)"},
@@ -223,7 +223,7 @@ std::array<TableSchema, kTableCount> MakeTables()
           {"stems_per_ha_p50", R, "stems/ha", "median"},
           {"stems_per_ha_p95", R, "stems/ha", "95th percentile"}},
          4, true, {{Table::run, kRunKey}},
-         "only in the database of an ensemble with `--replicates` (and in the one merged from its shards): every record, year and species over the replicates",
+         "only in an ensemble's database (`--replicates`, `--jobs` or `--mpi`; not a shard's) and in the one `quarn merge` makes: every record, year and species over the replicates",
          "A shard's database has no `ensemble_stand`: it would see only its own replicates; `quarn "
          "merge` makes it over all of them."},
     }};
