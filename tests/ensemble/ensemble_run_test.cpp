@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -336,6 +337,19 @@ TEST(EnsembleRun, TheDatabaseSummarisesTheReplicates)
     EXPECT_EQ(QueryReal(db, "SELECT seed FROM run"), 9);
     EXPECT_EQ(QueryReal(db, "SELECT replicates FROM run"), 4);
     EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE replicates <> 4"), 0);
+    // run.json names the database's run, its streams, its tables and the units' files.
+    const auto json = nlohmann::json::parse(ReadFileText(base + "/out/run.json"));
+    const std::string runId = json["run_id"];
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM run WHERE run_id = '" + runId + "'"), 1);
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE run_id = '" + runId + "'"),
+              QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand"));
+    EXPECT_EQ(json["rng"], "mt19937_64");
+    EXPECT_EQ(json["seed"], 9);
+    EXPECT_EQ(json["tables"].back(), "ensemble_stand");
+    std::map<std::string, std::string> outputs;
+    for (const auto& o : json["outputs"]) outputs[o["role"]] = o["path"];
+    EXPECT_EQ(outputs["tree list"], base + "/out/record-<record>/replicate-<replicate>/trees.txt");
+    EXPECT_EQ(outputs["database"], db);
 
     for (int record : {1, 2}) {
         const std::string where = " WHERE record = " + std::to_string(record);

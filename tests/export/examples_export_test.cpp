@@ -451,7 +451,9 @@ TEST_F(ExamplesExport, CsvFilesHoldTheDatabaseTables)
             if (t.columns[c].type != ColumnType::real) continue;
             for (const auto& row : csv) {
                 ASSERT_LT(c, row.size());
-                if (!row[c].empty()) ASSERT_NE(row[c].find_first_of(".e"), std::string::npos) << t.columns[c].name;
+                if (!row[c].empty()) {
+                    ASSERT_NE(row[c].find_first_of(".e"), std::string::npos) << t.columns[c].name;
+                }
             }
         }
         // The same rows; the database keeps a keyed table in the order of its key.
