@@ -40,7 +40,7 @@ for prog in "$@"; do
   # The examples' database is compared without its run table and run_id column (times,
   # identifier, command line), and its page of charts, which shows them, not at all.
   find "$scratch/b$n" -name report.html -delete
-  for db in $(find "$scratch/b$n" -name results.db); do
+  for db in $(find "$scratch/b$n" -name '*.db'); do
     if command -v sqlite3 > /dev/null; then bash "$root/tests/cluster/dump_tables.sh" "$db" > "$db.sql"; fi
     rm "$db"
   done
