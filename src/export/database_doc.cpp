@@ -17,7 +17,9 @@ const char* kIntro = R"(# The results database and CSV files
 goes, next to the text reports, which stay byte for byte as they are without the options. The
 tables are long (one row per observation), keyed by the run, the plot record and the replicate,
 with the unit in each column name. Values are the ones the model holds, at full precision: where
-the text reports print `12.35`, the database holds `12.3456789012345`.
+the text reports print `12.35`, the database holds `12.3456789012345`. On the examples (both
+records, thinned) the database takes 1.8 MB and the CSV files as much; `tools/bench_export.sh`
+times a run with and without them.
 
 ```sh
 quarn run examples/southern_quebec.run --thin examples/thinning.txt -o out --sqlite out/run.db
