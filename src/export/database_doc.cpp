@@ -57,9 +57,10 @@ CSV directory hold every unit of the ensemble.
   come from the run file, and one year can thin one species twice.
 - References: each table declares foreign keys to the `run`, `plot` and `species` rows it
   refers to. SQLite checks them only under `PRAGMA foreign_keys = ON`; `PRAGMA
-  foreign_key_check` lists rows without their referred row. A run of every table has none; with
-  `--tables` leaving out `plot` or `species`, the rows of the other tables refer to rows that
-  were not written.
+  foreign_key_check` lists rows without their referred row. A run of every table has none, nor
+  has the database merged from shards; a shard's own database (`--shard`) holds the species of
+  only the records whose first replicate it ran, and with `--tables` leaving out `plot` or
+  `species` the rows of the other tables refer to rows that were not written.
 - `PRAGMA user_version` holds the schema version, now **@VERSION@**; it changes whenever a table or a
   column appears, disappears or changes meaning (the changes are at the end of this page).
   `PRAGMA application_id` is **@APPLICATION@** (0x5155524E, "QURN") in every database QUARN

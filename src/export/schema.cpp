@@ -93,7 +93,7 @@ std::array<TableSchema, kTableCount> MakeTables()
           {"seed_zone_of_influence", R, "", "`SeedZoneInf`"},
           {"stress_mortality_per_year", R, "probability per year", "`StressMortProb`"}},
          3, true, {{Table::run, kRunKey}},
-         "one row per species line of each record (from its first replicate: every replicate has the same lines)"},
+         "one row per species line of each record (from its first replicate: every replicate has the same lines; a shard has the rows of the records whose first replicate it ran)"},
         {Table::stand, "stand",
          {kRunId, kRecord, kReplicate, kYear, kSpecies,
           {"stems_per_ha", R, "stems/ha", "stems of 0.5 cm and more (Print.txt's `Density`)"},
