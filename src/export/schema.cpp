@@ -26,7 +26,7 @@ std::array<TableSchema, kTableCount> MakeTables()
         {Table::run, "run",
          {{"run_id", T, "", "32 hexadecimal digits that identify the run: run.json's `run_id` and the first column of every other table"},
           {"quarn_version", T, "", "version of the program that wrote the results (run.json names its commit, compiler and C library too)"},
-          {"started_utc", T, "UTC", "when the run started, ISO 8601 (`2026-12-22T11:00:00Z`)"},
+          {"started_utc", T, "UTC", "when the run started, ISO 8601 (`2026-12-22T11:00:00Z`); in a merged database, as `quarn_version` and `run_id`, the first shard's"},
           {"finished_utc", T, "UTC", "when it ended (in a merged database: when the merge ended); NULL while it runs"},
           {"status", T, "", "`running`, `completed`, `interrupted` or `failed`"},
           {"exit_status", I, "", "the program's exit status; NULL while it runs"},
