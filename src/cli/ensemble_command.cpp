@@ -24,6 +24,7 @@
 #include "cli/ensemble_progress.h"
 #include "cli/export_options.h"
 #include "cli/input_text.h"
+#include "cli/output_checks.h"
 #include "cli/run_lock.h"
 #include "cli/run_record.h"
 #include "driver/output_guard.h"
@@ -215,22 +216,8 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         }
     }
 
-    // No output may be an input or another output; nothing is created before this is sure.
     const std::string recordPath = Joined(dir, "run.json");
     const std::string consolePath = Joined(dir, "console.txt");
-    std::vector<RunFile> outputs;
-    if (layout == ReportLayout::Concatenated) {
-        outputs = RunOutputs(dir, {run.trees, run.basalArea, run.sizeClasses, run.plots, run.notes});
-        outputs.push_back({"console record", consolePath});
-    }
-    outputs.push_back({"run record", recordPath});
-    std::vector<RunFile> inputs{{"run file", run.runFile}};
-    if (!run.thinFile.empty()) inputs.push_back({"intervention file", run.thinFile});
-    if (!run.climate.file.empty()) inputs.push_back({"climate file", run.climate.file});
-    if (const auto same = FirstSameFile(inputs, outputs)) {
-        Say(err, SameFileMessage(prefix, same->first, same->second));
-        return 1;
-    }
     // The intervention file is checked whole, then every unit works from the copy.
     InterventionSummary thin;
     if (thinText) {
@@ -261,6 +248,18 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
                      (options.Sharded() ? "--shard" : "--replicates") + " needs at least one");
         return 1;
     }
+    // No output may be an input or another output, in any unit's folder either; nothing is
+    // created before this is sure.
+    OutputPlan plan;
+    plan.layout = layout;
+    plan.records = records.records.size();
+    plan.replicates = options.replicates;
+    plan.ensemble = !options.Sharded();
+    plan.shard = options.Sharded();
+    if (const std::string clash = OutputClash(prefix, run, plan); !clash.empty()) {
+        Say(err, clash);
+        return 1;
+    }
 
     if (!dir.empty()) {
         std::error_code ec;
@@ -277,14 +276,10 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         Say(err, problem);
         return 1;
     }
-    if (layout == ReportLayout::PerUnit) {
-        std::error_code ec;
-        if (std::filesystem::exists(Joined(dir, "record-1"), ec)) {
-            Say(err, prefix + ": " + ShownPath(Joined(dir, "record-1")) +
-                         " exists: the output directory already holds an ensemble's reports; choose another "
-                         "directory or remove them");
-            return 1;
-        }
+    // An earlier run's results, database and CSV files are not replaced unless asked.
+    if (const std::string refusal = EarlierResults(prefix, run, plan, run.force, false); !refusal.empty()) {
+        Say(err, refusal);
+        return 1;
     }
 
     EnsembleDescription description;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "cli/empty_thinnings.h"
 #include "cli/export_options.h"
 #include "cli/input_text.h"
+#include "cli/output_checks.h"
 #include "cli/progress.h"
 #include "cli/run_lock.h"
 #include "cli/run_record.h"
@@ -81,20 +81,13 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     }
 
     // No output may be an input or another output; nothing is created before this is sure.
-    const std::array<std::string, 5> results = {options.trees, options.basalArea, options.sizeClasses,
-                                                options.plots, options.notes};
-    std::vector<RunFile> outputs = RunOutputs(dir, results);
-    const std::string recordPath = dir.empty() ? "run.json" : (std::filesystem::path(dir) / "run.json").string();
-    const std::string consolePath = dir.empty() ? "console.txt" : (std::filesystem::path(dir) / "console.txt").string();
-    outputs.push_back({"run record", recordPath});
-    outputs.push_back({"console record", consolePath});
-    std::vector<RunFile> inputs{{"run file", options.runFile}};
-    if (!options.thinFile.empty()) inputs.push_back({"intervention file", options.thinFile});
-    if (!options.climate.file.empty()) inputs.push_back({"climate file", options.climate.file});
-    if (const auto same = FirstSameFile(inputs, outputs)) {
-        early << SameFileMessage(prefix, same->first, same->second);
+    const OutputPlan plan;  // the reports, console.txt and run.json in the output directory
+    if (const std::string clash = OutputClash(prefix, options, plan); !clash.empty()) {
+        early << clash;
         return 1;
     }
+    const std::string recordPath = dir.empty() ? "run.json" : (std::filesystem::path(dir) / "run.json").string();
+    const std::string consolePath = dir.empty() ? "console.txt" : (std::filesystem::path(dir) / "console.txt").string();
 
     // The intervention file is checked whole, then the run works from the copy.
     InterventionSummary thin;
@@ -128,6 +121,11 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     std::string problem;
     if (!lock.Take(dir, prefix, problem)) {
         early << problem;
+        return 1;
+    }
+    // An earlier run's results, database and CSV files are not replaced unless asked.
+    if (const std::string refusal = EarlierResults(prefix, options, plan, options.force, false); !refusal.empty()) {
+        early << refusal;
         return 1;
     }
 
