@@ -27,9 +27,9 @@ progress=--no-progress
 mkdir -p "$dest"
 db="$(cd "$dest" && pwd)/results.db"
 rm -f "$db" "$dest/thinned.db"
-"$prog" run "$run" -o "$dest/unmanaged" --lang en -q $progress --sqlite "$db"
-"$prog" run "$run" -o "$dest/thinned" --lang en --thin "$thin" -q $progress --sqlite "$dest/thinned.db"
-"$prog" run "$run" -o "$dest/francais" --lang fr --thin "$thin" -q $progress
+"$prog" run "$run" -o "$dest/unmanaged" --force --lang en -q $progress --sqlite "$db"
+"$prog" run "$run" -o "$dest/thinned" --force --lang en --thin "$thin" -q $progress --sqlite "$dest/thinned.db"
+"$prog" run "$run" -o "$dest/francais" --force --lang fr --thin "$thin" -q $progress
 "$prog" report "$db" -o "$dest/report.html" > /dev/null
 
 # Every 50 years of each plot: the stand density and basal area of the stand summary.

@@ -132,6 +132,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: on a terminal, unless -q)");
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
+    runCmd->add_flag("--force", run.force, "Replace the results of an earlier run in the output directory");
     AddClimateOptions(*runCmd, run.climate);
     AddExportOptions(*runCmd, run.exports, argc, argv);
     EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports

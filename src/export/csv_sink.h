@@ -17,6 +17,12 @@ void AppendCsvField(std::string& line, std::string_view text);
 // decimal point or an exponent (25.0, 1e+300); NaN is empty.
 std::string CsvReal(double v);
 
+// The file of table `t` in the CSV directory `dir`.
+std::string CsvPath(const std::string& dir, Table t);
+// The line refusing `dir` when the file of one of `tables` exists there already (a dangling
+// symbolic link too); "" when none does.
+std::string CsvFilesInTheWay(const std::string& dir, const std::vector<Table>& tables);
+
 // Creates DIR (and its parents) if missing and one file per table of `tables` (the run table
 // always): throws a RunFailure when a file of those names exists already or cannot be created.
 std::unique_ptr<RowSink> OpenCsvSink(const std::string& dir, const std::vector<Table>& tables);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "export/chosen_tables.h"
 #include "export/csv_sink.h"
 #include "export/sqlite_sink.h"
 #include "export/stand_rows.h"
@@ -30,17 +31,8 @@ Value TextOrNull(const std::string& v) { return v.empty() ? Value{} : Text(v); }
 
 RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(options.treeEvery), info_(std::move(info))
 {
-    std::vector<Table> csvTables{Table::run};
-    for (const TableSchema& t : Tables()) {
-        // The summary over replicates belongs to ensembles.
-        bool chosen = (options.tables.empty() && (t.table != Table::ensemble_stand || info_.ensemble)) ||
-                      t.table == Table::run;
-        for (const std::string& name : options.tables) chosen = chosen || name == t.name;
-        // A shard has no table of it: its merge summarises over every shard's replicates.
-        if (t.table == Table::ensemble_stand && info_.shard) chosen = false;
-        on_[static_cast<size_t>(t.table)] = chosen;
-        if (chosen && t.table != Table::run) csvTables.push_back(t.table);
-    }
+    const std::vector<Table> csvTables = ChosenTables(options, info_.ensemble, info_.shard.has_value());
+    for (Table t : csvTables) on_[static_cast<size_t>(t)] = true;
     // The database first: should the CSV directory be refused, the new database is removed
     // again and nothing is left behind.
     std::unique_ptr<RowSink> db;

@@ -290,7 +290,7 @@ TEST(EnsembleRun, RefusesWhatDoesNotGoTogether)
         {{"--replicates", "2", "--seed", "18446744073709551616"}, "--seed"},
         {{"--replicates", "2", "--rng", "pcg"}, "--rng"},
         {{"--replicates", "2", "--trees", "sub/trees.txt"}, "plain file name"},
-        {{"--replicates", "2", "-o", taken}, "already holds an ensemble"},
+        {{"--replicates", "2", "-o", taken}, "record-1 exists already, from an earlier run"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"run", run, "-q"};

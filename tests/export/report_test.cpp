@@ -265,9 +265,13 @@ TEST(ReportPage, ReadsACsvDirectoryAsItReadsADatabase)
     std::ofstream(dir + "/stand.csv")
         << "record,replicate,year,species_number,stems_per_ha,basal_area_m2_per_ha,"
            "leaf_area_m2_per_plot\n1,1,0,4,100,5.5,900\n1,1,10,4,90,6.5,950\n";
+    // Other CSV files saved beside the tables (an analysis's own) are left out, and said so.
+    std::ofstream(dir + "/my_summary.csv") << "a,b\n1\n\"open";
+    std::ofstream(dir + "/stand_means.csv") << "record,year\n1,0\n";
     const std::string page = MakeScratchDir() + "/report.html";
     const Outcome o = Report(dir, page);
     ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "quarn report: not tables of the run, left out: my_summary.csv, stand_means.csv\n");
     const std::string html = ReadFileText(page);
     EXPECT_EQ(ChartKinds(html), (std::set<std::string>{"species", "basal_area", "stems", "leaf_area"}));
     EXPECT_NE(ViewsOf(html).find("\"basal_area_m2_per_ha\":6.5"), std::string::npos);

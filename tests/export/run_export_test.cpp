@@ -63,6 +63,13 @@ TEST(RunExport, NeverReplacesAnExistingDatabaseOrCsvFile)
          "quarn run: the database old.db exists already; remove it or name another file with --sqlite\n"},
         {{"--csv", "csv"}, "csv/stand.csv",
          "quarn run: csv/stand.csv exists already; remove it or name another directory with --csv\n"},
+        // SQLite would take an earlier database's log or journal for the new one's.
+        {{"--sqlite", "old.db"}, "old.db-wal",
+         "quarn run: old.db-wal exists already (left by an earlier database of that name); remove it or name "
+         "another file with --sqlite\n"},
+        {{"--sqlite", "old.db"}, "old.db-journal",
+         "quarn run: old.db-journal exists already (left by an earlier database of that name); remove it or "
+         "name another file with --sqlite\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.existing);
@@ -72,7 +79,10 @@ TEST(RunExport, NeverReplacesAnExistingDatabaseOrCsvFile)
         EXPECT_EQ(RunQuarn(dir, RunArgs(c.options)), 1);
         EXPECT_EQ(ReadFileText(dir + "/errors.txt"), c.message);
         EXPECT_EQ(ReadFileText(dir + "/" + c.existing), "precious");
-        EXPECT_FALSE(fs::exists(dir + "/out/Print.txt")) << "the run must not start";
+        EXPECT_FALSE(fs::exists(dir + "/out/run.json")) << "nothing may be written";
+        if (c.existing != "old.db") {
+            EXPECT_FALSE(fs::exists(dir + "/old.db"));
+        }
     }
 
     // A refused CSV directory leaves no new database behind, so the same command works once the
@@ -84,6 +94,47 @@ TEST(RunExport, NeverReplacesAnExistingDatabaseOrCsvFile)
     EXPECT_FALSE(fs::exists(dir + "/new.db"));
     fs::remove(dir + "/csv/tree.csv");
     EXPECT_EQ(RunQuarn(dir, RunArgs({"--sqlite", "new.db", "--csv", "csv"})), 0) << ReadFileText(dir + "/errors.txt");
+}
+
+// A database name is the name of a file, whatever it looks like to SQLite: never a URI that
+// names another file or a database in memory. The report reads it by the same name.
+TEST(RunExport, DatabaseNamesAreFileNames)
+{
+    for (const std::string name : {"file:mine.db", "file:x.db?mode=memory", ":memory:"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = Work(Record("Plot", 1, 3, 1) + "END 0\n");
+        std::ofstream(dir + "/mine.db") << "precious";
+        ASSERT_EQ(RunQuarn(dir, RunArgs({"--sqlite", name})), 0) << ReadFileText(dir + "/errors.txt");
+        EXPECT_EQ(ReadFileText(dir + "/mine.db"), "precious");
+        Database db(dir + "/" + name);
+        ASSERT_TRUE(db.ok());
+        EXPECT_EQ(db.Value("SELECT plot_name FROM plot"), "Plot");
+        EXPECT_EQ(RunQuarn(dir, {"report", name, "-o", "page.html"}), 0) << ReadFileText(dir + "/errors.txt");
+        EXPECT_NE(ReadFileText(dir + "/page.html").find("Plot"), std::string::npos);
+    }
+}
+
+// run.csv is rewritten under a name of its own, made afresh: a link or a file of any name
+// beside it stays as it was, and nothing is left behind.
+TEST(RunExport, RunCsvIsRewrittenWithoutTouchingAnythingElse)
+{
+    const std::string dir = Work(Record("Plot", 1, 3, 1) + "END 0\n");
+    fs::create_directories(dir + "/csv");
+    std::ofstream(dir + "/precious.txt") << "precious";
+    fs::create_symlink("../precious.txt", dir + "/csv/run.csv.part");
+    std::ofstream(dir + "/csv/run.csv.tmp") << "mine";
+    ASSERT_EQ(RunQuarn(dir, RunArgs({"--csv", "csv", "--tables", "stand"})), 0) << ReadFileText(dir + "/errors.txt");
+    EXPECT_EQ(ReadFileText(dir + "/precious.txt"), "precious");
+    EXPECT_TRUE(fs::is_symlink(dir + "/csv/run.csv.part"));
+    EXPECT_EQ(ReadFileText(dir + "/csv/run.csv.tmp"), "mine");
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir + "/csv")) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"run.csv", "run.csv.part", "run.csv.tmp", "stand.csv"}));
+    const auto run = ParseCsv(ReadFileText(dir + "/csv/run.csv"));
+    ASSERT_EQ(run.size(), 2u);
+    const auto status = std::find(run[0].begin(), run[0].end(), "status") - run[0].begin();
+    EXPECT_EQ(run[1][static_cast<size_t>(status)], "completed");
 }
 
 TEST(RunExport, AnInterruptedRunLeavesEveryFinishedYear)
