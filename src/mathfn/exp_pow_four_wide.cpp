@@ -37,11 +37,17 @@ QUARN_AVX2 __m256d Exp4(__m256d x, __m256d xtail, __m256i* edge)
     __m256d r = _mm256_fmadd_pd(kd, Set(kNegLn2HiN), x);
     r = _mm256_fmadd_pd(kd, Set(kNegLn2LoN), r);
     if constexpr (kWithTail) r = _mm256_add_pd(xtail, r);
-    const __m256i idx = _mm256_slli_epi64(_mm256_and_si256(ki, Set64(kExpN - 1)), 1);
+    // The table's pairs (tail, scale) by four loads rather than gathers, slow on some CPUs.
+    alignas(32) std::uint64_t idx[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(idx), _mm256_and_si256(ki, Set64(kExpN - 1)));
+    const auto* table = reinterpret_cast<const double*>(kExpTable);
+    const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(table + 2 * idx[0])),
+                                             _mm_load_pd(table + 2 * idx[2]), 1);
+    const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(table + 2 * idx[1])),
+                                             _mm_load_pd(table + 2 * idx[3]), 1);
+    const __m256d tail = _mm256_unpacklo_pd(p02, p13);
     const __m256i top = _mm256_slli_epi64(ki, 52 - kExpTableBits);
-    const auto* table = reinterpret_cast<const long long*>(kExpTable);
-    const __m256d tail = _mm256_castsi256_pd(_mm256_i64gather_epi64(table, idx, 8));
-    const __m256i sbits = _mm256_add_epi64(_mm256_i64gather_epi64(table + 1, idx, 8), top);
+    const __m256i sbits = _mm256_add_epi64(_mm256_castpd_si256(_mm256_unpackhi_pd(p02, p13)), top);
     const __m256d r2 = _mm256_mul_pd(r, r);
     const __m256d tmp =
         _mm256_fmadd_pd(_mm256_mul_pd(r2, r2), _mm256_fmadd_pd(r, Set(kC5), Set(kC4)),
@@ -66,12 +72,21 @@ QUARN_AVX2 __m256d Pow4(__m256d x, __m256d y, __m256i* edge)
     const __m256d kd = _mm256_cvtepi32_pd(k);
     const __m256i iz = _mm256_sub_epi64(ix, _mm256_and_si256(tmp, Set64(std::uint64_t{0xfff} << 52)));
     const __m256d z = _mm256_castsi256_pd(iz);
-    const __m256i i3 = _mm256_add_epi64(i, _mm256_slli_epi64(i, 1));
-    const double* table = &kPowLogTable[0].invc;
-    static_assert(sizeof(PowLogEntry) == 3 * sizeof(double));
-    const __m256d invc = _mm256_i64gather_pd(table, i3, 8);
-    const __m256d logc = _mm256_i64gather_pd(table + 1, i3, 8);
-    const __m256d logctail = _mm256_i64gather_pd(table + 2, i3, 8);
+    // The four entries by four loads, transposed (gathers are slow on some CPUs).
+    alignas(32) std::uint64_t index[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), i);
+    static_assert(sizeof(PowLogEntry) == 4 * sizeof(double));
+    const __m256d e0 = _mm256_load_pd(&kPowLogTable[index[0]].invc);
+    const __m256d e1 = _mm256_load_pd(&kPowLogTable[index[1]].invc);
+    const __m256d e2 = _mm256_load_pd(&kPowLogTable[index[2]].invc);
+    const __m256d e3 = _mm256_load_pd(&kPowLogTable[index[3]].invc);
+    const __m256d lo01 = _mm256_unpacklo_pd(e0, e1);  // invc, invc, logctail, logctail
+    const __m256d hi01 = _mm256_unpackhi_pd(e0, e1);  // logc, logc, unused, unused
+    const __m256d lo23 = _mm256_unpacklo_pd(e2, e3);
+    const __m256d hi23 = _mm256_unpackhi_pd(e2, e3);
+    const __m256d invc = _mm256_permute2f128_pd(lo01, lo23, 0x20);
+    const __m256d logctail = _mm256_permute2f128_pd(lo01, lo23, 0x31);
+    const __m256d logc = _mm256_permute2f128_pd(hi01, hi23, 0x20);
 
     const __m256d r = _mm256_fmadd_pd(z, invc, Set(-1.0));
     const __m256d t1 = _mm256_fmadd_pd(kd, Set(kLn2Hi), logc);

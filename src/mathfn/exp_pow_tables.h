@@ -20,7 +20,7 @@ inline constexpr double kC2 = 0x1.ffffffffffdbdp-2;
 inline constexpr double kC3 = 0x1.555555555543cp-3;
 inline constexpr double kC4 = 0x1.55555cf172b91p-5;
 inline constexpr double kC5 = 0x1.1111167a4d017p-7;
-extern const std::uint64_t kExpTable[2 * kExpN];
+extern const std::uint64_t kExpTable[2 * kExpN];  // aligned to 16 bytes
 
 // log(x) = k ln2 + log(c) + log1p(z/c - 1), for x = 2^k z and c near z, one of N centres.
 inline constexpr int kPowLogTableBits = 7;
@@ -40,8 +40,9 @@ struct PowLogEntry {
     double invc;      ///< 1 / c
     double logc;      ///< log(c), rounded
     double logctail;  ///< log(c) minus logc
+    double unused;    ///< 0: an entry is 32 bytes
 };
-extern const PowLogEntry kPowLogTable[kPowLogN];
+extern const PowLogEntry kPowLogTable[kPowLogN];  // aligned to 32 bytes
 
 // The sign of pow's result carried into the exponent of its exp: flips the sign bit of the scale.
 inline constexpr std::uint64_t kSignBias = std::uint64_t{0x800} << kExpTableBits;
