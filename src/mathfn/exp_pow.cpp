@@ -193,18 +193,32 @@ bool FourWide()
 
 void PowEach(const double* x, double y, double* out, int n)
 {
-    if (FourWide())
+#if QUARN_CHECK_EXP_POW
+    const std::vector<double> args(x, x + n);
+#endif
+    if (FourWide()) {
         detail::PowEachFourWide(x, y, out, n);
-    else
+    } else {
         detail::PowEachOneByOne(x, y, out, n);
+    }
+#if QUARN_CHECK_EXP_POW
+    for (int k = 0; k < n; ++k) detail::Check(out[k], std::pow(args[k], y), "pow", args[k], y);
+#endif
 }
 
 void ExpEach(const double* x, double* out, int n)
 {
-    if (FourWide())
+#if QUARN_CHECK_EXP_POW
+    const std::vector<double> args(x, x + n);
+#endif
+    if (FourWide()) {
         detail::ExpEachFourWide(x, out, n);
-    else
+    } else {
         detail::ExpEachOneByOne(x, out, n);
+    }
+#if QUARN_CHECK_EXP_POW
+    for (int k = 0; k < n; ++k) detail::Check(out[k], std::exp(args[k]), "exp", args[k], 0);
+#endif
 }
 
 }  // namespace mathfn
