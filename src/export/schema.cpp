@@ -3,6 +3,9 @@
 // names and, beside each column, what it holds (docs/database.md is made from these).
 #include "export/schema.h"
 
+#include <string>
+#include <utility>
+
 namespace {
 constexpr ColumnType I = ColumnType::integer;
 constexpr ColumnType R = ColumnType::real;
@@ -344,7 +347,9 @@ std::vector<SchemaChange> SchemaChanges()
     for (const TableSchema& t : Tables()) {
         for (const Column& c : t.columns) {
             if (*c.was == '\0') continue;
-            two.changes.push_back("`" + std::string(t.name) + "." + c.was + "` renamed `" + c.name + "`.");
+            std::string change = "`";
+            change.append(t.name).append(".").append(c.was).append("` renamed `").append(c.name).append("`.");
+            two.changes.push_back(std::move(change));
         }
     }
     changes.push_back(two);
