@@ -300,6 +300,16 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     if (thinText) recorded.push_back({"intervention file", ShownPath(run.thinFile), *thinText});
     if (!run.climate.file.empty()) recorded.push_back({"climate file", ShownPath(run.climate.file), climate.fileText});
     RunRecord record(recordPath, run.commandLine, recorded);
+    std::vector<RunFile> written = outputs;
+    if (layout == ReportLayout::PerUnit) {
+        // Every unit's folder holds the same names.
+        const std::string unit = Joined(dir, "record-<record>/replicate-<replicate>");
+        for (RunFile& f : RunOutputs(unit, {run.trees, run.basalArea, run.sizeClasses, run.plots, run.notes})) {
+            written.push_back(std::move(f));
+        }
+        written.push_back({"console record", Joined(unit, "console.txt")});
+    }
+    record.Describe(run, {options.rng, options.rng == "ran2" ? kRan2Seed : options.seed, !options.Sharded(), written});
     EnsembleOutcome planned;
     planned.units = records.records.size() * static_cast<size_t>(options.replicates);
     record.Put("ensemble", EnsembleJson(description, planned, true));
@@ -312,7 +322,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     std::unique_ptr<RunExport> exporter;
     if (run.exports.Requested()) {
         const InputTexts texts{*runText, thinText, climate.fileText};
-        exporter = StartRunExport(run, texts, err, [&](RunInfo& info) {
+        exporter = StartRunExport(run, record.RunId(), texts, err, [&](RunInfo& info) {
             info.rng = options.rng;
             if (options.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(options.seed);
             info.replicates = options.replicates;

@@ -137,6 +137,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     if (thinText) recorded.push_back({"intervention file", ShownPath(options.thinFile), *thinText});
     if (!options.climate.file.empty()) recorded.push_back({"climate file", ShownPath(options.climate.file), climate.fileText});
     RunRecord record(recordPath, options.commandLine, recorded);
+    record.Describe(options, {"ran2", kRan2Seed, false, outputs});
     if (!record.Start(reason)) {
         early << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << '\n';
         return 1;
@@ -154,7 +155,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     // The database and CSV writers follow the run as its observer.
     std::unique_ptr<RunExport> exporter;
     if (options.exports.Requested() &&
-        !(exporter = StartRunExport(options, InputTexts{*runText, thinText, climate.fileText}, early))) {
+        !(exporter = StartRunExport(options, record.RunId(), InputTexts{*runText, thinText, climate.fileText}, early))) {
         record.Finish(1, 0, 0, reason);
         return 1;
     }
@@ -214,7 +215,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         errors << prefix << ": cannot write the console record " << ShownPath(consolePath) << "\n";
         status = 1;
     }
-    if (!record.Finish(status, session.lastPlot, session.lastYear, reason)) {
+    if (!record.Finish(status, session.lastRecord, session.lastPlot, session.lastYear, reason)) {
         errors << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << "\n";
         if (status == 0) status = 1;
     }

@@ -503,7 +503,7 @@ void ModelState::ReadNoteLine()
 
 void ModelState::ResetRecord()
 {
-    idum = 21942;  // every record restarts the random stream from the same seed
+    idum = kRan2Seed;  // every record restarts the random stream from the same seed
     iff = 0;
     ntrees = 0;
     StandBiomass = 0;

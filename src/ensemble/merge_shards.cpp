@@ -50,6 +50,7 @@ struct Shard {
     std::int64_t replicates = 1;
     std::string inputs;
     std::string commandLine;
+    std::string runId;
 };
 
 void Prepare(sqlite3* db, Statement& st, const std::string& sql, const std::string& path)
@@ -94,7 +95,7 @@ Shard OpenShard(const std::string& path)
     }
     Statement run;
     Prepare(sh.db->db, run,
-            "SELECT status, shard, shard_count, units, replicates, inputs_sha256, command_line FROM run", path);
+            "SELECT status, shard, shard_count, units, replicates, inputs_sha256, command_line, run_id FROM run", path);
     if (sqlite3_step(run.s) != SQLITE_ROW) throw Refusal{"quarn merge: " + path + " has no run row"};
     sh.status = TextColumn(run.s, 0);
     sh.index = IntColumn(run.s, 1);
@@ -103,6 +104,7 @@ Shard OpenShard(const std::string& path)
     sh.replicates = IntColumn(run.s, 4).value_or(1);
     sh.inputs = TextColumn(run.s, 5);
     sh.commandLine = TextColumn(run.s, 6);
+    sh.runId = TextColumn(run.s, 7);
     if (!sh.index || !sh.count) {
         throw Refusal{"quarn merge: " + path + " is the database of a whole run, not of a shard (--shard K/N)"};
     }
@@ -209,7 +211,9 @@ int ColumnIndex(const TableSchema& t, const char* name)
 }
 
 // Copies one table: the shards' rows interleaved by unit, each shard's rows in its own order.
-void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, std::int64_t replicates)
+// Every row takes the merged run's identifier, `runId`.
+void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, std::int64_t replicates,
+               const std::string& runId)
 {
     std::string cols, marks;
     for (size_t c = 0; c < t.columns.size(); ++c) {
@@ -249,7 +253,8 @@ void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, s
         if (best < 0) break;
         sqlite3_stmt* from = reads[static_cast<size_t>(best)].s;
         do {
-            for (int c = 0; c < n; ++c) sqlite3_bind_value(insert.s, c + 1, sqlite3_column_value(from, c));
+            for (int c = 1; c < n; ++c) sqlite3_bind_value(insert.s, c + 1, sqlite3_column_value(from, c));
+            sqlite3_bind_text(insert.s, 1, runId.c_str(), -1, SQLITE_TRANSIENT);
             if (sqlite3_step(insert.s) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(out));
             sqlite3_reset(insert.s);
             live[static_cast<size_t>(best)] = sqlite3_step(from) == SQLITE_ROW;
@@ -258,7 +263,7 @@ void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, s
 }
 
 // ensemble_stand again, over every replicate of every record, from the merged stand table.
-void SummariseStands(sqlite3* out)
+void SummariseStands(sqlite3* out, const std::string& runId)
 {
     Statement read;
     Prepare(out, read,
@@ -272,8 +277,9 @@ void SummariseStands(sqlite3* out)
     Prepare(out, insert, "INSERT INTO ensemble_stand VALUES (" + marks + ")", "the merge");
     const auto flush = [&](std::int64_t record, std::vector<ReplicateStand>& gathered) {
         for (const std::vector<Value>& row : EnsembleStandRows(record, gathered)) {
+            sqlite3_bind_text(insert.s, 1, runId.c_str(), -1, SQLITE_TRANSIENT);
             for (size_t c = 0; c < row.size(); ++c) {
-                const int i = static_cast<int>(c + 1);
+                const int i = static_cast<int>(c + 2);
                 if (const auto* v = std::get_if<std::int64_t>(&row[c])) {
                     sqlite3_bind_int64(insert.s, i, *v);
                 } else if (const auto* d = std::get_if<double>(&row[c])) {
@@ -321,13 +327,15 @@ MergeOutcome MergeShards(const std::string& out, const std::vector<std::string>&
         sqlite3* db = merged->db;
         Exec(db, "PRAGMA journal_mode=OFF");
         Exec(db, "PRAGMA synchronous=OFF");
-        Exec(db, "PRAGMA user_version=" + std::to_string(kSchemaVersion));
+        for (const std::string& pragma : SchemaPragmas()) Exec(db, pragma);
         Exec(db, "BEGIN");
         for (const std::string& sql : CreateTableStatements(true)) Exec(db, sql);
         const std::int64_t replicates = shards.front().replicates;
+        // The merged run is the first shard's, under its identifier.
+        const std::string runId = shards.front().runId;
         for (const TableSchema& t : Tables()) {
             if (t.table == Table::run || t.table == Table::ensemble_stand) continue;
-            CopyTable(db, t, shards, replicates);
+            CopyTable(db, t, shards, replicates, runId);
         }
         bool summarise = false;
         for (const Shard& sh : shards) {
@@ -335,7 +343,7 @@ MergeOutcome MergeShards(const std::string& out, const std::vector<std::string>&
             Prepare(sh.db->db, any, "SELECT 1 FROM stand LIMIT 1", sh.path);
             summarise = summarise || sqlite3_step(any.s) == SQLITE_ROW;
         }
-        if (summarise) SummariseStands(db);
+        if (summarise) SummariseStands(db, runId);
         for (const std::string& sql : CreateIndexStatements(true)) Exec(db, sql);
         // The merged run: the first shard's description, as one whole run of every unit.
         std::string quoted;

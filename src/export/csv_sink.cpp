@@ -33,13 +33,16 @@ void AppendCsvField(std::string& line, std::string_view text)
 
 namespace {
 
-// std::to_chars gives the shortest text that reads back to the same double.
+// std::to_chars gives the shortest text that reads back to the same double. A whole number
+// gets ".0": a reader that guesses the column's type from its first rows (DuckDB, pandas)
+// must not take a real column for integers and round the later rows.
 void AppendReal(std::string& line, double v)
 {
     if (std::isnan(v)) return;
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
     line.append(buf, res.ptr);
+    if (std::isfinite(v) && std::string_view(buf, res.ptr).find_first_of(".e") == std::string_view::npos) line += ".0";
 }
 
 void AppendValue(std::string& line, const Value& v)
@@ -108,6 +111,7 @@ public:
     {
         Open& o = open_[static_cast<size_t>(table)];
         if (o.file == nullptr) return;
+        if (CarriesRunId(table)) o.pending += runIdField_;
         for (size_t c = 0; c < values.size(); ++c) {
             if (c) o.pending += ',';
             AppendValue(o.pending, values[c]);
@@ -117,6 +121,10 @@ public:
 
     void RunRow(std::span<const Value> values) override
     {
+        // The run's identifier leads every row of the other tables.
+        runIdField_.clear();
+        AppendValue(runIdField_, values[0]);
+        runIdField_ += ',';
         std::string text = HeaderLine(SchemaOf(Table::run));
         for (size_t c = 0; c < values.size(); ++c) {
             if (c) text += ',';
@@ -181,6 +189,7 @@ private:
     }
 
     std::string dir_;
+    std::string runIdField_;  ///< the run row's identifier and a comma
     std::array<Open, kTableCount> open_{};
 };
 

@@ -1,6 +1,7 @@
 // The CSV directory of a run: DIR/<table>.csv for every chosen table, RFC 4180 (header row,
 // comma, CRLF, fields quoted only when they must be), '.' decimal point, UTF-8, reals in the
-// shortest form that reads back to the same double. Rows are appended at every commit.
+// shortest form that reads back to the same double, with a decimal point or an exponent even
+// when whole. Rows are appended at every commit.
 #pragma once
 
 #include <memory>
@@ -12,7 +13,8 @@
 
 // Appends one field to `line`: quoted when it holds a comma, a quote, CR or LF.
 void AppendCsvField(std::string& line, std::string_view text);
-// A real as CSV text: the shortest decimal that reads back to the same double; NaN is empty.
+// A real as CSV text: the shortest decimal that reads back to the same double, always with a
+// decimal point or an exponent (25.0, 1e+300); NaN is empty.
 std::string CsvReal(double v);
 
 // Creates DIR (and its parents) if missing and one file per table of `tables` (the run table

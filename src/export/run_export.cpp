@@ -90,7 +90,7 @@ void RunExport::CommitAll()
 
 void RunExport::Emit(Table t, std::initializer_list<Value> values)
 {
-    assert(values.size() == SchemaOf(t).columns.size());
+    assert(values.size() == RowWidth(SchemaOf(t)));
     const std::span<const Value> row(values.begin(), values.size());
     for (auto& s : sinks_) s->Row(t, row);
 }

@@ -49,7 +49,7 @@ public:
         Exec("PRAGMA temp_store=MEMORY");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
-        Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+        for (const std::string& pragma : SchemaPragmas()) Exec(pragma);
         Exec("BEGIN");
         open_ = true;
         for (const std::string& sql : CreateTableStatements(ensemble_)) Exec(sql);
@@ -80,7 +80,9 @@ public:
     void Row(Table table, std::span<const Value> values) override
     {
         sqlite3_stmt* s = insert_[static_cast<size_t>(table)];
-        for (size_t c = 0; c < values.size(); ++c) Bind(s, static_cast<int>(c + 1), values[c]);
+        // The run's identifier is bound once, as the first parameter, for every row.
+        const int first = CarriesRunId(table) ? 2 : 1;
+        for (size_t c = 0; c < values.size(); ++c) Bind(s, static_cast<int>(c) + first, values[c]);
         Step(s);
     }
 
@@ -89,6 +91,11 @@ public:
         if (!runInserted_) {
             Row(Table::run, values);
             runInserted_ = true;
+            for (const TableSchema& t : Tables()) {
+                if (CarriesRunId(t.table) && insert_[static_cast<size_t>(t.table)] != nullptr) {
+                    BindCopy(insert_[static_cast<size_t>(t.table)], 1, values[0]);
+                }
+            }
             return;
         }
         // Every column but the identifier, then the identifier.
@@ -171,6 +178,15 @@ private:
         } else {
             rc = sqlite3_bind_null(s, at);
         }
+        if (rc != SQLITE_OK) Fail("bind");
+    }
+
+    // A value that stays bound after the row it came with.
+    void BindCopy(sqlite3_stmt* s, int at, const Value& v)
+    {
+        const auto* t = std::get_if<std::string>(&v);
+        const int rc = t != nullptr ? sqlite3_bind_text(s, at, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT)
+                                    : sqlite3_bind_null(s, at);
         if (rc != SQLITE_OK) Fail("bind");
     }
 

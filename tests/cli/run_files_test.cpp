@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -62,6 +63,23 @@ Outcome RunIn(const std::string& dir, const std::vector<std::string>& args)
 {
     const int status = WaitForProgramWithin(StartProgramIn(dir, args), 120);
     return {status, ReadFileText(dir + "/stdout.txt"), ReadFileText(dir + "/stderr.txt")};
+}
+
+// The one value of a query on a database, as SQLite spells it ("" for none).
+std::string QueryText(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+            sqlite3_column_text(st, 0) != nullptr) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
 }
 
 nlohmann::json RunRecordOf(const std::string& dir)
@@ -210,7 +228,9 @@ TEST(RunFiles, RunJsonTellsHowTheRunEnded)
         SCOPED_TRACE(c.word);
         const std::string dir = WorkDir();
         std::ofstream(dir + "/x.run") << c.runText;
-        const std::vector<std::string> args = {"run", "x.run", "-o", "out", "--thin", "thin.txt", "-q"};
+        const std::vector<std::string> args = {"run",   "x.run",        "-o",       "out",    "--thin",
+                                               "thin.txt", "-q", "--sqlite", "out/run.db", "--tables",
+                                               "stand,tree", "--tree-every", "3"};
         const pid_t pid = StartProgramIn(dir, args);
         if (c.signal != 0) {
             ASSERT_TRUE(WaitUntil([&] { return ReadFileText(dir + "/out/Tracer.txt").size() > 2000; }, 60));
@@ -221,6 +241,27 @@ TEST(RunFiles, RunJsonTellsHowTheRunEnded)
         const nlohmann::json json = RunRecordOf(dir + "/out");
         EXPECT_EQ(json["program"], "quarn");
         EXPECT_TRUE(json["version"].is_string());
+        // The build: a commit (or "unknown" without git), the compiler and the C library.
+        EXPECT_FALSE(json["commit"].get<std::string>().empty());
+        EXPECT_NE(json["compiler"].get<std::string>().find_first_of("0123456789"), std::string::npos);
+        EXPECT_FALSE(json["c_library"].get<std::string>().empty());
+        // The run as the database knows it, the random stream of every record and what it wrote.
+        const std::string runId = json["run_id"];
+        EXPECT_EQ(runId.size(), 32u);
+        EXPECT_EQ(QueryText(dir + "/out/run.db", "SELECT run_id FROM run"), runId);
+        EXPECT_EQ(QueryText(dir + "/out/run.db", "SELECT COUNT(*) FROM stand WHERE run_id <> '" + runId + "'"), "0");
+        EXPECT_EQ(json["language"], "en");
+        EXPECT_EQ(json["rng"], "ran2");
+        EXPECT_EQ(json["seed"], 21942);
+        EXPECT_EQ(json["tables"], nlohmann::json({"run", "stand", "tree"}));
+        EXPECT_EQ(json["tree_every"], 3);
+        std::map<std::string, std::string> outputs;
+        for (const auto& o : json["outputs"]) outputs[o["role"]] = o["path"];
+        EXPECT_EQ(outputs["tree list"], dir + "/out/trees.txt");
+        EXPECT_EQ(outputs["report Print.txt"], dir + "/out/Print.txt");
+        EXPECT_EQ(outputs["database"], dir + "/out/run.db");
+        EXPECT_EQ(outputs["run record"], dir + "/out/run.json");
+        EXPECT_EQ(outputs.count("CSV directory"), 0u);
         std::vector<std::string> commandLine = json["command_line"];
         commandLine.erase(commandLine.begin());  // the program's path
         EXPECT_EQ(commandLine, args);
@@ -235,10 +276,13 @@ TEST(RunFiles, RunJsonTellsHowTheRunEnded)
         if (c.signal != 0) {
             // The last year is the last one the reports hold: two Tracer lines a year.
             const std::string tracer = ReadFileText(dir + "/out/Tracer.txt");
+            EXPECT_EQ(json["last_record"], 1);
             EXPECT_EQ(json["last_plot"], 7);
             EXPECT_EQ(json["last_year"].get<size_t>() * 2,
                       static_cast<size_t>(std::count(tracer.begin(), tracer.end(), '\n')));
         } else {
+            // The second record of the cut file cannot be read: the first one is the last.
+            EXPECT_EQ(json["last_record"], c.status == 0 ? 2 : 1);
             EXPECT_EQ(json["last_plot"], c.status == 0 ? 2 : 1);
             EXPECT_EQ(json["last_year"], 30);
         }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/schema.h"
 #include "support/export_support.h"
 #include "support/test_support.h"
 
@@ -156,4 +157,42 @@ TEST(RunExport, TablesAndTreeEveryChooseWhatIsWritten)
     EXPECT_EQ(RunQuarn(dir, RunArgs({"--csv", "csv2", "--tables", "stand,trees"})), 1);
     EXPECT_NE(ReadFileText(dir + "/errors.txt").find("no table is named trees"), std::string::npos)
         << ReadFileText(dir + "/errors.txt");
+}
+
+// Two runs of one record (two scenarios) put together with plain SQL: every key begins with
+// the run's identifier, so the rows of both go into one database without a clash, and each
+// row still finds its run, plot and species.
+TEST(RunExport, TheDatabasesOfTwoRunsGoIntoOne)
+{
+    const std::string dir = Work(Record("Plot", 1, 6, 2) + "END 0\n");
+    ASSERT_EQ(RunQuarn(dir, {"run", "plot.run", "-o", "a", "-q", "--sqlite", "a.db"}), 0);
+    ASSERT_EQ(RunQuarn(dir, {"run", "plot.run", "-o", "b", "-q", "--sqlite", "b.db", "--warming", "4"}), 0)
+        << ReadFileText(dir + "/errors.txt");
+    fs::copy_file(dir + "/a.db", dir + "/all.db");
+    sqlite3* all = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/all.db").c_str(), &all), SQLITE_OK);
+    std::string sql = "ATTACH DATABASE '" + dir + "/b.db' AS other; BEGIN;";
+    for (const TableSchema& t : Tables()) {
+        if (!EnsembleOnly(t.table)) sql += std::string(" INSERT INTO \"") + t.name + "\" SELECT * FROM other.\"" + t.name + "\";";
+    }
+    sql += " COMMIT; DETACH DATABASE other;";
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(all, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(all);
+
+    const Database a(dir + "/a.db"), b(dir + "/b.db"), merged(dir + "/all.db");
+    for (const TableSchema& t : Tables()) {
+        if (EnsembleOnly(t.table)) continue;
+        SCOPED_TRACE(t.name);
+        const std::string count = std::string("SELECT COUNT(*) FROM \"") + t.name + "\"";
+        EXPECT_EQ(std::stol(merged.Value(count)), std::stol(a.Value(count)) + std::stol(b.Value(count)));
+    }
+    EXPECT_EQ(merged.Rows("PRAGMA foreign_key_check"), std::vector<std::vector<std::string>>{});
+    // Each run's totals, told apart by the run table.
+    const std::string totals = "SELECT year, basal_area_m2_per_ha FROM stand_total ORDER BY year";
+    EXPECT_NE(a.Rows(totals), b.Rows(totals));
+    EXPECT_EQ(merged.Rows("SELECT t.year, t.basal_area_m2_per_ha FROM stand_total t JOIN run r USING (run_id) "
+                          "WHERE r.warming_c_per_century = 4 ORDER BY t.year"),
+              b.Rows(totals));
 }
