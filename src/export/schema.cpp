@@ -106,9 +106,14 @@ std::array<TableSchema, kTableCount> MakeTables()
          "A species has a row exactly when Print.txt and basal_area.txt give it one (a stem of 0.5 cm or "
          "more, or a share of the importance). The view **`stand_total`** (`run_id`, `record`, "
          "`replicate`, `year`, `stems_per_ha`, `basal_area_m2_per_ha`, `biomass_kg_per_ha`, "
-         "`leaf_area_m2_per_plot`) sums the species: Print.txt's `Total` line. Print.txt's leaf-area "
-         "index counts only the leaf area inside the light profile's layers, so it can be below "
-         "`leaf_area_m2_per_plot / area_m2`; the `light` table has the profile."},
+         "`leaf_area_m2_per_plot`) sums the species: Print.txt's `Total` line. The stand's leaf-area "
+         "index that Print.txt prints is in `canopy`: it is worked out from the light profile's "
+         "layers, not from `leaf_area_m2_per_plot / area_m2`; the `light` table has the profile."},
+        {Table::canopy, "canopy",
+         {kRunId, kRecord, kReplicate, kYear,
+          {"leaf_area_index", R, "m²/m²", "the stand's leaf-area index as Print.txt prints it: the leaf area of the 225 layers of the year's light profile added up from the top down to layer 1, per m² of plot; a crown slice counts in each layer whose window holds its height, and in none when no window does, so this is not the trees' leaf area over the plot (`stand_total.leaf_area_m2_per_plot / plot.area_m2`) and can lie far from it; 0 without trees"}},
+         4, true, {{Table::plot, kPlotKey}},
+         "every output year, one row"},
         {Table::size_class, "size_class",
          {kRunId, kRecord, kReplicate, kYear, kSpecies,
           {"dbh_min_cm", R, "cm", "lower bound of the diameter class, included: 0.5, 1, 9, 20, 30, …, 80"},
@@ -336,7 +341,8 @@ std::vector<SchemaChange> SchemaChanges()
                       "they share.",
                       "`PRAGMA application_id` is " + std::to_string(kApplicationId) +
                           " (0x5155524E, \"QURN\") in every database of results.",
-                      "`stand_total.leaf_area_m2` renamed `leaf_area_m2_per_plot`, as in `stand`."}};
+                      "`stand_total.leaf_area_m2` renamed `leaf_area_m2_per_plot`, as in `stand`.",
+                      "The table `canopy`: the stand's leaf-area index of every output year."}};
     for (const TableSchema& t : Tables()) {
         for (const Column& c : t.columns) {
             if (*c.was == '\0') continue;
