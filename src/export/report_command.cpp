@@ -96,7 +96,7 @@ ReportPage BuildPage(sqlite3* db, const std::string& result)
         if (!value.empty()) page.facts.emplace_back(fr ? f.fr : f.en, value);
     }
     for (const ReportRecord& rec : ReportRecords(db))
-        page.sections.push_back({rec, RecordCharts(db, rec, fr)});
+        page.sections.push_back({rec, RecordCharts(db, rec, fr), RecordTables(db, rec, fr)});
     return page;
 }
 

@@ -53,6 +53,10 @@ table.facts td:first-child { color: #666; white-space: nowrap; }
 #report-errors { color: #a00; }
 #report-warnings { color: #850; }
 .note { color: #555; font-style: italic; }
+h3 { font-size: 1em; margin: 1.5em 0 0.4em; }
+table.data { border-collapse: collapse; font-size: 0.9em; }
+table.data th, table.data td { border-bottom: 1px solid #ddd; padding: 2px 10px; text-align: left; }
+table.data td:nth-child(n+4) { text-align: right; }
 </style>
 )";
 
@@ -155,7 +159,20 @@ void WriteReportPage(std::ostream& out, const ReportPage& page)
                 << "\" data-chart=\"" << Html(c.kind) << "\"></div>\n";
             views[c.id] = c.view;
         }
-        out << "</div>\n</section>\n";
+        out << "</div>\n";
+        for (const ReportTable& t : s.tables) {
+            out << "<h3>" << Html(t.title) << "</h3>\n<table class=\"data\" id=\"" << Html(t.id) << "\">\n<tr>";
+            for (const std::string& h : t.head) out << "<th>" << Html(h) << "</th>";
+            out << "</tr>\n";
+            for (const auto& row : t.rows) {
+                out << "<tr>";
+                for (const std::string& cell : row) out << "<td>" << Html(cell) << "</td>";
+                out << "</tr>\n";
+            }
+            out << "</table>\n";
+            if (!t.note.empty()) out << "<p class=\"note\">" << Html(t.note) << "</p>\n";
+        }
+        out << "</section>\n";
     }
     out << "<script type=\"application/json\" id=\"report-views\">" << ScriptJson(views) << "</script>\n";
     for (std::string_view script : {VegaScript(), VegaLiteScript(), VegaEmbedScript()}) {

@@ -12,6 +12,7 @@
 struct ReportSection {
     ReportRecord rec;
     std::vector<ReportChart> charts;
+    std::vector<ReportTable> tables;
 };
 
 struct ReportPage {

@@ -11,11 +11,15 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
+#include <tuple>
+#include <cmath>
 #include <sstream>
 #include <string>
 
 #include "cli/sha256.h"
 #include "export/report_assets.h"
+#include "export/report_charts.h"
 #include "export/report_page.h"
 #include "export/report_source.h"
 #include "support/test_support.h"
@@ -36,6 +40,8 @@ CREATE TABLE stand (record INTEGER, replicate INTEGER, year INTEGER, species_num
                     relative_importance_pct REAL);
 INSERT INTO stand VALUES (1, 1, 0, 1, 500, 10, 1, 800, 0.5), (1, 1, 10, 1, 450, 12, 1, 900, 0.6),
                          (1, 1, 10, 2, 100, 2, 1, 100, 0.4), (1, 1, 20, 1, 400, 14, 1, 950, 0.7);
+CREATE TABLE canopy (record INTEGER, replicate INTEGER, year INTEGER, leaf_area_index REAL);
+INSERT INTO canopy VALUES (1, 1, 0, 1.75), (1, 1, 10, 2.0), (1, 1, 20, 2.25);
 CREATE TABLE size_class (record INTEGER, replicate INTEGER, year INTEGER, species_number INTEGER,
                          dbh_min_cm REAL, dbh_max_cm REAL, stems_per_ha REAL);
 INSERT INTO size_class VALUES (1, 1, 0, 1, 0, 5, 300), (1, 1, 0, 1, 70, NULL, 25), (1, 1, 20, 2, 5, 10, 50);
@@ -54,6 +60,10 @@ INSERT INTO mortality VALUES (1, 1, 3, 1, 2, 0), (1, 1, 4, 2, 0, 1);
 CREATE TABLE regeneration (record INTEGER, replicate INTEGER, year INTEGER, species_number INTEGER,
                            stems_drawn INTEGER, new_stems_per_plot INTEGER);
 INSERT INTO regeneration VALUES (1, 1, 5, 2, 3, 3);
+CREATE TABLE thinning (record INTEGER, replicate INTEGER, year INTEGER, species_number INTEGER, mode INTEGER,
+                       "order" INTEGER, basal_area_to_remove_pct INTEGER, dbh_min_cm REAL, dbh_max_cm REAL,
+                       removed_stems_per_plot INTEGER, removed_basal_area_m2_per_ha REAL);
+INSERT INTO thinning VALUES (1, 1, 10, 1, 2, 1, 30, 20, 100, 4, 1.5), (1, 1, 10, 2, 0, 0, 50, 0, 0, 0, 0);
 CREATE TABLE climate_month (record INTEGER, replicate INTEGER, year INTEGER, month INTEGER, temperature_c REAL,
                             precipitation_cm REAL, source TEXT);
 INSERT INTO climate_month VALUES (1, 1, 1, 1, -10, 8, 'drawn'), (1, 1, 1, 7, 20, -1, 'drawn'),
@@ -99,6 +109,17 @@ std::set<std::string> ChartKinds(const std::string& page)
         kinds.insert((*it)[1]);
     return kinds;
 }
+
+// The charts' Vega-Lite views, by element id.
+nlohmann::json ViewsJson(const std::string& page)
+{
+    const std::string tag = "id=\"report-views\">";
+    const size_t start = page.find(tag) + tag.size();
+    return nlohmann::json::parse(page.substr(start, page.find("</script>", start) - start));
+}
+
+// The rows a chart draws.
+nlohmann::json DataOf(const nlohmann::json& view) { return view.at("data").at("values"); }
 
 std::string ViewsOf(const std::string& page)
 {
@@ -183,15 +204,174 @@ TEST(ReportPage, DrawsEveryChartOfAFullResultAndEscapesItsText)
     const std::string views = ViewsOf(html);
     EXPECT_EQ(views.find('<', 1), std::string::npos);
     EXPECT_NE(views.find("\"Sugar maple\""), std::string::npos);
-    // The ground is the lowest layer with light; LAI is the trees' leaf area over the plot.
-    EXPECT_NE(views.find("\"available_light\":0.1,"), std::string::npos);
-    EXPECT_NE(views.find("\"leaf_area_index\":2.5"), std::string::npos);
-    // The map draws each crown to scale (240 px for the 20 m side of 400 m2) and names the tree.
-    EXPECT_NE(views.find("\"calculate\":\"PI / 4 * pow(datum.crown_width_m * 12.000000, 2)\""),
-              std::string::npos);
+    const nlohmann::json v = ViewsJson(html);
+    // The ground is the lowest layer with light; the leaf-area index is the stand's, as the
+    // canopy table holds it (not the trees' leaf area over the plot, 2.5 in year 10).
+    EXPECT_EQ(DataOf(v["record-1-ground_light"])[0]["available_light"], 0.1);
+    const nlohmann::json lai = DataOf(v["record-1-leaf_area"]);
+    ASSERT_EQ(lai.size(), 3u);
+    EXPECT_EQ(lai[1]["year"], 10);
+    EXPECT_EQ(lai[1]["leaf_area_index"], 2.0);
+    // The map draws each crown to scale (240 px for the 20 m side of 400 m2), cut at the plot's
+    // edge, and names the tree.
+    EXPECT_EQ(v["record-1-map"]["transform"][0]["calculate"], "PI / 4 * pow(datum.crown_width_m * 12.000000, 2)");
+    EXPECT_EQ(v["record-1-map"]["mark"]["clip"], true);
     EXPECT_NE(views.find("{\"field\":\"tree_id\",\"title\":\"tree\"}"), std::string::npos);
-    // The open top diameter class is drawn as wide as the highest closed class.
-    EXPECT_NE(views.find("\"class\":\"≥ 70 cm\",\"dbh_max_cm\":75.0"), std::string::npos);
+    // The diameter classes as stems/ha per cm of their width, the open top class as wide as the
+    // highest closed class; the bounds of the classes on the axis.
+    const nlohmann::json classes = DataOf(v["record-1-diameters"]);
+    ASSERT_EQ(classes.size(), 3u);
+    EXPECT_EQ(classes[0]["stems_per_ha_per_cm"], 60.0);  // 300 stems/ha over 0-5 cm
+    EXPECT_EQ(classes[1]["class"], "≥ 70 cm");
+    EXPECT_EQ(classes[1]["dbh_max_cm"], 75.0);
+    EXPECT_EQ(classes[1]["stems_per_ha_per_cm"], 5.0);
+    EXPECT_EQ(classes[2]["class"], "5–10 cm");
+    EXPECT_EQ(v["record-1-diameters"]["encoding"]["x"]["axis"]["values"], nlohmann::json({0, 5, 10, 70, 75}));
+}
+
+// The interventions: their years marked on the stand charts, the trees cut counted as deaths of
+// their own cause, and a table of each record of the intervention file that applied.
+TEST(ReportPage, ShowsTheInterventions)
+{
+    const std::string page = MakeScratchDir() + "/report.html";
+    ASSERT_EQ(Report(MakeResult(), page).status, 0);
+    const std::string html = ReadFileText(page);
+    const nlohmann::json v = ViewsJson(html);
+    for (const char* chart : {"record-1-basal_area", "record-1-stems", "record-1-leaf_area", "record-1-mortality"}) {
+        SCOPED_TRACE(chart);
+        const nlohmann::json& layers = v[chart]["layer"];
+        ASSERT_EQ(layers.size(), 2u);
+        EXPECT_EQ(layers[1]["mark"]["type"], "rule");
+        EXPECT_EQ(layers[1]["data"]["values"], nlohmann::json::parse(R"([{"year": 10}])"));
+    }
+    // Deaths per year: 2 of stress in year 3, 1 by chance in year 4, 4 cut in year 10 (25 per
+    // tree on 400 m2).
+    std::set<std::tuple<long long, std::string, double>> deaths;
+    for (const nlohmann::json& r : DataOf(v["record-1-mortality"]))
+        deaths.insert({r["year"].get<long long>(), r["cause"].get<std::string>(), r["stems_per_ha"].get<double>()});
+    EXPECT_EQ(deaths, (std::set<std::tuple<long long, std::string, double>>{
+                          {3, "stress", 50}, {4, "chance", 25}, {10, "cut", 100}}));
+    EXPECT_NE(html.find("<table class=\"data\" id=\"record-1-interventions\">\n<tr><th>Year</th><th>Species</th>"
+                        "<th>Rule</th><th>Stems removed (stems/ha)</th><th>Basal area removed (m²/ha)</th></tr>\n"
+                        "<tr><td>10</td><td>Sugar maple</td><td>30 % of the basal area, diameters 20.0 to 100.0 cm, "
+                        "largest first</td><td>100.0</td><td>1.50</td></tr>\n"
+                        "<tr><td>10</td><td>Beech</td><td>50 % of the basal area, smallest first</td><td>0.0</td>"
+                        "<td>0.00</td></tr>\n</table>"),
+              std::string::npos);
+}
+
+// With several replicates every chart of one replicate holds them all, a menu picks the one
+// drawn and the subtitle names it; the charts of the ensemble pick the species of their band.
+TEST(ReportPage, OffersAMenuOfTheReplicatesAndOfTheSpeciesOfTheBand)
+{
+    const std::string result = MakeResult(R"(
+INSERT INTO plot VALUES (1, 2, 'Small', 7, 400, 20, 10, NULL);
+INSERT INTO stand VALUES (1, 2, 10, 1, 300, 8, 1, 700, 0.5);
+INSERT INTO canopy VALUES (1, 2, 10, 1.5);
+CREATE TABLE ensemble_stand (record INTEGER, year INTEGER, species_number INTEGER, replicates INTEGER,
+  basal_area_m2_per_ha_mean REAL, basal_area_m2_per_ha_sd REAL, basal_area_m2_per_ha_p05 REAL,
+  basal_area_m2_per_ha_p50 REAL, basal_area_m2_per_ha_p95 REAL, stems_per_ha_mean REAL, stems_per_ha_sd REAL,
+  stems_per_ha_p05 REAL, stems_per_ha_p50 REAL, stems_per_ha_p95 REAL);
+INSERT INTO ensemble_stand VALUES (1, 10, 0, 2, 11, 1, 8, 10, 12, 500, 9, 480, 500, 520),
+                                  (1, 10, 1, 2, 10, 1, 8, 10, 12, 375, 9, 300, 375, 450),
+                                  (1, 10, 2, 2, 1, 1, 0, 1, 2, 50, 9, 0, 50, 100);
+)");
+    const std::string page = MakeScratchDir() + "/report.html";
+    ASSERT_EQ(Report(result, page).status, 0);
+    const nlohmann::json v = ViewsJson(ReadFileText(page));
+    for (const char* chart : {"record-1-basal_area", "record-1-leaf_area", "record-1-diameters", "record-1-map",
+                              "record-1-degree_days", "record-1-temperature", "record-1-mortality",
+                              "record-1-regeneration"}) {
+        SCOPED_TRACE(chart);
+        const nlohmann::json& view = v.at(chart);
+        ASSERT_EQ(view["params"].size(), 1u);
+        EXPECT_EQ(view["params"][0]["name"], "replicate");
+        EXPECT_EQ(view["params"][0]["value"], 1);
+        EXPECT_EQ(view["params"][0]["bind"]["options"], nlohmann::json({1, 2}));
+        const nlohmann::json& transform = view.contains("layer") && !view.contains("transform")
+                                              ? view["layer"][0]["transform"]
+                                              : view["transform"];
+        EXPECT_EQ(transform[0]["filter"], "datum.replicate == replicate");
+        EXPECT_NE(view["title"]["subtitle"]["expr"].get<std::string>().find("replicate ' + replicate + ' of 2'"),
+                  std::string::npos);
+    }
+    // Both replicates are in the data, the menu chooses.
+    std::set<long long> replicates;
+    for (const nlohmann::json& r : DataOf(v["record-1-leaf_area"])) replicates.insert(r["replicate"].get<long long>());
+    EXPECT_EQ(replicates, (std::set<long long>{1, 2}));
+    const nlohmann::json& band = v["record-1-ensemble_basal_area"];
+    EXPECT_EQ(band["params"][0]["name"], "band_species");
+    EXPECT_EQ(band["params"][0]["bind"]["options"], nlohmann::json({"all species", "Sugar maple", "Beech"}));
+    EXPECT_EQ(band["layer"][0]["transform"][0]["filter"], "datum.species == band_species");
+}
+
+// Any two of the species' colours are told apart: their CIEDE2000 distance (sRGB under D65)
+// is at least 15, as is each colour's from the page's white.
+TEST(ReportColours, EverySpeciesColourIsFarFromEveryOther)
+{
+    struct Lab {
+        double L, a, b;
+    };
+    const auto lab = [](const std::string& hex) {
+        double rgb[3];
+        for (int k = 0; k < 3; ++k) {
+            const double c = std::stoi(hex.substr(1 + 2 * k, 2), nullptr, 16) / 255.0;
+            rgb[k] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        const double X = (0.4124564 * rgb[0] + 0.3575761 * rgb[1] + 0.1804375 * rgb[2]) / 0.95047;
+        const double Y = 0.2126729 * rgb[0] + 0.7151522 * rgb[1] + 0.0721750 * rgb[2];
+        const double Z = (0.0193339 * rgb[0] + 0.1191920 * rgb[1] + 0.9503041 * rgb[2]) / 1.08883;
+        const auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : t * 841.0 / 108 + 4.0 / 29; };
+        return Lab{116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))};
+    };
+    const auto de2000 = [](const Lab& p, const Lab& q) {
+        const double pi = std::acos(-1.0);
+        const auto rad = [pi](double deg) { return deg * pi / 180; };
+        const double c7 = std::pow((std::hypot(p.a, p.b) + std::hypot(q.a, q.b)) / 2, 7);
+        const double g = 0.5 * (1 - std::sqrt(c7 / (c7 + std::pow(25.0, 7))));
+        const double a1 = (1 + g) * p.a, a2 = (1 + g) * q.a;
+        const double c1 = std::hypot(a1, p.b), c2 = std::hypot(a2, q.b);
+        const auto hue = [pi](double b, double a) {
+            const double h = std::atan2(b, a) * 180 / pi;
+            return h < 0 ? h + 360 : h;
+        };
+        const double h1 = c1 == 0 ? 0 : hue(p.b, a1), h2 = c2 == 0 ? 0 : hue(q.b, a2);
+        double dh = h2 - h1;
+        if (dh > 180) dh -= 360;
+        if (dh < -180) dh += 360;
+        if (c1 * c2 == 0) dh = 0;
+        const double dL = q.L - p.L, dC = c2 - c1, dH = 2 * std::sqrt(c1 * c2) * std::sin(rad(dh / 2));
+        const double L = (p.L + q.L) / 2, C = (c1 + c2) / 2;
+        double H = h1 + h2;
+        if (c1 * c2 != 0) H = std::abs(h1 - h2) <= 180 ? H / 2 : (H < 360 ? (H + 360) / 2 : (H - 360) / 2);
+        const double T = 1 - 0.17 * std::cos(rad(H - 30)) + 0.24 * std::cos(rad(2 * H)) +
+                         0.32 * std::cos(rad(3 * H + 6)) - 0.20 * std::cos(rad(4 * H - 63));
+        const double sl = 1 + 0.015 * (L - 50) * (L - 50) / std::sqrt(20 + (L - 50) * (L - 50));
+        const double sc = 1 + 0.045 * C, sh = 1 + 0.015 * C * T;
+        const double C7 = std::pow(C, 7);
+        const double rt = -std::sin(rad(60 * std::exp(-std::pow((H - 275) / 25, 2)))) * 2 *
+                          std::sqrt(C7 / (C7 + std::pow(25.0, 7)));
+        return std::sqrt(std::pow(dL / sl, 2) + std::pow(dC / sc, 2) + std::pow(dH / sh, 2) +
+                         rt * (dC / sc) * (dH / sh));
+    };
+    // The formula against published pairs (Sharma, Wu and Dalal, 2005: pairs 1, 7, 17 and 25).
+    const struct {
+        Lab p, q;
+        double distance;
+    } published[] = {{{50, 2.6772, -79.7751}, {50, 0, -82.7485}, 2.0425},
+                     {{50, 0, 0}, {50, -1, 2}, 2.3669},
+                     {{50, 2.5, 0}, {73, 25, -18}, 27.1492},
+                     {{60.2574, -34.0099, 36.2677}, {60.4626, -34.1751, 39.4387}, 1.2644}};
+    for (const auto& c : published) EXPECT_NEAR(de2000(c.p, c.q), c.distance, 5e-5);
+
+    const std::span<const char* const> colours = SpeciesColours();
+    ASSERT_GE(colours.size(), 37u);
+    const Lab white = lab("#ffffff");
+    for (size_t i = 0; i < colours.size(); ++i) {
+        EXPECT_GE(de2000(lab(colours[i]), white), 15) << colours[i];
+        for (size_t j = i + 1; j < colours.size(); ++j)
+            EXPECT_GE(de2000(lab(colours[i]), lab(colours[j])), 15) << colours[i] << " " << colours[j];
+    }
 }
 
 // The year's weather: the mean of its months and their precipitation (a negative month as 0, as
@@ -201,12 +381,12 @@ TEST(ReportPage, MarksTheYearsOfAClimateSeries)
     const std::string page = MakeScratchDir() + "/report.html";
     ASSERT_EQ(Report(MakeResult(), page).status, 0);
     const std::string views = ViewsOf(ReadFileText(page));
-    EXPECT_NE(views.find("{\"precipitation_cm\":8.0,\"source\":\"drawn from the normals\",\"temperature_c\":5.0,"
-                         "\"year\":1}"),
+    EXPECT_NE(views.find("{\"precipitation_cm\":8.0,\"replicate\":1,\"source\":\"drawn from the normals\","
+                         "\"temperature_c\":5.0,\"year\":1}"),
               std::string::npos)
         << views;
-    EXPECT_NE(views.find("{\"precipitation_cm\":15.0,\"source\":\"from the climate series\",\"temperature_c\":7.0,"
-                         "\"year\":2}"),
+    EXPECT_NE(views.find("{\"precipitation_cm\":15.0,\"replicate\":1,\"source\":\"from the climate series\","
+                         "\"temperature_c\":7.0,\"year\":2}"),
               std::string::npos);
 }
 
@@ -237,12 +417,13 @@ INSERT INTO ensemble_stand VALUES (1, 0, 0, 5, 10, 1, 8, 10, 12, 500, 9, 480, 50
 TEST(ReportPage, LeavesOutTheChartsOfAbsentTables)
 {
     const std::string result =
-        MakeResult("DROP TABLE tree; DROP TABLE light; DROP TABLE mortality; DROP TABLE climate_month;");
+        MakeResult("DROP TABLE tree; DROP TABLE light; DROP TABLE mortality; DROP TABLE thinning;"
+                   " DROP TABLE climate_month; DROP TABLE canopy;");
     const std::string page = MakeScratchDir() + "/report.html";
     ASSERT_EQ(Report(result, page).status, 0);
     EXPECT_EQ(ChartKinds(ReadFileText(page)),
-              (std::set<std::string>{"species", "basal_area", "stems", "diameters", "leaf_area",
-                                     "degree_days", "drought", "regeneration"}));
+              (std::set<std::string>{"species", "basal_area", "stems", "diameters", "degree_days", "drought",
+                                     "regeneration"}));
 }
 
 TEST(ReportPage, FindsTheRecordsInTheOtherTablesWithoutThePlotTable)
@@ -252,8 +433,8 @@ TEST(ReportPage, FindsTheRecordsInTheOtherTablesWithoutThePlotTable)
     ASSERT_EQ(Report(result, page).status, 0);
     const std::string html = ReadFileText(page);
     EXPECT_NE(html.find("<h2>Record 1</h2>"), std::string::npos);
-    EXPECT_NE(ViewsOf(html).find("Dead stems (stems on the plot/year)"), std::string::npos);
-    EXPECT_EQ(ChartKinds(html).count("leaf_area"), 0u);  // no plot area to divide by
+    EXPECT_NE(ViewsOf(html).find("Dead or cut stems (stems on the plot/year)"), std::string::npos);
+    EXPECT_EQ(ChartKinds(html).count("leaf_area"), 1u);
     EXPECT_EQ(ChartKinds(html).count("basal_area"), 1u);
 }
 
@@ -269,7 +450,7 @@ TEST(ReportPage, ReadsACsvDirectoryAsItReadsADatabase)
     const Outcome o = Report(dir, page);
     ASSERT_EQ(o.status, 0) << o.err;
     const std::string html = ReadFileText(page);
-    EXPECT_EQ(ChartKinds(html), (std::set<std::string>{"species", "basal_area", "stems", "leaf_area"}));
+    EXPECT_EQ(ChartKinds(html), (std::set<std::string>{"species", "basal_area", "stems"}));
     EXPECT_NE(ViewsOf(html).find("\"basal_area_m2_per_ha\":6.5"), std::string::npos);
 }
 
