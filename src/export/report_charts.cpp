@@ -755,6 +755,11 @@ void EnsembleCharts(const Context& c, std::vector<ReportChart>& charts)
 
 std::span<const char* const> SpeciesColours() { return kSpeciesColours; }
 
+std::string ReportSpeciesName(sqlite3* db, bool french, const std::string& table)
+{
+    return SpeciesName(db, french, table);
+}
+
 std::string ReportNumber(double value, int decimals, bool french)
 {
     char text[64];

@@ -47,6 +47,10 @@ std::vector<ReportTable> RecordTables(sqlite3* db, const ReportRecord& rec, bool
 // A number with `decimals` decimals in the run's language (decimal comma in French).
 std::string ReportNumber(double value, int decimals, bool french);
 
+// SQL of the display name of the species of `table`'s row (an alias with record and
+// species_number), in the run's language.
+std::string ReportSpeciesName(sqlite3* db, bool french, const std::string& table);
+
 // The colours of the species, in the order of their numbers in a record.
 std::span<const char* const> SpeciesColours();
 

@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "export/report.h"
 #include "export/report_charts.h"
 #include "export/report_page.h"
+#include "export/report_scenarios.h"
 #include "export/report_source.h"
 
 namespace {
@@ -102,17 +104,28 @@ ReportPage BuildPage(sqlite3* db, const std::string& result)
 
 }  // namespace
 
-int ReportCommand(const ReportOptions& options, std::ostream& out, std::ostream& err)
+int ReportCommand(const ReportOptions& given, std::ostream& out, std::ostream& err)
 {
-    const std::string refusal = RefusalOf(options);
-    if (!refusal.empty()) {
-        err << "quarn report: " << refusal << '\n';
+    ReportOptions options = given;
+    if (options.result.empty() && !options.results.empty()) options.result = options.results.front();
+    const bool scenarios = options.results.size() > 1;
+    for (const std::string& result : scenarios ? options.results : std::vector<std::string>{options.result}) {
+        ReportOptions one = options;
+        one.result = result;
+        const std::string refusal = RefusalOf(one);
+        if (!refusal.empty()) {
+            err << "quarn report: " << refusal << '\n';
+            return 1;
+        }
+    }
+    if (!scenarios && !options.labels.empty()) {
+        err << "quarn report: --label names the scenarios of two or more results, and there is one\n";
         return 1;
     }
     ReportPage page;
     try {
         const ResultDb db = OpenResult(options.result);
-        page = BuildPage(db.get(), options.result);
+        page = scenarios ? ScenarioPage(options.results, options.labels) : BuildPage(db.get(), options.result);
     } catch (const ReportError& e) {
         err << "quarn report: " << e.what() << '\n';
         return 1;

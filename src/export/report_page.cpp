@@ -101,6 +101,20 @@ constexpr const char* kRender = R"(<script>
 </script>
 )";
 
+void WriteTable(std::ostream& out, const ReportTable& t)
+{
+    out << "<h3>" << Html(t.title) << "</h3>\n<table class=\"data\" id=\"" << Html(t.id) << "\">\n<tr>";
+    for (const std::string& h : t.head) out << "<th>" << Html(h) << "</th>";
+    out << "</tr>\n";
+    for (const auto& row : t.rows) {
+        out << "<tr>";
+        for (const std::string& cell : row) out << "<td>" << Html(cell) << "</td>";
+        out << "</tr>\n";
+    }
+    out << "</table>\n";
+    if (!t.note.empty()) out << "<p class=\"note\">" << Html(t.note) << "</p>\n";
+}
+
 }  // namespace
 
 std::string_view InlineScript(std::string_view script)
@@ -133,6 +147,7 @@ void WriteReportPage(std::ostream& out, const ReportPage& page)
         out << "<tr><td>" << Html(label) << "</td><td>" << Html(value) << "</td></tr>\n";
     }
     out << "</table>\n";
+    for (const ReportTable& t : page.tables) WriteTable(out, t);
 
     nlohmann::json views = nlohmann::json::object();
     for (const ReportSection& s : page.sections) {
@@ -160,18 +175,7 @@ void WriteReportPage(std::ostream& out, const ReportPage& page)
             views[c.id] = c.view;
         }
         out << "</div>\n";
-        for (const ReportTable& t : s.tables) {
-            out << "<h3>" << Html(t.title) << "</h3>\n<table class=\"data\" id=\"" << Html(t.id) << "\">\n<tr>";
-            for (const std::string& h : t.head) out << "<th>" << Html(h) << "</th>";
-            out << "</tr>\n";
-            for (const auto& row : t.rows) {
-                out << "<tr>";
-                for (const std::string& cell : row) out << "<td>" << Html(cell) << "</td>";
-                out << "</tr>\n";
-            }
-            out << "</table>\n";
-            if (!t.note.empty()) out << "<p class=\"note\">" << Html(t.note) << "</p>\n";
-        }
+        for (const ReportTable& t : s.tables) WriteTable(out, t);
         out << "</section>\n";
     }
     out << "<script type=\"application/json\" id=\"report-views\">" << ScriptJson(views) << "</script>\n";

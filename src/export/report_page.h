@@ -19,6 +19,7 @@ struct ReportPage {
     bool french = false;
     std::string title;
     std::vector<std::pair<std::string, std::string>> facts;  ///< label and value, about the run
+    std::vector<ReportTable> tables;                          ///< under the facts (the scenarios)
     std::vector<ReportSection> sections;
 };
 

@@ -536,3 +536,105 @@ TEST(ReportAssets, EmbedsThePinnedLibrariesAsTheyStandInThePage)
         EXPECT_EQ(inlined.find("sourceMappingURL"), std::string_view::npos);
     }
 }
+
+namespace {
+Outcome Scenarios(const std::vector<std::string>& results, const std::vector<std::string>& labels,
+                  const std::string& output)
+{
+    ReportOptions options;
+    options.results = results;
+    options.labels = labels;
+    options.output = output;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = ReportCommand(options, out, err);
+    return {status, out.str(), err.str()};
+}
+}  // namespace
+
+// Two scenarios: each one's mean and 5-95 % band over its replicates (a replicate without a row
+// counting as 0), the difference of the means from the first, and a table of their inputs.
+TEST(ReportScenarios, DrawsEachScenariosBandAndTheDifferenceOfTheMeans)
+{
+    const std::string a = MakeResult();
+    const std::string b = MakeResult(R"(
+UPDATE run SET replicates = 2, status = 'completed';
+ALTER TABLE run ADD COLUMN intervention_file TEXT;
+ALTER TABLE run ADD COLUMN warming_c_per_century REAL;
+ALTER TABLE run ADD COLUMN trend_from_year INTEGER;
+UPDATE run SET intervention_file = 'cut.txt', warming_c_per_century = 2.5, trend_from_year = 1;
+INSERT INTO plot VALUES (1, 2, 'Small</script><b>', 7, 400, 20, 10, NULL);
+UPDATE stand SET basal_area_m2_per_ha = 20 WHERE year = 10 AND species_number = 1;
+INSERT INTO stand VALUES (1, 2, 10, 1, 400, 30, 1, 700, 0.5);
+)");
+    const std::string page = MakeScratchDir() + "/report.html";
+    const Outcome o = Scenarios({a, b}, {"unmanaged", "warmer"}, page);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string html = ReadFileText(page);
+    EXPECT_EQ(ChartKinds(html),
+              (std::set<std::string>{"scenario_basal_area", "scenario_stems", "scenario_leaf_area",
+                                     "scenario_basal_area_difference", "scenario_stems_difference"}));
+    const nlohmann::json v = ViewsJson(html);
+    const auto row = [&](const char* chart, const std::string& scenario, long long year, const std::string& species) {
+        for (const nlohmann::json& r : DataOf(v.at(chart)))
+            if (r["scenario"] == scenario && r["year"] == year && r["species"] == species) return r;
+        ADD_FAILURE() << "no row of " << scenario << " " << year << " " << species;
+        return nlohmann::json();
+    };
+    // Year 10 of "warmer": the stand's basal area 22 and 30 (Sugar maple 20 and 30 with Beech's
+    // 2 only in replicate 1).
+    nlohmann::json r = row("record-1-scenario_basal_area", "warmer", 10, "all species");
+    EXPECT_DOUBLE_EQ(r["basal_area_mean"].get<double>(), 26);
+    EXPECT_DOUBLE_EQ(r["basal_area_p05"].get<double>(), 22.4);
+    EXPECT_DOUBLE_EQ(r["basal_area_p95"].get<double>(), 29.6);
+    r = row("record-1-scenario_basal_area", "warmer", 10, "Beech");
+    EXPECT_DOUBLE_EQ(r["basal_area_mean"].get<double>(), 1);
+    r = row("record-1-scenario_basal_area", "unmanaged", 10, "all species");
+    EXPECT_DOUBLE_EQ(r["basal_area_mean"].get<double>(), 14);
+    EXPECT_DOUBLE_EQ(r["basal_area_p95"].get<double>(), 14);
+    r = row("record-1-scenario_basal_area_difference", "warmer", 10, "all species");
+    EXPECT_DOUBLE_EQ(r["basal_area_diff"].get<double>(), 12);
+    EXPECT_DOUBLE_EQ(r["stems_diff"].get<double>(), -75);  // (550 + 400) / 2 - 550
+    EXPECT_EQ(v["record-1-scenario_basal_area"]["params"][0]["bind"]["options"],
+              nlohmann::json({"all species", "Beech", "Sugar maple"}));
+    EXPECT_NE(html.find("<tr><td>warmer</td><td>" + b + "</td><td>two.run</td><td>normals of the run file; trend 2.5 "
+                        "°C and 0.0 % of precipitation per century from year 1</td><td>cut.txt</td><td>2</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<h2>Record 1: Small&lt;/script&gt;&lt;b&gt; (plot 7, 400 m², 20 years)</h2>"), std::string::npos);
+}
+
+// Records are paired by number and name, never by position alone; a scenario's label is its
+// own.
+TEST(ReportScenarios, NamesTheRecordsThatDifferAndRefusesUnclearLabels)
+{
+    const std::string a = MakeResult();
+    const std::string page = MakeScratchDir() + "/report.html";
+    struct Case {
+        const char* sql;
+        std::vector<std::string> labels;
+        std::string message;  // after "quarn report: " and before the end of the line
+    };
+    const std::string other = MakeScratchDir() + "/other.db";
+    const Case cases[] = {
+        {"UPDATE plot SET plot_name = 'Big';", {},
+         a + " has record 1 (Small</script><b>, plot 7) where " + other +
+             " has record 1 (Big, plot 7): the scenarios must hold the same plot records"},
+        {"INSERT INTO plot VALUES (2, 1, 'Second', 8, 400, 20, 10, NULL);", {},
+         other + " has record 2 (Second, plot 8), which " + a + " has not: the scenarios must hold the same plot records"},
+        {"", {"one"}, "2 results and 1 labels: give one --label per result, in their order"},
+        {"", {"same", "same"}, "two scenarios are labelled same: give each its own --label"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        std::filesystem::remove(other);
+        std::filesystem::copy_file(MakeResult(c.sql), other);
+        const Outcome o = Scenarios({a, other}, c.labels, page);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "quarn report: " + c.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(page));
+    }
+    // One result takes no label.
+    const Outcome o = Scenarios({a}, {"alone"}, page);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "quarn report: --label names the scenarios of two or more results, and there is one\n");
+}
