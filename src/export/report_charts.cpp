@@ -760,6 +760,16 @@ std::string ReportSpeciesName(sqlite3* db, bool french, const std::string& table
     return SpeciesName(db, french, table);
 }
 
+std::string ReportStatus(const std::string& status, bool french)
+{
+    if (!french) return status;
+    if (status == "completed") return "terminée";
+    if (status == "running") return "en cours";
+    if (status == "interrupted") return "interrompue";
+    if (status == "failed") return "échouée";
+    return status;
+}
+
 std::string ReportNumber(double value, int decimals, bool french)
 {
     char text[64];

@@ -44,6 +44,9 @@ std::vector<ReportChart> RecordCharts(sqlite3* db, const ReportRecord& rec, bool
 // removed), when the results hold any.
 std::vector<ReportTable> RecordTables(sqlite3* db, const ReportRecord& rec, bool french);
 
+// The status of a run (`run.status`) in the run's language.
+std::string ReportStatus(const std::string& status, bool french);
+
 // A number with `decimals` decimals in the run's language (decimal comma in French).
 std::string ReportNumber(double value, int decimals, bool french);
 

@@ -94,7 +94,8 @@ ReportPage BuildPage(sqlite3* db, const std::string& result)
     };
     page.facts.emplace_back(fr ? "Résultats" : "Results", result);
     for (const auto& f : facts) {
-        const std::string value = Text(run, f.column);
+        std::string value = Text(run, f.column);
+        if (std::string(f.column) == "status") value = ReportStatus(value, fr);
         if (!value.empty()) page.facts.emplace_back(fr ? f.fr : f.en, value);
     }
     for (const ReportRecord& rec : ReportRecords(db))

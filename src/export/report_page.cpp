@@ -4,6 +4,11 @@
 // from the page).
 #include "export/report_page.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "export/report_assets.h"
@@ -78,15 +83,25 @@ constexpr const char* kCollector = R"(<script>
 </script>
 )";
 
+// Each chart takes its own copy of the data sets it names (the libraries mark the rows they
+// draw), and the numbers and the menu of actions in the page's language.
 constexpr const char* kRender = R"(<script>
 (function () {
-  var views = JSON.parse(document.getElementById('report-views').textContent);
+  var page = JSON.parse(document.getElementById('report-views').textContent);
+  var views = page.views;
   var status = document.getElementById('report-status');
   var ids = Object.keys(views);
   var options = { mode: 'vega-lite', renderer: 'svg',
                   actions: { export: true, source: false, compiled: false, editor: false } };
+  if (page.locale) options.formatLocale = page.locale;
+  if (page.actions) options.i18n = page.actions;
   Promise.all(ids.map(function (id) {
-    return vegaEmbed('#' + id, views[id], options).then(function () { return true; }, function (e) {
+    var spec = views[id];
+    (page.uses[id] || []).forEach(function (name) {
+      spec.datasets = spec.datasets || {};
+      spec.datasets[name] = JSON.parse(JSON.stringify(page.datasets[name]));
+    });
+    return vegaEmbed('#' + id, spec, options).then(function () { return true; }, function (e) {
       window.quarnError('chart ' + id + ': ' + e);
       return false;
     });
@@ -100,6 +115,47 @@ constexpr const char* kRender = R"(<script>
 })();
 </script>
 )";
+
+// A value with 4 significant digits: finer than a chart, its axes or its tooltips show.
+double Rounded(double x)
+{
+    if (x == 0 || !std::isfinite(x)) return x;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", x);
+    return std::strtod(text, nullptr);
+}
+
+void RoundNumbers(nlohmann::json& value)
+{
+    if (value.is_number_float()) {
+        value = Rounded(value.get<double>());
+    } else if (value.is_structured()) {
+        for (nlohmann::json& item : value) RoundNumbers(item);
+    }
+}
+
+// The data sets of the page, each stored once and named; a chart names those it draws.
+struct SharedData {
+    nlohmann::json sets = nlohmann::json::object();
+    std::map<std::string, std::string> names;  // a data set's JSON text, its name
+};
+
+void ShareData(nlohmann::json& spec, SharedData& shared, nlohmann::json& uses)
+{
+    if (!spec.is_object()) return;
+    if (spec.contains("data") && spec["data"].is_object() && spec["data"].contains("values")) {
+        nlohmann::json values = std::move(spec["data"]["values"]);
+        RoundNumbers(values);
+        const std::string text = values.dump();
+        auto [it, added] = shared.names.emplace(text, "d" + std::to_string(shared.names.size() + 1));
+        if (added) shared.sets[it->second] = std::move(values);
+        spec["data"] = {{"name", it->second}};
+        if (std::find(uses.begin(), uses.end(), it->second) == uses.end()) uses.push_back(it->second);
+    }
+    if (spec.contains("layer")) {
+        for (nlohmann::json& layer : spec["layer"]) ShareData(layer, shared, uses);
+    }
+}
 
 void WriteTable(std::ostream& out, const ReportTable& t)
 {
@@ -150,6 +206,8 @@ void WriteReportPage(std::ostream& out, const ReportPage& page)
     for (const ReportTable& t : page.tables) WriteTable(out, t);
 
     nlohmann::json views = nlohmann::json::object();
+    nlohmann::json uses = nlohmann::json::object();
+    SharedData shared;
     for (const ReportSection& s : page.sections) {
         const ReportRecord& r = s.rec;
         out << "<section>\n<h2>" << (page.french ? "Enregistrement " : "Record ") << r.record;
@@ -173,12 +231,23 @@ void WriteReportPage(std::ostream& out, const ReportPage& page)
             out << "<div class=\"chart\" id=\"" << Html(c.id) << "\" data-record=\"" << r.record
                 << "\" data-chart=\"" << Html(c.kind) << "\"></div>\n";
             views[c.id] = c.view;
+            uses[c.id] = nlohmann::json::array();
+            ShareData(views[c.id], shared, uses[c.id]);
         }
         out << "</div>\n";
         for (const ReportTable& t : s.tables) WriteTable(out, t);
         out << "</section>\n";
     }
-    out << "<script type=\"application/json\" id=\"report-views\">" << ScriptJson(views) << "</script>\n";
+    nlohmann::json data = {{"views", std::move(views)}, {"uses", std::move(uses)}, {"datasets", std::move(shared.sets)}};
+    if (page.french) {
+        data["locale"] = {{"decimal", ","}, {"thousands", "\u00a0"}, {"grouping", {3}}, {"currency", {"", "\u00a0€"}}};
+        data["actions"] = {{"SVG_ACTION", "Enregistrer en SVG"},
+                           {"PNG_ACTION", "Enregistrer en PNG"},
+                           {"CLICK_TO_VIEW_ACTIONS", "Cliquer pour voir les actions"},
+                           {"FULLSCREEN_ACTION", "Plein écran"},
+                           {"EXIT_FULLSCREEN_ACTION", "Fermer"}};
+    }
+    out << "<script type=\"application/json\" id=\"report-views\">" << ScriptJson(data) << "</script>\n";
     for (std::string_view script : {VegaScript(), VegaLiteScript(), VegaEmbedScript()}) {
         out << "<script>" << InlineScript(script) << "</script>\n";
     }

@@ -351,16 +351,6 @@ std::vector<ReportChart> ScenarioCharts(std::vector<Scenario>& scenarios, size_t
     return charts;
 }
 
-std::string Status(const std::string& status, bool french)
-{
-    if (!french) return status;
-    if (status == "completed") return "terminée";
-    if (status == "running") return "en cours";
-    if (status == "interrupted") return "interrompue";
-    if (status == "failed") return "échouée";
-    return status;
-}
-
 // The inputs and options of each scenario, one row each.
 ReportTable InputsTable(const std::vector<Scenario>& scenarios, bool french)
 {
@@ -389,7 +379,7 @@ ReportTable InputsTable(const std::vector<Scenario>& scenarios, bool french)
         std::string seed = Text(run, "seed");
         if (seed.empty()) seed = Text(run, "rng");
         t.rows.push_back({s.label, s.path, Text(run, "run_file"), climate, thin, Text(run, "replicates"), seed,
-                          Status(Text(run, "status"), french)});
+                          ReportStatus(Text(run, "status"), french)});
     }
     return t;
 }

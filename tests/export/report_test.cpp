@@ -110,12 +110,28 @@ std::set<std::string> ChartKinds(const std::string& page)
     return kinds;
 }
 
-// The charts' Vega-Lite views, by element id.
-nlohmann::json ViewsJson(const std::string& page)
+// The page's data: the charts' views, the data sets they share, the names each view uses.
+nlohmann::json PageJson(const std::string& page)
 {
     const std::string tag = "id=\"report-views\">";
     const size_t start = page.find(tag) + tag.size();
     return nlohmann::json::parse(page.substr(start, page.find("</script>", start) - start));
+}
+
+// The charts' Vega-Lite views, by element id, each data set in its place as the page's script
+// puts it.
+nlohmann::json ViewsJson(const std::string& page)
+{
+    const nlohmann::json all = PageJson(page);
+    nlohmann::json views = all.at("views");
+    const auto resolve = [&](nlohmann::json& spec, const auto& self) -> void {
+        if (spec.contains("data") && spec["data"].contains("name"))
+            spec["data"] = {{"values", all.at("datasets").at(spec["data"]["name"].get<std::string>())}};
+        if (spec.contains("layer"))
+            for (nlohmann::json& layer : spec["layer"]) self(layer, self);
+    };
+    for (auto& [id, view] : views.items()) resolve(view, resolve);
+    return views;
 }
 
 // The rows a chart draws.
@@ -390,6 +406,30 @@ TEST(ReportPage, MarksTheYearsOfAClimateSeries)
               std::string::npos);
 }
 
+// The charts that draw the same rows share one data set; values keep 4 significant digits.
+TEST(ReportPage, StoresEachDataSetOnceWithTheDigitsTheEyeSees)
+{
+    const std::string page = MakeScratchDir() + "/report.html";
+    ASSERT_EQ(Report(MakeResult("UPDATE stand SET basal_area_m2_per_ha = 12.345678 WHERE year = 10 AND "
+                                "species_number = 1;"),
+                     page)
+                  .status,
+              0);
+    const nlohmann::json all = PageJson(ReadFileText(page));
+    const nlohmann::json& views = all["views"];
+    EXPECT_EQ(views["record-1-basal_area"]["data"], views["record-1-stems"]["data"]);
+    EXPECT_EQ(views["record-1-temperature"]["data"], views["record-1-precipitation"]["data"]);
+    EXPECT_EQ(views["record-1-degree_days"]["data"], views["record-1-drought"]["data"]);
+    // The years of the interventions, one more data set, named by each chart that marks them.
+    const nlohmann::json cuts = views["record-1-basal_area"]["layer"][1]["data"];
+    EXPECT_EQ(cuts, views["record-1-mortality"]["layer"][1]["data"]);
+    EXPECT_EQ(all["uses"]["record-1-stems"], nlohmann::json::array({views["record-1-stems"]["data"]["name"], cuts["name"]}));
+    std::set<std::string> texts;
+    for (const auto& [name, rows] : all["datasets"].items()) EXPECT_TRUE(texts.insert(rows.dump()).second) << name;
+    const std::string stand = all["datasets"][views["record-1-basal_area"]["data"]["name"].get<std::string>()].dump();
+    EXPECT_NE(stand.find("\"basal_area_m2_per_ha\":12.35,"), std::string::npos) << stand;
+}
+
 TEST(ReportPage, NamesSpeciesInTheRunsLanguageAndDrawsTheReplicatesBand)
 {
     const std::string result = MakeResult(R"(
@@ -406,6 +446,14 @@ INSERT INTO ensemble_stand VALUES (1, 0, 0, 5, 10, 1, 8, 10, 12, 500, 9, 480, 50
     const std::string html = ReadFileText(page);
     const std::string views = ViewsOf(html);
     EXPECT_NE(html.find("<html lang=\"fr\">"), std::string::npos);
+    // Every word and number of the page in French: the run's status, the numbers' decimal comma
+    // and grouping, the menu of each chart.
+    EXPECT_NE(html.find("<tr><td>État</td><td>terminée</td></tr>"), std::string::npos);
+    const nlohmann::json all = PageJson(html);
+    EXPECT_EQ(all["locale"]["decimal"], ",");
+    EXPECT_EQ(all["locale"]["thousands"], "\u00a0");
+    EXPECT_EQ(all["actions"]["PNG_ACTION"], "Enregistrer en PNG");
+    EXPECT_EQ(html.find("completed"), std::string::npos);
     EXPECT_NE(views.find("\"Erable à sucre\""), std::string::npos);
     EXPECT_EQ(views.find("Sugar maple"), std::string::npos);
     EXPECT_NE(views.find("Surface terrière sur 5 répétitions"), std::string::npos);
