@@ -1,12 +1,13 @@
-// Writes the report page: plain HTML and CSS, the three chart libraries inlined, the
-// charts' Vega-Lite views as one JSON object, and a small script that draws every chart as SVG and
-// lists on the page every error the libraries or the browser raise (the tests read that list
-// from the page).
+// Writes the report page: plain HTML and CSS, the three chart libraries gzip-compressed in
+// base64, the charts' Vega-Lite views and the data sets they share as one JSON object, and a
+// small script that inflates the libraries, draws every chart as SVG and lists on the page every
+// error the libraries or the browser raise (the tests read that list from the page).
 #include "export/report_page.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -83,7 +84,7 @@ constexpr const char* kCollector = R"(<script>
 </script>
 )";
 
-// Each chart takes its own copy of the data sets it names (the libraries mark the rows they
+// Each chart takes its own rows of the data sets it names (the libraries mark the rows they
 // draw), and the numbers and the menu of actions in the page's language.
 constexpr const char* kRender = R"(<script>
 (function () {
@@ -95,11 +96,35 @@ constexpr const char* kRender = R"(<script>
                   actions: { export: true, source: false, compiled: false, editor: false } };
   if (page.locale) options.formatLocale = page.locale;
   if (page.actions) options.i18n = page.actions;
+  // The libraries, inflated and run in the order of the page, before any chart.
+  var libraries = Array.prototype.slice.call(document.querySelectorAll('script.report-library'));
+  libraries.reduce(function (done, element) {
+    return done.then(function () {
+      var text = atob(element.textContent);
+      var bytes = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      var stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+      return new Response(stream).text().then(function (code) {
+        var script = document.createElement('script');
+        script.textContent = code;
+        document.head.appendChild(script);
+      });
+    });
+  }, Promise.resolve()).then(drawCharts, function (e) {
+    window.quarnError('the chart libraries could not be read: ' + e);
+    status.setAttribute('data-state', 'done');
+  });
+  function drawCharts() {
   Promise.all(ids.map(function (id) {
     var spec = views[id];
     (page.uses[id] || []).forEach(function (name) {
       spec.datasets = spec.datasets || {};
-      spec.datasets[name] = JSON.parse(JSON.stringify(page.datasets[name]));
+      var set = page.datasets[name];
+      spec.datasets[name] = set.rows.map(function (values) {
+        var row = {};
+        set.fields.forEach(function (field, k) { row[field] = values[k]; });
+        return row;
+      });
     });
     return vegaEmbed('#' + id, spec, options).then(function () { return true; }, function (e) {
       window.quarnError('chart ' + id + ': ' + e);
@@ -112,9 +137,25 @@ constexpr const char* kRender = R"(<script>
     status.setAttribute('data-state', 'done');
     status.textContent = '';
   });
+  }
 })();
 </script>
 )";
+
+std::string Base64(std::string_view bytes)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        std::uint32_t v = 0;
+        for (size_t k = 0; k < 3; ++k)
+            v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (size_t k = 0; k < 4; ++k) text += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return text;
+}
 
 // A value with 4 significant digits: finer than a chart, its axes or its tooltips show.
 double Rounded(double x)
@@ -134,6 +175,29 @@ void RoundNumbers(nlohmann::json& value)
     }
 }
 
+// Rows as the page stores them: the names of their fields once, then each row's values in
+// that order (null where a row lacks the field); the page's script makes the rows again.
+nlohmann::json Columns(const nlohmann::json& rows)
+{
+    nlohmann::json fields = nlohmann::json::array();
+    for (const nlohmann::json& row : rows) {
+        if (!row.is_object()) continue;
+        for (const auto& [name, value] : row.items()) {
+            if (std::find(fields.begin(), fields.end(), name) == fields.end()) fields.push_back(name);
+        }
+    }
+    nlohmann::json values = nlohmann::json::array();
+    for (const nlohmann::json& row : rows) {
+        nlohmann::json v = nlohmann::json::array();
+        for (const nlohmann::json& f : fields) {
+            const std::string& name = f.get_ref<const std::string&>();
+            v.push_back(row.is_object() && row.contains(name) ? row[name] : nlohmann::json());
+        }
+        values.push_back(std::move(v));
+    }
+    return {{"fields", std::move(fields)}, {"rows", std::move(values)}};
+}
+
 // The data sets of the page, each stored once and named; a chart names those it draws.
 struct SharedData {
     nlohmann::json sets = nlohmann::json::object();
@@ -148,7 +212,7 @@ void ShareData(nlohmann::json& spec, SharedData& shared, nlohmann::json& uses)
         RoundNumbers(values);
         const std::string text = values.dump();
         auto [it, added] = shared.names.emplace(text, "d" + std::to_string(shared.names.size() + 1));
-        if (added) shared.sets[it->second] = std::move(values);
+        if (added) shared.sets[it->second] = Columns(values);
         spec["data"] = {{"name", it->second}};
         if (std::find(uses.begin(), uses.end(), it->second) == uses.end()) uses.push_back(it->second);
     }
@@ -248,8 +312,11 @@ void WriteReportPage(std::ostream& out, const ReportPage& page)
                            {"EXIT_FULLSCREEN_ACTION", "Fermer"}};
     }
     out << "<script type=\"application/json\" id=\"report-views\">" << ScriptJson(data) << "</script>\n";
-    for (std::string_view script : {VegaScript(), VegaLiteScript(), VegaEmbedScript()}) {
-        out << "<script>" << InlineScript(script) << "</script>\n";
+    const std::pair<const char*, std::string_view> libraries[] = {
+        {"vega", VegaScriptGzip()}, {"vega-lite", VegaLiteScriptGzip()}, {"vega-embed", VegaEmbedScriptGzip()}};
+    for (const auto& [name, gzip] : libraries) {
+        out << "<script type=\"text/plain\" class=\"report-library\" id=\"report-library-" << name << "\">"
+            << Base64(gzip) << "</script>\n";
     }
     out << kRender << "</body>\n</html>\n";
 }

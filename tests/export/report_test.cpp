@@ -14,6 +14,7 @@
 #include <span>
 #include <tuple>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <string>
 
@@ -125,8 +126,16 @@ nlohmann::json ViewsJson(const std::string& page)
     const nlohmann::json all = PageJson(page);
     nlohmann::json views = all.at("views");
     const auto resolve = [&](nlohmann::json& spec, const auto& self) -> void {
-        if (spec.contains("data") && spec["data"].contains("name"))
-            spec["data"] = {{"values", all.at("datasets").at(spec["data"]["name"].get<std::string>())}};
+        if (spec.contains("data") && spec["data"].contains("name")) {
+            const nlohmann::json& set = all.at("datasets").at(spec["data"]["name"].get<std::string>());
+            nlohmann::json rows = nlohmann::json::array();
+            for (const nlohmann::json& values : set.at("rows")) {
+                nlohmann::json row = nlohmann::json::object();
+                for (size_t k = 0; k < set.at("fields").size(); ++k) row[set["fields"][k].get<std::string>()] = values.at(k);
+                rows.push_back(std::move(row));
+            }
+            spec["data"] = {{"values", std::move(rows)}};
+        }
         if (spec.contains("layer"))
             for (nlohmann::json& layer : spec["layer"]) self(layer, self);
     };
@@ -137,7 +146,11 @@ nlohmann::json ViewsJson(const std::string& page)
 // The rows a chart draws.
 nlohmann::json DataOf(const nlohmann::json& view) { return view.at("data").at("values"); }
 
-std::string ViewsOf(const std::string& page)
+// The views as JSON text, their rows in place.
+std::string ViewsOf(const std::string& page) { return ViewsJson(page).dump(); }
+
+// The element of the views as the page holds it.
+std::string ViewsElement(const std::string& page)
 {
     const size_t start = page.find("id=\"report-views\">");
     const size_t end = page.find("</script>", start);
@@ -217,8 +230,8 @@ TEST(ReportPage, DrawsEveryChartOfAFullResultAndEscapesItsText)
     // Text of the results never closes an element of the page.
     EXPECT_NE(html.find("<h2>Record 1: Small&lt;/script&gt;&lt;b&gt; (plot 7, 400 m², 20 years)</h2>"),
               std::string::npos);
+    EXPECT_EQ(ViewsElement(html).find('<', 1), std::string::npos);
     const std::string views = ViewsOf(html);
-    EXPECT_EQ(views.find('<', 1), std::string::npos);
     EXPECT_NE(views.find("\"Sugar maple\""), std::string::npos);
     const nlohmann::json v = ViewsJson(html);
     // The ground is the lowest layer with light; the leaf-area index is the stand's, as the
@@ -426,8 +439,11 @@ TEST(ReportPage, StoresEachDataSetOnceWithTheDigitsTheEyeSees)
     EXPECT_EQ(all["uses"]["record-1-stems"], nlohmann::json::array({views["record-1-stems"]["data"]["name"], cuts["name"]}));
     std::set<std::string> texts;
     for (const auto& [name, rows] : all["datasets"].items()) EXPECT_TRUE(texts.insert(rows.dump()).second) << name;
-    const std::string stand = all["datasets"][views["record-1-basal_area"]["data"]["name"].get<std::string>()].dump();
-    EXPECT_NE(stand.find("\"basal_area_m2_per_ha\":12.35,"), std::string::npos) << stand;
+    // Stored as the names of the fields once and the rows' values in their order.
+    const nlohmann::json& stand = all["datasets"][views["record-1-basal_area"]["data"]["name"].get<std::string>()];
+    EXPECT_EQ(stand["fields"], nlohmann::json({"basal_area_m2_per_ha", "replicate", "species", "species_number",
+                                               "stems_per_ha", "year"}));
+    EXPECT_EQ(stand["rows"][1], nlohmann::json({12.35, 1, "Sugar maple", 1, 450.0, 10}));
 }
 
 TEST(ReportPage, NamesSpeciesInTheRunsLanguageAndDrawsTheReplicatesBand)
@@ -558,10 +574,13 @@ TEST(ReportCommand, RefusesWhatIsNotAResult)
     EXPECT_EQ(o.err, "quarn report: " + empty + " holds no plot.csv: not a directory of QUARN results\n");
 }
 
-TEST(ReportAssets, EmbedsThePinnedLibrariesAsTheyStandInThePage)
+// The embedded streams hold the files listed, with their checksums, in third_party/vega/VERSIONS,
+// without the pointer to a source map: the gzip trailer's CRC-32 and length are those of the
+// file so cut (the browser test inflates them and draws the charts).
+TEST(ReportAssets, EmbedsThePinnedLibrariesCompressed)
 {
-    // The embedded bytes are the files listed, with their checksums, in third_party/vega/VERSIONS.
-    std::ifstream versions(std::string(QUARN_TEST_DATA) + "/../../third_party/vega/VERSIONS");
+    const std::string dir = std::string(QUARN_TEST_DATA) + "/../../third_party/vega/";
+    std::ifstream versions(dir + "VERSIONS");
     ASSERT_TRUE(versions);
     std::string line;
     std::map<std::string, std::string> sums;
@@ -571,17 +590,34 @@ TEST(ReportAssets, EmbedsThePinnedLibrariesAsTheyStandInThePage)
         if (line.empty() || line[0] == '#' || !(fields >> package >> version >> file >> sum)) continue;
         sums[file] = sum;
     }
-    const std::pair<const char*, std::string_view> scripts[] = {{"vega.min.js", VegaScript()},
-                                                                {"vega-lite.min.js", VegaLiteScript()},
-                                                                {"vega-embed.min.js", VegaEmbedScript()}};
-    for (const auto& [file, script] : scripts) {
+    const auto crc32 = [](std::string_view bytes) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            crc ^= b;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    EXPECT_EQ(crc32("123456789"), 0xCBF43926u);  // the check value of CRC-32
+    const auto le32 = [](std::string_view bytes) {
+        std::uint32_t v = 0;
+        for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(bytes[static_cast<size_t>(k)]);
+        return v;
+    };
+    const std::pair<const char*, std::string_view> scripts[] = {{"vega.min.js", VegaScriptGzip()},
+                                                                {"vega-lite.min.js", VegaLiteScriptGzip()},
+                                                                {"vega-embed.min.js", VegaEmbedScriptGzip()}};
+    for (const auto& [file, gzip] : scripts) {
         SCOPED_TRACE(file);
+        const std::string script = ReadFileText(dir + file);
         EXPECT_EQ(Sha256Hex(script), sums[file]);
-        // Inline, a script must not close its element or open an HTML comment.
         const std::string_view inlined = InlineScript(script);
-        EXPECT_EQ(inlined.find("</script"), std::string_view::npos);
-        EXPECT_EQ(inlined.find("<!--"), std::string_view::npos);
         EXPECT_EQ(inlined.find("sourceMappingURL"), std::string_view::npos);
+        ASSERT_GT(gzip.size(), 18u);
+        EXPECT_EQ(gzip.substr(0, 3), std::string_view("\x1f\x8b\x08", 3));
+        EXPECT_EQ(le32(gzip.substr(gzip.size() - 8)), crc32(inlined));
+        EXPECT_EQ(le32(gzip.substr(gzip.size() - 4)), inlined.size());
+        EXPECT_LT(gzip.size(), inlined.size() / 2);
     }
 }
 
