@@ -800,6 +800,7 @@ std::vector<ReportTable> RecordTables(sqlite3* db, const ReportRecord& rec, bool
     const auto number = [](const json& v) { return v.is_number() ? v.get<double>() : 0.0; };
     ReportTable t;
     t.id = "record-" + std::to_string(rec.record) + "-interventions";
+    t.numbersFrom = 4;
     t.title = Tr(french, "Interventions", "Interventions");
     t.head = {Tr(french, "Year", "Année"), Tr(french, "Species", "Espèce"), Tr(french, "Rule", "Règle"),
               rec.areaM2 > 0 ? Tr(french, "Stems removed (stems/ha)", "Tiges enlevées (tiges/ha)")

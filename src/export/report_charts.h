@@ -28,6 +28,7 @@ struct ReportTable {
     std::vector<std::string> head;
     std::vector<std::vector<std::string>> rows;
     std::string note;   ///< a sentence under the table, or ""
+    size_t numbersFrom = 0;  ///< the columns from this one (from 1) hold numbers, set right; 0: none
 };
 
 struct ReportChart {

@@ -62,7 +62,7 @@ table.facts td:first-child { color: #666; white-space: nowrap; }
 h3 { font-size: 1em; margin: 1.5em 0 0.4em; }
 table.data { border-collapse: collapse; font-size: 0.9em; }
 table.data th, table.data td { border-bottom: 1px solid #ddd; padding: 2px 10px; text-align: left; }
-table.data td:nth-child(n+4) { text-align: right; }
+table.data td.n { text-align: right; }
 </style>
 )";
 
@@ -228,7 +228,8 @@ void WriteTable(std::ostream& out, const ReportTable& t)
     out << "</tr>\n";
     for (const auto& row : t.rows) {
         out << "<tr>";
-        for (const std::string& cell : row) out << "<td>" << Html(cell) << "</td>";
+        for (size_t k = 0; k < row.size(); ++k)
+            out << (t.numbersFrom > 0 && k + 1 >= t.numbersFrom ? "<td class=\"n\">" : "<td>") << Html(row[k]) << "</td>";
         out << "</tr>\n";
     }
     out << "</table>\n";

@@ -356,6 +356,7 @@ ReportTable InputsTable(const std::vector<Scenario>& scenarios, bool french)
 {
     ReportTable t;
     t.id = "scenarios";
+    t.numbersFrom = 6;
     t.title = Tr(french, "Scenarios", "Scénarios");
     t.head = {Tr(french, "Scenario", "Scénario"),         Tr(french, "Results", "Résultats"),
               Tr(french, "Run file", "Fichier de simulation"), Tr(french, "Climate", "Climat"),

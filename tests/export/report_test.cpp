@@ -283,9 +283,9 @@ TEST(ReportPage, ShowsTheInterventions)
     EXPECT_NE(html.find("<table class=\"data\" id=\"record-1-interventions\">\n<tr><th>Year</th><th>Species</th>"
                         "<th>Rule</th><th>Stems removed (stems/ha)</th><th>Basal area removed (m²/ha)</th></tr>\n"
                         "<tr><td>10</td><td>Sugar maple</td><td>30 % of the basal area, diameters 20.0 to 100.0 cm, "
-                        "largest first</td><td>100.0</td><td>1.50</td></tr>\n"
-                        "<tr><td>10</td><td>Beech</td><td>50 % of the basal area, smallest first</td><td>0.0</td>"
-                        "<td>0.00</td></tr>\n</table>"),
+                        "largest first</td><td class=\"n\">100.0</td><td class=\"n\">1.50</td></tr>\n"
+                        "<tr><td>10</td><td>Beech</td><td>50 % of the basal area, smallest first</td><td class=\"n\">0.0</td>"
+                        "<td class=\"n\">0.00</td></tr>\n</table>"),
               std::string::npos);
 }
 
@@ -682,7 +682,7 @@ INSERT INTO stand VALUES (1, 2, 10, 1, 400, 30, 1, 700, 0.5);
     EXPECT_EQ(v["record-1-scenario_basal_area"]["params"][0]["bind"]["options"],
               nlohmann::json({"all species", "Beech", "Sugar maple"}));
     EXPECT_NE(html.find("<tr><td>warmer</td><td>" + b + "</td><td>two.run</td><td>normals of the run file; trend 2.5 "
-                        "°C and 0.0 % of precipitation per century from year 1</td><td>cut.txt</td><td>2</td>"),
+                        "°C and 0.0 % of precipitation per century from year 1</td><td>cut.txt</td><td class=\"n\">2</td>"),
               std::string::npos);
     EXPECT_NE(html.find("<h2>Record 1: Small&lt;/script&gt;&lt;b&gt; (plot 7, 400 m², 20 years)</h2>"), std::string::npos);
 }
