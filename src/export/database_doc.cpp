@@ -17,7 +17,9 @@ const char* kIntro = R"(# The results database and CSV files
 goes, next to the text reports, which stay byte for byte as they are without the options. The
 tables are long (one row per observation), keyed by the run, the plot record and the replicate,
 with the unit in each column name. Values are the ones the model holds, at full precision: where
-the text reports print `12.35`, the database holds `12.3456789012345`.
+the text reports print `12.35`, the database holds `12.3456789012345`. On the examples (both
+records, thinned) the database takes 1.8 MB and the CSV files as much; `tools/bench_export.sh`
+times a run with and without them.
 
 ```sh
 quarn run examples/southern_quebec.run --thin examples/thinning.txt -o out --sqlite out/run.db
@@ -55,9 +57,10 @@ CSV directory hold every unit of the ensemble.
   come from the run file, and one year can thin one species twice.
 - References: each table declares foreign keys to the `run`, `plot` and `species` rows it
   refers to. SQLite checks them only under `PRAGMA foreign_keys = ON`; `PRAGMA
-  foreign_key_check` lists rows without their referred row. A run of every table has none; with
-  `--tables` leaving out `plot` or `species`, the rows of the other tables refer to rows that
-  were not written.
+  foreign_key_check` lists rows without their referred row. A run of every table has none, nor
+  has the database merged from shards; a shard's own database (`--shard`) holds the species of
+  only the records whose first replicate it ran, and with `--tables` leaving out `plot` or
+  `species` the rows of the other tables refer to rows that were not written.
 - `PRAGMA user_version` holds the schema version, now **@VERSION@**; it changes whenever a table or a
   column appears, disappears or changes meaning (the changes are at the end of this page).
   `PRAGMA application_id` is **@APPLICATION@** (0x5155524E, "QURN") in every database QUARN

@@ -64,6 +64,12 @@ TEST(EnsembleRun, EveryNumberOfWorkersWritesTheSameBytes)
         ASSERT_EQ(runId.size(), 32u);
         csv.erase("run.csv");
         for (auto& [name, text] : csv) {
+            size_t rows = 0, withId = 0;
+            for (size_t at = text.find("\r\n"); at + 2 < text.size(); at = text.find("\r\n", at + 2)) {
+                ++rows;
+                withId += text.compare(at + 2, runId.size() + 1, runId + ",") == 0;
+            }
+            EXPECT_EQ(withId, rows) << name << ": every row begins with the run's identifier";
             for (size_t at = text.find(runId); at != std::string::npos; at = text.find(runId, at)) {
                 text.replace(at, runId.size(), "RUN");
             }
