@@ -40,19 +40,23 @@ std::string RefusalOf(const ReportOptions& options)
 {
     struct stat target {};
     if (stat(options.output.c_str(), &target) != 0) return "";
-    struct stat source {};
-    const bool resultThere = stat(options.result.c_str(), &source) == 0;
-    if (resultThere && source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
-        return options.output + " is the results file itself";
-    }
-    // A CSV directory's tables are its .csv files.
-    const std::filesystem::path out(options.output);
-    struct stat parent {};
-    if (resultThere && S_ISDIR(source.st_mode) && out.extension() == ".csv" &&
-        stat((out.has_parent_path() ? out.parent_path() : std::filesystem::path(".")).c_str(), &parent) ==
-            0 &&
-        parent.st_dev == source.st_dev && parent.st_ino == source.st_ino) {
-        return options.output + " is a table of the results";
+    // Every result of the command line (scenarios: all of them).
+    for (const std::string& result :
+         options.results.empty() ? std::vector<std::string>{options.result} : options.results) {
+        struct stat source {};
+        const bool resultThere = stat(result.c_str(), &source) == 0;
+        if (resultThere && source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+            return options.output + " is the results file itself";
+        }
+        // A CSV directory's tables are its .csv files.
+        const std::filesystem::path out(options.output);
+        struct stat parent {};
+        if (resultThere && S_ISDIR(source.st_mode) && out.extension() == ".csv" &&
+            stat((out.has_parent_path() ? out.parent_path() : std::filesystem::path(".")).c_str(), &parent) ==
+                0 &&
+            parent.st_dev == source.st_dev && parent.st_ino == source.st_ino) {
+            return options.output + " is a table of the results";
+        }
     }
     if (S_ISDIR(target.st_mode)) return options.output + " is a directory";
     if (options.force) return "";
@@ -110,14 +114,10 @@ int ReportCommand(const ReportOptions& given, std::ostream& out, std::ostream& e
     ReportOptions options = given;
     if (options.result.empty() && !options.results.empty()) options.result = options.results.front();
     const bool scenarios = options.results.size() > 1;
-    for (const std::string& result : scenarios ? options.results : std::vector<std::string>{options.result}) {
-        ReportOptions one = options;
-        one.result = result;
-        const std::string refusal = RefusalOf(one);
-        if (!refusal.empty()) {
-            err << "quarn report: " << refusal << '\n';
-            return 1;
-        }
+    const std::string refusal = RefusalOf(options);
+    if (!refusal.empty()) {
+        err << "quarn report: " << refusal << '\n';
+        return 1;
     }
     if (!scenarios && !options.labels.empty()) {
         err << "quarn report: --label names the scenarios of two or more results, and there is one\n";

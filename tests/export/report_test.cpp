@@ -717,8 +717,12 @@ TEST(ReportScenarios, NamesTheRecordsThatDifferAndRefusesUnclearLabels)
         EXPECT_EQ(o.err, "quarn report: " + c.message + "\n");
         EXPECT_FALSE(std::filesystem::exists(page));
     }
+    // No scenario's results are ever written over.
+    Outcome o = Scenarios({a, other}, {}, other);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "quarn report: " + other + " is the results file itself\n");
     // One result takes no label.
-    const Outcome o = Scenarios({a}, {"alone"}, page);
+    o = Scenarios({a}, {"alone"}, page);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "quarn report: --label names the scenarios of two or more results, and there is one\n");
 }
