@@ -153,8 +153,15 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     reportCmd->footer(
         "RESULT is a database written by `quarn run --sqlite` or a directory written by --csv. The page\n"
         "is one HTML file that shows offline in a browser. An existing FILE is replaced only when\n"
-        "quarn report wrote it (or with --force). docs/analysis.md reads the results in R and Python.");
-    reportCmd->add_option("RESULT", report.result, "Database or CSV directory of a run")->required()->type_name("");
+        "quarn report wrote it (or with --force). docs/analysis.md reads the results in R and Python.\n"
+        "Two or more RESULTs are scenarios, drawn side by side record by record (--label names each).");
+    reportCmd->add_option("RESULT", report.results, "Database or CSV directory of a run; two or more: scenarios side by side")
+        ->required()
+        ->type_name("");
+    reportCmd->add_option("--label", report.labels, "Name of each scenario, in the order of the results")
+        ->type_name("NAME")
+        ->expected(1)
+        ->take_all();
     reportCmd->add_option("-o,--output", report.output, "The page to write")->type_name("FILE")->capture_default_str();
     reportCmd->add_flag("--force", report.force, "Replace FILE even when it is not a page of quarn report");
 

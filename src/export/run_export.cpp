@@ -209,6 +209,7 @@ void RunExport::StemsEstablished(const ModelState& st, const SpeciesInts& drawn,
 void RunExport::StandOutputDone(const ModelState& st)
 {
     const bool trees = On(Table::tree) && (st.kyr / st.outint) % treeEvery_ == 0;
+    if (On(Table::canopy)) Emit(Table::canopy, {Int(record_), Int(replicate_), Int(st.kyr), Real(st.ntrees != 0 ? st.StandLai : 0)});
     if (!On(Table::stand) && !On(Table::size_class) && !trees) return;
     const std::vector<double> leafArea = TreeLeafAreas(st);
     const Value record = Int(record_), replicate = Int(replicate_), year = Int(st.kyr);

@@ -23,6 +23,7 @@ enum class Table {
     plot,
     species,
     stand,
+    canopy,
     size_class,
     tree,
     climate,
