@@ -88,7 +88,8 @@ std::vector<std::string> NearestNames(const std::string& word, const std::vector
     std::stable_sort(near.begin(), near.end());
     std::vector<std::string> names;
     for (const auto& [d, k] : near) {
-        if (names.size() == most) break;
+        // A name that differs only in letter case or separators is the one meant.
+        if (names.size() == most || (near.front().first == 0 && d > 0)) break;
         if (std::find(names.begin(), names.end(), candidates[k]) == names.end()) names.push_back(candidates[k]);
     }
     return names;

@@ -15,7 +15,8 @@ std::string LibrarySpeciesName(int number, int lang);
 
 // Up to `most` catalogue names (English and French, UTF-8) nearest to `name`: letter case,
 // accents written in either encoding and '_', ' ' and '-' count alike, then edit distance.
-// Only names within about a third of the name's length of it are offered. A catalogue
+// Only names within about a third of the name's length of it are offered, and only the names
+// that differ in case and separators alone when there are such. A catalogue
 // abbreviation (for example ERS) gives the species' English name.
 std::vector<std::string> NearestSpeciesNames(const std::string& name, size_t most = 3);
 
