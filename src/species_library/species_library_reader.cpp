@@ -189,12 +189,16 @@ SpeciesLibrary ReadSpeciesLibrary(const std::string& text)
     std::sort(lib.species.begin(), lib.species.end(),
               [](const LibrarySpecies& a, const LibrarySpecies& b) { return a.number < b.number; });
     // A record describes catalogue species 1, 2, 3, ... in this order, so a library must too.
+    // The missing numbers are listed by runs: "2 (White_birch) to 4 (Red_spruce)".
+    const auto named = [](int n) {
+        return std::to_string(n) + (n <= kCatalogueSpecies ? " (" + LibrarySpeciesName(n, 1) + ")" : "");
+    };
     std::string missing;
     int expected = 1;
     for (const LibrarySpecies& sp : lib.species) {
-        for (; expected < sp.number; ++expected) {
-            missing += (missing.empty() ? "" : ", ") + std::to_string(expected);
-            if (expected <= kCatalogueSpecies) missing += " (" + LibrarySpeciesName(expected, 1) + ")";
+        if (sp.number > expected) {
+            missing += (missing.empty() ? "" : ", ") + named(expected);
+            if (sp.number - 1 > expected) missing += (sp.number - 2 > expected ? " to " : ", ") + named(sp.number - 1);
         }
         expected = sp.number + 1;
     }

@@ -43,6 +43,9 @@ std::string WithCell(int row, int column, const std::string& cell)
     return text;
 }
 
+// Row `row` of the small library under another species name.
+std::string Renamed(int row, const std::string& name) { return name + kRows[row].substr(kRows[row].find(',')); }
+
 std::vector<std::string> Tokens(const LibrarySpecies& sp) { return {sp.tokens.begin(), sp.tokens.end()}; }
 
 std::string AllMessages(const SpeciesLibrary& lib)
@@ -158,6 +161,9 @@ TEST(SpeciesLibrary, NamesLineColumnAndTokenOfEachError)
         {"gap", kHeader + kRows[0] + kRows[2], 0, "species",
          "the species must be catalogue species 1 to 3 without a gap (the species lines of a record follow the "
          "catalogue), missing 2 (White_birch)"},
+        {"gaps by runs", kHeader + kRows[0] + Renamed(1, "Red_spruce") + Renamed(2, "40"),
+         0, "species",
+         "missing 2 (White_birch), 3 (White_spruce), 5 (Mountain_maple) to 39\n"},
         {"beyond the catalogue: a number", WithCell(2, 0, "50"), 4, "species", "found '50'"},
         {"not a number", WithCell(1, 2, "7O"), 3, "DbhMax", "DbhMax must be a decimal number, found '7O'"},
         {"an integer as a real", WithCell(1, 8, "3.0"), 3, "LightClass", "LightClass must be a whole number, found '3.0'"},
