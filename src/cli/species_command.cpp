@@ -22,10 +22,12 @@ namespace {
 
 // Reads and sets up every record of the run file's bytes with the run's reader, the reports
 // going to a scratch directory removed afterwards. "" when every record is usable, otherwise
-// the failure's console text. `records` receives the number of records set up.
-std::string CheckRunText(const std::string& name, const std::string& text, int& records)
+// the failure's console text. `records` receives the number of records set up, `nspec` the
+// number of species of record `record`.
+std::string CheckRunText(const std::string& name, const std::string& text, int record, int& records, int& nspec)
 {
     records = 0;
+    nspec = -1;
     std::error_code ec;
     const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
     std::string dir = ((ec ? std::filesystem::path("/tmp") : tmp) / "quarn-species-XXXXXX").string();
@@ -43,7 +45,9 @@ std::string CheckRunText(const std::string& name, const std::string& text, int& 
     session.runFileText = text;
     std::ostringstream errors;
     session.errors = &errors;
-    session.onRecord = [&](const ModelState&) { ++records; };
+    session.onRecord = [&](const ModelState& st) {
+        if (++records == record) nspec = st.nspec;
+    };
     const int status = session.Run();
     std::filesystem::remove_all(dir, ec);
     if (status == 0) return "";
@@ -63,13 +67,22 @@ int ExportCommand(const SpeciesOptions& o, std::ostream& out, std::ostream& err)
         return 1;
     }
     int records = 0;
-    if (const std::string failure = CheckRunText(o.runFile, *text, records); !failure.empty()) {
+    int nspec = -1;
+    if (const std::string failure = CheckRunText(o.runFile, *text, o.record, records, nspec); !failure.empty()) {
         err << failure << "\n";
         return 1;
     }
+    // A run stops at a plot too large for the tables: the records after it are never read.
+    if (o.record > records) {
+        err << "quarn species export: " << o.runFile << ": a run reads " << records << " plot record"
+            << (records == 1 ? "" : "s") << ", not a record " << o.record << " (--record " << o.record << ")\n";
+        return 1;
+    }
     const RecordSpecies rec = SpeciesOfRecord(*text, o.record);
-    if (!rec.problem.empty()) {
-        err << "quarn species export: " << o.runFile << ": " << rec.problem << " (--record " << o.record << ")\n";
+    if (!rec.problem.empty() || static_cast<int>(rec.species.size()) != nspec) {
+        err << "quarn species export: " << o.runFile << ": record " << o.record << " holds " << nspec
+            << " species lines for the run's reader, but "
+            << (rec.problem.empty() ? std::to_string(rec.species.size()) + " here" : rec.problem) << "\n";
         return 1;
     }
     const int lang = o.lang == "fr" ? 2 : 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/small_record.h"
+#include "management/name_lookup.h"
 #include "species_library/species_library.h"
 #include "species_library/species_parameters.h"
 #include "support/cli_support.h"
@@ -95,8 +96,16 @@ TEST(SpeciesCommand, ExportGivesBackTheTokensOfEverySpeciesLine)
                 }
                 const CliResult checked = Cli({"species", "check", out});
                 EXPECT_EQ(checked.status, 0) << checked.err;
-                // The examples' values are the source of most ranges: they give no warning.
+                // The examples' values are the source of most ranges: they give no warning. Their
+                // French names read the same in ISO 8859-1.
                 if (run.find("examples/") != std::string::npos) {
+                    if (std::string(lang) == "fr") {
+                        const SpeciesLibrary latin1 = ReadSpeciesLibrary(Latin1FromUtf8(ReadFileText(out)));
+                        EXPECT_TRUE(latin1.messages.empty());
+                        ASSERT_EQ(latin1.species.size(), 37u);
+                        EXPECT_EQ(latin1.species[4].name, "Erable_\xe0_\xe9pis");
+                        EXPECT_EQ(latin1.species[4].tokens, lib.species[4].tokens);
+                    }
                     EXPECT_EQ(checked.err, "");
                     EXPECT_EQ(checked.out, out + ": 37 species, 0 warnings\n");
                 }
@@ -104,7 +113,7 @@ TEST(SpeciesCommand, ExportGivesBackTheTokensOfEverySpeciesLine)
         }
         const CliResult beyond = Cli({"species", "export", run, "--record", std::to_string(records.size() + 1)});
         EXPECT_EQ(beyond.status, 1);
-        EXPECT_NE(beyond.err.find("holds " + std::to_string(records.size()) + " plot record"), std::string::npos)
+        EXPECT_NE(beyond.err.find("a run reads " + std::to_string(records.size()) + " plot record"), std::string::npos)
             << beyond.err;
     }
 }
@@ -114,6 +123,8 @@ TEST(SpeciesCommand, RefusesAndWritesNothing)
     const std::string dir = MakeScratchDir();
     const std::string good = WriteScratchFile("small.run", SmallRecord());
     const std::string bad = WriteScratchFile("bad.run", ReplaceToken(SmallRecord(), 12, 4, "2"));
+    // A shadow height of 1000 m makes the plot too large for the tables: the run refuses it.
+    const std::string tooLarge = WriteScratchFile("large.run", ReplaceToken(SmallRecord(), 4, 5, "1000"));
     const std::string out = dir + "/never.csv";
     const struct {
         const char* what;
@@ -125,7 +136,9 @@ TEST(SpeciesCommand, RefusesAndWritesNothing)
          {"species", "export", bad, "-o", out},
          "Error in run file, line 12: DbhMax must be a diameter from 3 to 1000 cm, found '2'"},
         {"record beyond the file", {"species", "export", good, "--record", "3", "-o", out},
-         "the run file holds 1 plot record, not a record 3 (--record 3)"},
+         "small.run: a run reads 1 plot record, not a record 3 (--record 3)"},
+        {"plot too large", {"species", "export", tooLarge, "-o", out},
+         "Error in run file: the plot Small_stand (number 7) is too large for the tables"},
         {"record 0", {"species", "export", good, "--record", "0", "-o", out}, "--record"},
         {"unknown language", {"species", "export", good, "--lang", "de", "-o", out}, "--lang"},
         {"no such library", {"species", "check", dir + "/none.csv"}, "cannot read"},
