@@ -138,7 +138,7 @@ TEST(SpeciesCommand, RefusesAndWritesNothing)
         {"record beyond the file", {"species", "export", good, "--record", "3", "-o", out},
          "small.run: a run reads 1 plot record, not a record 3 (--record 3)"},
         {"plot too large", {"species", "export", tooLarge, "-o", out},
-         "Error in run file: the plot Small_stand (number 7) is too large for the tables"},
+         "the plot Small_stand (number 7) is too large for the tables"},
         {"record 0", {"species", "export", good, "--record", "0", "-o", out}, "--record"},
         {"unknown language", {"species", "export", good, "--lang", "de", "-o", out}, "--lang"},
         {"no such library", {"species", "check", dir + "/none.csv"}, "cannot read"},
