@@ -111,7 +111,17 @@ void SetUpUnits(EnsembleConfig& config, const RunOptions& run, const EnsembleOpt
         inputs.climate.ApplyTo(st);
         if (inputs.thinText) st.ThinFileText = *inputs.thinText;
     };
-    if (run.exports.Requested()) config.setup.exports = &run.exports;
+    if (run.exports.Requested()) {
+        config.setup.exports = &run.exports;
+        // The database takes every row in binary form; the summary over the replicates (not
+        // made by a shard) is made from the stand rows.
+        RowForms& forms = config.setup.forms;
+        forms.csv = !run.exports.csvDir.empty();
+        if (!run.exports.sqlite.empty()) forms.binary.fill(true);
+        bool summary = !options.Sharded() && run.exports.tables.empty();
+        for (const std::string& t : run.exports.tables) summary = summary || t == "ensemble_stand";
+        if (summary && !options.Sharded()) forms.binary[static_cast<size_t>(Table::stand)] = true;
+    }
     config.jobs = options.jobs;
     config.layout = layout;
     config.outputDir = run.outputDir;
@@ -156,7 +166,7 @@ struct MpiRelease {
     int jobs;
     ~MpiRelease()
     {
-        if (mpi != nullptr) RunMpiPool(*mpi, {}, jobs, nullptr, nullptr, [] { return true; });
+        if (mpi != nullptr) RunMpiPool(*mpi, UnitList{}, 0, jobs, nullptr, nullptr, [] { return true; });
     }
 };
 
@@ -294,7 +304,8 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     if (!run.climate.file.empty()) recorded.push_back({"climate file", ShownPath(run.climate.file), climate.fileText});
     RunRecord record(recordPath, run.commandLine, recorded);
     EnsembleOutcome planned;
-    planned.units = records.records.size() * static_cast<size_t>(options.replicates);
+    planned.list = {records.records.size() * static_cast<size_t>(options.replicates), options.shardIndex,
+                    options.shardCount};
     record.Put("ensemble", EnsembleJson(description, planned, true));
     if (!record.Start(reason)) {
         Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
@@ -356,7 +367,9 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     if (run.progress) {
         long years = 0;
         for (int y : records.years) years += static_cast<long>(y) * options.replicates;
-        progress = std::make_unique<EnsembleProgress>(err, planned.units, years, SteadySeconds);
+        // A shard's share of the years, near enough for a progress line.
+        years = years / static_cast<long>(options.shardCount);
+        progress = std::make_unique<EnsembleProgress>(err, planned.Planned(), years, SteadySeconds);
         config.onYear = [&] { progress->Year(); };
         config.onUnit = [&] { progress->UnitDone(); };
     }
@@ -387,16 +400,17 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
         if (status == 0) status = 1;
     }
-    const size_t finished = outcome.units - outcome.unfinished.size();
-    if (!outcome.unfinished.empty()) {
-        Say(err, "\n" + prefix + ": interrupted; " + std::to_string(finished) + " of " +
-                     std::to_string(outcome.units) + " units finished and written, the " +
-                     std::to_string(outcome.unfinished.size()) + " others are listed in " + ShownPath(recordPath));
+    const size_t planned_units = outcome.Planned();
+    const std::string share = options.Sharded() ? " of shard " + options.shardText : "";
+    if (outcome.Unfinished() != 0) {
+        Say(err, "\n" + prefix + (status >= 128 ? ": interrupted; " : ": stopped; ") + std::to_string(outcome.written) +
+                     " of " + std::to_string(planned_units) + " units" + share + " finished and written, the " +
+                     std::to_string(outcome.Unfinished()) + " others are listed in " + ShownPath(recordPath));
     } else if (!run.quiet) {
-        char line[200];
-        std::snprintf(line, sizeof line, "%zu units (%zu records, %d replicate%s) simulated in %.1f s\n",
-                      outcome.units, records.records.size(), options.replicates, options.replicates == 1 ? "" : "s",
-                      SteadySeconds() - start);
+        char line[240];
+        std::snprintf(line, sizeof line, "%zu units%s (%zu records, %d replicate%s) simulated in %.1f s\n",
+                      planned_units, share.c_str(), records.records.size(), options.replicates,
+                      options.replicates == 1 ? "" : "s", SteadySeconds() - start);
         out << line;
         out.flush();
     }

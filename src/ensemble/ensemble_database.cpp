@@ -1,52 +1,104 @@
 #include "ensemble/ensemble_database.h"
 
-#include "ensemble/ensemble_stand_rows.h"
 #include "ensemble/unit_run.h"
+#include "export/encoded_rows.h"
 
 namespace {
 
 // Columns of the stand table used here.
 constexpr size_t kYear = 2, kSpecies = 3, kStems = 4, kBasalArea = 5;
 
-double RealOf(const Value& v)
+double RealOf(encoded::Reader& in, encoded::Tag tag)
 {
-    if (const auto* d = std::get_if<double>(&v)) return *d;
-    if (const auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (tag == encoded::kReal) return in.Real();
+    if (tag == encoded::kInt) return static_cast<double>(in.Int());
+    in.Skip(tag);
     return 0;
 }
 
-int IntOf(const Value& v)
+int IntOf(encoded::Reader& in, encoded::Tag tag)
 {
-    const auto* i = std::get_if<std::int64_t>(&v);
-    return i != nullptr ? static_cast<int>(*i) : 0;
+    if (tag == encoded::kInt) return static_cast<int>(in.Int());
+    in.Skip(tag);
+    return 0;
+}
+
+// The stand values of encoded stand rows.
+void GatherStand(std::string_view rows, ReplicateStand& stand)
+{
+    const size_t columns = SchemaOf(Table::stand).columns.size();
+    encoded::Reader in(rows);
+    while (!in.Done()) {
+        int year = 0, species = 0;
+        StandValue value;
+        for (size_t c = 0; c < columns; ++c) {
+            const encoded::Tag tag = in.Next();
+            if (c == kYear) {
+                year = IntOf(in, tag);
+            } else if (c == kSpecies) {
+                species = IntOf(in, tag);
+            } else if (c == kStems) {
+                value.stems = RealOf(in, tag);
+            } else if (c == kBasalArea) {
+                value.basalArea = RealOf(in, tag);
+            } else {
+                in.Skip(tag);
+            }
+        }
+        stand[{year, species}] = value;
+    }
 }
 
 }  // namespace
 
-EnsembleDatabase::EnsembleDatabase(RunExport& whole, int replicates) : whole_(&whole), replicates_(replicates)
+EnsembleDatabase::EnsembleDatabase(RunExport& whole, int replicates)
+    : whole_(&whole), replicates_(replicates), lastCommit_(std::chrono::steady_clock::now())
 {
 }
 
-void EnsembleDatabase::Write(size_t unit, const std::vector<BufferedRow>& rows, bool complete)
+void EnsembleDatabase::Start(size_t unit)
 {
-    const auto [record, replicate] = UnitPlace(unit, replicates_);
-    const auto k = static_cast<std::int64_t>(record) + 1;
+    const auto k = static_cast<std::int64_t>(UnitPlace(unit, replicates_).first) + 1;
     if (k != record_) {
-        SummariseRecord();
+        gathered_.clear();  // a record whose last replicate is not written here has no summary
         record_ = k;
     }
-    ReplicateStand* stand = nullptr;
-    if (complete) stand = &gathered_.emplace_back();
-    for (const BufferedRow& r : rows) {
-        whole_->Pass(r.table, r.values);
-        if (stand != nullptr && r.table == Table::stand) {
-            StandValue& s = (*stand)[{IntOf(r.values[kYear]), IntOf(r.values[kSpecies])}];
-            s.basalArea = RealOf(r.values[kBasalArea]);
-            s.stems = RealOf(r.values[kStems]);
-        }
+    current_.clear();
+    whole_->MarkAll();
+}
+
+void EnsembleDatabase::Rows(const RowChunk& rows)
+{
+    const bool gather = whole_->Fills(Table::ensemble_stand);
+    for (size_t t = 0; t < kTableCount; ++t) {
+        if (rows.binary[t].empty() && rows.csv[t].empty()) continue;
+        const auto table = static_cast<Table>(t);
+        whole_->PassEncoded(table, rows.binary[t], rows.csv[t]);
+        if (gather && table == Table::stand) GatherStand(rows.binary[t], current_);
     }
-    if (replicate + 1 == replicates_) SummariseRecord();
+}
+
+void EnsembleDatabase::End(size_t unit, bool complete)
+{
+    if (complete) gathered_.push_back(std::move(current_));
+    current_.clear();
+    if (UnitPlace(unit, replicates_).second + 1 == replicates_) SummariseRecord();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastCommit_ < kCommitInterval) return;
     whole_->CommitAll();
+    lastCommit_ = now;
+}
+
+void EnsembleDatabase::Abandon()
+{
+    current_.clear();
+    whole_->AbandonAll();
+}
+
+void EnsembleDatabase::Gathered(std::int64_t record, std::vector<ReplicateStand> stands)
+{
+    record_ = record;
+    gathered_ = std::move(stands);
 }
 
 void EnsembleDatabase::SummariseRecord()
@@ -57,8 +109,4 @@ void EnsembleDatabase::SummariseRecord()
     gathered_.clear();
 }
 
-void EnsembleDatabase::Close()
-{
-    SummariseRecord();
-    whole_->CommitAll();
-}
+void EnsembleDatabase::Close() { whole_->CommitAll(); }

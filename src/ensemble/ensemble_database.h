@@ -1,18 +1,16 @@
 // The database and CSV files of an ensemble: one export for the whole run, the rows of every
-// unit passed on in unit order (replicate column filled), and after the last replicate of each
-// record the ensemble_stand rows summarising its stand over the replicates.
+// unit passed on in unit order as they come (replicate column filled), and after the last
+// replicate of each record the ensemble_stand rows summarising its stand over the replicates.
+// A unit's rows are taken back when it does not end; the rows are committed at the end of a
+// unit, about once a second, so that the files always hold whole units.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <ostream>
-#include <string>
-#include <utility>
 #include <vector>
 
-#include "ensemble/buffered_rows.h"
 #include "ensemble/ensemble_stand_rows.h"
+#include "ensemble/unit_rows.h"
 #include "export/run_export.h"
 
 class EnsembleDatabase {
@@ -20,10 +18,17 @@ public:
     // `whole`: the run's export, opened and finished by the caller.
     EnsembleDatabase(RunExport& whole, int replicates);
 
-    // A unit's rows, in unit order; `complete`: the unit ran to its end (only complete units
-    // enter the summaries).
-    void Write(size_t unit, const std::vector<BufferedRow>& rows, bool complete);
-    // Summarises the last record and commits; the caller then finishes the export.
+    // A unit's rows, in unit order: Start, its chunks, then End (`complete`: the unit ran to its
+    // end, only complete units enter the summaries) or Abandon.
+    void Start(size_t unit);
+    void Rows(const RowChunk& rows);
+    void End(size_t unit, bool complete);
+    void Abandon();
+    // The stands of replicates written before (a resumed run): they enter the summary of
+    // their record as if written now.
+    void Gathered(std::int64_t record, std::vector<ReplicateStand> stands);
+    // Commits; the caller then finishes the export. The summary of a record whose replicates
+    // were not all written is left out.
     void Close();
 
 private:
@@ -31,6 +36,8 @@ private:
 
     RunExport* whole_;
     int replicates_;
-    std::int64_t record_ = 0;                                  ///< record being gathered (from 1)
-    std::vector<ReplicateStand> gathered_;                     ///< one stand per complete replicate
+    std::int64_t record_ = 0;               ///< record being gathered (from 1)
+    std::vector<ReplicateStand> gathered_;  ///< one stand per complete replicate
+    ReplicateStand current_;                ///< the stand of the unit being written
+    std::chrono::steady_clock::time_point lastCommit_{};
 };

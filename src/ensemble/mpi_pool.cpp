@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -66,13 +67,19 @@ struct Waiting {
     int count = 0;
 };
 
+// How long rank 0 waits, after a stop, for the other ranks to ask again.
+constexpr std::chrono::milliseconds kSilence{500};
+
 // Waits for a message without spinning a core (the worker threads need them all): a tenth of a
 // millisecond between looks, against units that take tens of milliseconds. source -1: any.
-Waiting Wait(int source, int tag)
+// Nothing when `until` comes first.
+std::optional<Waiting> Wait(int source, int tag,
+                            std::optional<std::chrono::steady_clock::time_point> until = std::nullopt)
 {
     Waiting w;
     w.tag = tag;
     while (Mpi().probe(source, tag, &w.from, &w.count) == 0) {
+        if (until && std::chrono::steady_clock::now() >= *until) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return w;
@@ -102,14 +109,14 @@ std::uint64_t HeaderOf(const std::string& bytes)
 
 }  // namespace
 
-void RunMpiPool(const MpiSession& mpi, const std::vector<size_t>& units, int jobs, const ComputeUnit& compute,
+void RunMpiPool(const MpiSession& mpi, const UnitList& list, size_t first, int jobs, const ComputeUnit& compute,
                 const DeliverUnit& deliver, const std::function<bool()>& stop)
 {
-    std::atomic<size_t> next{0};
+    std::atomic<size_t> next{first};
     const auto take = [&]() -> std::uint64_t {
         if (stop()) return kNone;
         const size_t i = next.fetch_add(1);
-        return i < units.size() ? units[i] : kNone;
+        return i < list.Count() ? list.UnitAt(i) : kNone;
     };
     const int threads = jobs < 1 ? 1 : jobs;
     std::vector<std::thread> local;
@@ -117,20 +124,24 @@ void RunMpiPool(const MpiSession& mpi, const std::vector<size_t>& units, int job
         local.emplace_back([&, w] {
             for (std::uint64_t unit = take(); unit != kNone; unit = take()) {
                 UnitOutput out = compute(unit, w);
-                if (out.status < 128) deliver(unit, std::move(out));
+                if (out.status < 128) deliver(unit, std::move(out), false);
             }
         });
     }
     // Every worker thread of every other rank asks until it is told to stop.
     int asking = (mpi.Size() - 1) * threads;
+    std::optional<std::chrono::steady_clock::time_point> stopped;
     while (asking > 0) {
-        const Waiting probed = Wait(-1, kRequestTag);
-        const std::string bytes = ReceiveBytes(probed);
+        if (!stopped && stop()) stopped = std::chrono::steady_clock::now();
+        const auto giveUp = stopped ? std::optional(*stopped + kSilence) : std::nullopt;
+        const std::optional<Waiting> probed = Wait(-1, kRequestTag, giveUp);
+        if (!probed) break;
+        const std::string bytes = ReceiveBytes(*probed);
         const std::uint64_t done = HeaderOf(bytes);
-        if (done != kNone) deliver(done, DecodeUnit(bytes.substr(sizeof done)));
+        if (done != kNone) deliver(done, DecodeUnit(bytes.substr(sizeof done)), true);
         const std::uint64_t unit = take();
         if (unit == kNone) --asking;
-        SendBytes(Header(unit), probed.from, kAnswerTag);
+        SendBytes(Header(unit), probed->from, kAnswerTag);
     }
     for (std::thread& t : local) t.join();
 }
@@ -145,7 +156,7 @@ void ServeMpiUnits(const MpiSession& /*mpi*/, int jobs, const ComputeUnit& compu
             {
                 std::lock_guard lock(talk);
                 SendBytes(request, 0, kRequestTag);
-                unit = HeaderOf(ReceiveBytes(Wait(0, kAnswerTag)));
+                unit = HeaderOf(ReceiveBytes(*Wait(0, kAnswerTag)));
             }
             if (unit == kNone) break;
             UnitOutput out = compute(unit, w);

@@ -90,9 +90,12 @@ std::string ReportSink::UnitDir(const std::string& outputDir, size_t record, int
 std::string ReportSink::Open()
 {
     if (console_ != nullptr && layout_ == ReportLayout::Concatenated) {
-        *console_ << consoleHead_;
+        if (!resumed_) *console_ << consoleHead_;
         console_->flush();
         consoleStarted_ = true;
+    }
+    if (resumed_) {
+        for (const auto& [path, header] : headers_) headerWritten_[path] = true;
     }
     if (layout_ != ReportLayout::Concatenated) return "";
     std::vector<std::string> order(std::begin(kFixedReports), std::end(kFixedReports));
@@ -100,7 +103,7 @@ std::string ReportSink::Open()
     for (const std::string& name : order) {
         const std::string path = Joined(outputDir_, name);
         if (files_.count(path) != 0) continue;
-        std::FILE* f = std::fopen(path.c_str(), "w");
+        std::FILE* f = std::fopen(path.c_str(), resumed_ ? "a" : "w");
         if (f == nullptr) return "quarn run: cannot open the file " + path + ": " + std::strerror(errno) + "\n";
         files_[path] = f;
     }
@@ -109,11 +112,14 @@ std::string ReportSink::Open()
 
 void ReportSink::Fail(const std::string& what)
 {
-    if (failure_.empty()) failure_ = "quarn run: cannot write the file " + what + "\n";
+    if (failure_.empty()) {
+        failure_ = "quarn run: cannot write the file " + what + (errno != 0 ? std::string(": ") + std::strerror(errno) : "") + "\n";
+    }
 }
 
 void ReportSink::Write(size_t unit, UnitOutput& out)
 {
+    errno = 0;
     if (layout_ == ReportLayout::Concatenated) WriteConcatenated(out);
     if (layout_ == ReportLayout::PerUnit) WritePerUnit(unit, out);
     if (!out.errors.empty()) {

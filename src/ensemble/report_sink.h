@@ -24,9 +24,14 @@ public:
     ReportSink(const ReportSink&) = delete;
     ReportSink& operator=(const ReportSink&) = delete;
 
+    // A resumed run: the concatenated files are continued (each holds the units written
+    // before, headers included) and the console gets no new first line.
+    void SetResumed(bool resumed) { resumed_ = resumed; }
     // Creates the concatenated files (the other layouts create theirs per unit); "" when
     // done, otherwise the console line of the failure.
     std::string Open();
+    // The line naming the first file that could not be written ("" none so far).
+    const std::string& Failure() const { return failure_; }
     // Writes one unit; never throws (a failure is kept for Close).
     void Write(size_t unit, UnitOutput& out);
     // Ends the console and closes every file: "" when everything was written, otherwise the
@@ -52,5 +57,6 @@ private:
     std::map<std::string, bool> headerWritten_;
     std::string consoleHead_;                     ///< the console's run lines, shown once
     bool consoleStarted_ = false;
+    bool resumed_ = false;
     std::string failure_;
 };

@@ -91,9 +91,11 @@ public:
             if (f == nullptr) {
                 throw RunFailure{"quarn run: cannot create " + path + ": " + std::strerror(errno) + "\n"};
             }
-            open_[static_cast<size_t>(t)].file = f;
+            Open& o = open_[static_cast<size_t>(t)];
+            o.file = f;
             const std::string header = HeaderLine(SchemaOf(t));
             if (std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0) Fail(path);
+            o.written = o.markedWritten = header.size();
         }
     }
 
@@ -115,6 +117,19 @@ public:
         o.pending += "\r\n";
     }
 
+    // Lines made elsewhere go straight to the file, after what waits for the table.
+    void Encoded(Table table, std::string_view /*binary*/, std::string_view csv) override
+    {
+        Open& o = open_[static_cast<size_t>(table)];
+        if (o.file == nullptr || csv.empty()) return;
+        if (!o.pending.empty()) {
+            Put(o, table, o.pending);
+            o.pending.clear();
+            o.marked = 0;
+        }
+        Put(o, table, csv);
+    }
+
     void RunRow(std::span<const Value> values) override
     {
         std::string text = HeaderLine(SchemaOf(Table::run));
@@ -133,25 +148,38 @@ public:
 
     void Mark() override
     {
-        for (Open& o : open_) o.marked = o.pending.size();
+        for (Open& o : open_) {
+            o.marked = o.pending.size();
+            o.markedWritten = o.written;
+        }
     }
 
     void Commit() override
     {
         for (size_t t = 0; t < open_.size(); ++t) {
             Open& o = open_[t];
-            if (o.file == nullptr || o.pending.empty()) continue;
-            const bool ok = std::fwrite(o.pending.data(), 1, o.pending.size(), o.file) == o.pending.size() &&
-                            std::fflush(o.file) == 0;
-            if (!ok) Fail(PathOf(static_cast<Table>(t)));
+            if (o.file == nullptr) continue;
+            if (!o.pending.empty()) Put(o, static_cast<Table>(t), o.pending);
+            if (std::fflush(o.file) != 0) Fail(PathOf(static_cast<Table>(t)));
             o.pending.clear();
             o.marked = 0;
+            o.markedWritten = o.written;
         }
     }
 
+    // Lines already in the file after the mark are cut off again.
     void Abandon() override
     {
-        for (Open& o : open_) o.pending.resize(o.marked);
+        for (size_t t = 0; t < open_.size(); ++t) {
+            Open& o = open_[t];
+            o.pending.resize(o.marked);
+            if (o.file == nullptr || o.written == o.markedWritten) continue;
+            const bool ok = std::fflush(o.file) == 0 &&
+                            ::ftruncate(fileno(o.file), static_cast<off_t>(o.markedWritten)) == 0 &&
+                            std::fseek(o.file, 0, SEEK_END) == 0;
+            if (!ok) Fail(PathOf(static_cast<Table>(t)));
+            o.written = o.markedWritten;
+        }
     }
 
     void Close() override
@@ -169,9 +197,17 @@ public:
 private:
     struct Open {
         std::FILE* file = nullptr;
-        std::string pending;  ///< rows since the last commit
-        size_t marked = 0;    ///< length of `pending` at the last mark
+        std::string pending;       ///< rows since the last commit
+        size_t marked = 0;         ///< length of `pending` at the last mark
+        size_t written = 0;        ///< bytes handed to the file
+        size_t markedWritten = 0;  ///< of them, at the last mark or commit
     };
+
+    void Put(Open& o, Table t, std::string_view text)
+    {
+        if (std::fwrite(text.data(), 1, text.size(), o.file) != text.size()) Fail(PathOf(t));
+        o.written += text.size();
+    }
 
     std::string PathOf(Table t) const { return (std::filesystem::path(dir_) / SchemaOf(t).name).string() + ".csv"; }
 
@@ -185,6 +221,15 @@ private:
 };
 
 }  // namespace
+
+void AppendCsvRow(std::string& line, std::span<const Value> values)
+{
+    for (size_t c = 0; c < values.size(); ++c) {
+        if (c) line += ',';
+        AppendValue(line, values[c]);
+    }
+    line += "\r\n";
+}
 
 std::string CsvReal(double v)
 {

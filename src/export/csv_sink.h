@@ -12,6 +12,8 @@
 
 // Appends one field to `line`: quoted when it holds a comma, a quote, CR or LF.
 void AppendCsvField(std::string& line, std::string_view text);
+// Appends one row of values as a CSV line, CRLF included.
+void AppendCsvRow(std::string& line, std::span<const Value> values);
 // A real as CSV text: the shortest decimal that reads back to the same double; NaN is empty.
 std::string CsvReal(double v);
 

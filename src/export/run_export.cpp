@@ -83,6 +83,22 @@ void RunExport::Pass(Table t, std::span<const Value> row)
     for (auto& s : sinks_) s->Row(t, row);
 }
 
+void RunExport::PassEncoded(Table t, std::string_view binary, std::string_view csv)
+{
+    if (!On(t)) return;
+    for (auto& s : sinks_) s->Encoded(t, binary, csv);
+}
+
+void RunExport::MarkAll()
+{
+    for (auto& s : sinks_) s->Mark();
+}
+
+void RunExport::AbandonAll()
+{
+    for (auto& s : sinks_) s->Abandon();
+}
+
 void RunExport::CommitAll()
 {
     for (auto& s : sinks_) s->Commit();

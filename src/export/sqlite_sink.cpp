@@ -15,6 +15,7 @@
 #include <cstring>
 #include <utility>
 
+#include "export/encoded_rows.h"
 #include "state/input_error.h"
 
 namespace {
@@ -45,8 +46,9 @@ public:
 
     void Create()
     {
-        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
+        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) Fail("open");
         Exec("PRAGMA temp_store=MEMORY");
+        Exec("PRAGMA cache_size=-32768");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
         Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
@@ -60,8 +62,11 @@ public:
                 cols += (c ? ", " : "") + QuotedName(t.columns[c].name);
                 marks += c ? ", ?" : "?";
             }
-            Prepare(insert_[static_cast<size_t>(t.table)],
-                    "INSERT INTO " + QuotedName(t.name) + " (" + cols + ") VALUES (" + marks + ")");
+            const std::string head = "INSERT INTO " + QuotedName(t.name) + " (" + cols + ") VALUES ";
+            Prepare(insert_[static_cast<size_t>(t.table)], head + "(" + marks + ")");
+            std::string many;
+            for (size_t r = 0; r < kBatchRows; ++r) many += (r ? ", (" : "(") + marks + ")";
+            Prepare(insertMany_[static_cast<size_t>(t.table)], head + many);
         }
         const TableSchema& run = SchemaOf(Table::run);
         std::string sets;
@@ -73,6 +78,7 @@ public:
     void Release()
     {
         for (sqlite3_stmt*& s : insert_) sqlite3_finalize(std::exchange(s, nullptr));
+        for (sqlite3_stmt*& s : insertMany_) sqlite3_finalize(std::exchange(s, nullptr));
         sqlite3_finalize(std::exchange(updateRun_, nullptr));
         sqlite3_close(std::exchange(db_, nullptr));
     }
@@ -82,6 +88,45 @@ public:
         sqlite3_stmt* s = insert_[static_cast<size_t>(table)];
         for (size_t c = 0; c < values.size(); ++c) Bind(s, static_cast<int>(c + 1), values[c]);
         Step(s);
+    }
+
+    // Bound straight from the bytes, no value built, kBatchRows rows to a statement (a
+    // statement's step costs about as much as the rows it inserts).
+    void Encoded(Table table, std::string_view binary, std::string_view /*csv*/) override
+    {
+        sqlite3_stmt* one = insert_[static_cast<size_t>(table)];
+        sqlite3_stmt* many = insertMany_[static_cast<size_t>(table)];
+        const int columns = static_cast<int>(SchemaOf(table).columns.size());
+        encoded::Reader in(binary);
+        // The rows are counted first: the last ones go one by one.
+        size_t rows = 0;
+        for (encoded::Reader count(binary); !count.Done(); ++rows) {
+            for (int c = 0; c < columns; ++c) count.Skip(count.Next());
+        }
+        for (; rows >= kBatchRows; rows -= kBatchRows) {
+            for (int at = 1; at <= columns * static_cast<int>(kBatchRows); ++at) BindNext(many, at, in);
+            Step(many);
+        }
+        for (; rows > 0; --rows) {
+            for (int c = 1; c <= columns; ++c) BindNext(one, c, in);
+            Step(one);
+        }
+    }
+
+    void BindNext(sqlite3_stmt* s, int at, encoded::Reader& in)
+    {
+        int rc = SQLITE_OK;
+        switch (in.Next()) {
+        case encoded::kInt: rc = sqlite3_bind_int64(s, at, in.Int()); break;
+        case encoded::kReal: rc = sqlite3_bind_double(s, at, in.Real()); break;
+        case encoded::kText: {
+            const std::string_view t = in.Text();
+            rc = sqlite3_bind_text(s, at, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);  // until the step
+            break;
+        }
+        default: rc = sqlite3_bind_null(s, at);
+        }
+        if (rc != SQLITE_OK) Fail("bind");
     }
 
     void RunRow(std::span<const Value> values) override
@@ -185,7 +230,9 @@ private:
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    static constexpr size_t kBatchRows = 64;
     std::array<sqlite3_stmt*, kTableCount> insert_{};
+    std::array<sqlite3_stmt*, kTableCount> insertMany_{};
     sqlite3_stmt* updateRun_ = nullptr;
     bool runInserted_ = false;
     bool open_ = false;    ///< a transaction is open

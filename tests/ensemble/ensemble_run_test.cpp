@@ -284,20 +284,19 @@ TEST(EnsembleRun, AnInterruptWritesTheFinishedUnitsAndNamesTheOthers)
     EXPECT_EQ(record["exit_status"], 130);
     EXPECT_EQ(record["status"], "interrupted");
     const auto& json = record["ensemble"];
+    // The units written are the first ones; the others make one range.
     const auto& unfinished = json["unfinished"];
-    EXPECT_FALSE(unfinished.empty());
-    EXPECT_EQ(json["finished"].get<size_t>() + unfinished.size(), 24u);
+    ASSERT_EQ(unfinished.size(), 1u) << json.dump();
+    const size_t finished = json["finished"].get<size_t>();
+    EXPECT_EQ(finished + unfinished[0]["units"].get<size_t>(), 24u);
+    EXPECT_EQ(unfinished[0]["first"], (nlohmann::json{{"record", finished / 6 + 1}, {"replicate", finished % 6 + 1}}));
+    EXPECT_EQ(unfinished[0]["last"], (nlohmann::json{{"record", 4}, {"replicate", 6}}));
     EXPECT_NE(r.err.find("listed in " + dir + "/run.json"), std::string::npos) << r.err;
-    std::set<std::string> missing;
-    for (const auto& u : unfinished) {
-        missing.insert("record-" + std::to_string(u["record"].get<int>()) + "/replicate-" +
-                       std::to_string(u["replicate"].get<int>()));
-    }
     size_t written = 0;
     for (int k = 1; k <= 4; ++k) {
         for (int rep = 1; rep <= 6; ++rep) {
             const std::string unit = "record-" + std::to_string(k) + "/replicate-" + std::to_string(rep);
-            if (missing.count(unit) != 0) {
+            if (static_cast<size_t>((k - 1) * 6 + rep - 1) >= finished) {
                 EXPECT_FALSE(fs::exists(dir + "/" + unit)) << unit;
                 continue;
             }
