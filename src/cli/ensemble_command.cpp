@@ -2,7 +2,9 @@
 // (record, replicate) unit simulated on the worker pool from a fresh state, the reports written
 // in unit order, one lock and one run.json for the whole run (naming the units left out), and
 // an optional progress line.
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +35,7 @@
 #include "ensemble/mpi_pool.h"
 #include "ensemble/run_records.h"
 #include "ensemble/run_summary.h"
+#include "state/input_error.h"
 #include "state/stop_request.h"
 
 namespace {
@@ -176,6 +179,19 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
                        std::ostream& out, std::ostream& err)
 {
     const std::string prefix = "quarn run";
+    // A write past the file size limit (ulimit -f) fails with EFBIG and is reported like a full
+    // disk, instead of the signal ending the program with nothing recorded.
+    struct IgnoreFileSizeSignal {
+        struct sigaction old {};
+        IgnoreFileSizeSignal()
+        {
+            struct sigaction sa {};
+            sa.sa_handler = SIG_IGN;
+            sigemptyset(&sa.sa_mask);
+            sigaction(SIGXFSZ, &sa, &old);
+        }
+        ~IgnoreFileSizeSignal() { sigaction(SIGXFSZ, &old, nullptr); }
+    } ignoreFileSize;
     const std::string& dir = run.outputDir;
     const bool replicates = options.Given(options.replicatesOption);
     const ReportLayout layout = options.reports == "none" ? ReportLayout::None
@@ -376,7 +392,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     // Failure lines wait while the progress line is shown.
     std::ostringstream errorText;
     const double start = SteadySeconds();
-    const EnsembleOutcome outcome =
+    EnsembleOutcome outcome =
         RunEnsemble(config, console ? &*console : nullptr, progress ? static_cast<std::ostream&>(errorText) : err);
     if (progress) {
         progress->Clear();
@@ -392,7 +408,15 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         }
     }
     if (database) {
-        database->Close();
+        try {
+            database->Close();
+        } catch (const RunFailure& e) {
+            // Only the units committed before are in the files; finishing the export below
+            // names the run failed.
+            Say(err, e.message);
+            outcome.written = std::min(outcome.written, config.firstPosition + database->CommittedUnits());
+            status = 1;
+        }
         status = FinishRunExport(exporter.get(), status, err);
     }
     record.Put("ensemble", EnsembleJson(description, outcome, false));

@@ -83,10 +83,15 @@ void EnsembleDatabase::End(size_t unit, bool complete)
     if (complete) gathered_.push_back(std::move(current_));
     current_.clear();
     if (UnitPlace(unit, replicates_).second + 1 == replicates_) SummariseRecord();
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastCommit_ < kCommitInterval) return;
+    ++ended_;
+    if (std::chrono::steady_clock::now() - lastCommit_ >= kCommitInterval) Commit();
+}
+
+void EnsembleDatabase::Commit()
+{
     whole_->CommitAll();
-    lastCommit_ = now;
+    committed_ = ended_;
+    lastCommit_ = std::chrono::steady_clock::now();
 }
 
 void EnsembleDatabase::Abandon()
@@ -109,4 +114,4 @@ void EnsembleDatabase::SummariseRecord()
     gathered_.clear();
 }
 
-void EnsembleDatabase::Close() { whole_->CommitAll(); }
+void EnsembleDatabase::Close() { Commit(); }

@@ -30,8 +30,12 @@ public:
     // Commits; the caller then finishes the export. The summary of a record whose replicates
     // were not all written is left out.
     void Close();
+    // Units whose End is committed (counted from the first Start).
+    size_t CommittedUnits() const { return committed_; }
 
 private:
+    void Commit();
+
     void SummariseRecord();
 
     RunExport* whole_;
@@ -40,4 +44,6 @@ private:
     std::vector<ReplicateStand> gathered_;  ///< one stand per complete replicate
     ReplicateStand current_;                ///< the stand of the unit being written
     std::chrono::steady_clock::time_point lastCommit_{};
+    size_t ended_ = 0;
+    size_t committed_ = 0;
 };

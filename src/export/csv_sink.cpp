@@ -213,7 +213,9 @@ private:
 
     [[noreturn]] void Fail(const std::string& path) const
     {
-        throw RunFailure{"\n Problem to write the file " + path + " \n"};
+        const int e = errno;
+        throw RunFailure{"\n Problem to write the file " + path + (e != 0 ? std::string(": ") + std::strerror(e) : "") +
+                         " \n"};
     }
 
     std::string dir_;

@@ -154,10 +154,18 @@ public:
     void Commit() override
     {
         if (closed_) return;
-        if (open_) Exec("COMMIT");
+        marked_ = false;
+        if (open_) {
+            open_ = false;
+            try {
+                Exec("COMMIT");
+            } catch (const RunFailure&) {
+                open_ = sqlite3_get_autocommit(db_) == 0;  // a failed commit may have ended the transaction
+                throw;
+            }
+        }
         Exec("BEGIN");
         open_ = true;
-        marked_ = false;
     }
 
     void Abandon() override
@@ -188,8 +196,10 @@ public:
 private:
     [[noreturn]] void Fail(const char* what)
     {
+        const int e = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
         throw RunFailure{"\n Problem to write the database " + path_ + " (" + what + "): " +
-                         (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory") + " \n"};
+                         (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory") +
+                         (e != 0 ? std::string(", ") + std::strerror(e) : "") + " \n"};
     }
 
     void Exec(const std::string& sql)

@@ -401,3 +401,50 @@ TEST(EnsembleRun, EveryUnitTakesTheWeatherSeriesOfItsRecord)
         }
     }
 }
+
+// Outputs that cannot be written (a file size limit, as a full disk): in every mode the run
+// ends with the file and the reason, exit status 1 and "failed" in run.json, which names the
+// units not written; what was written stays whole.
+TEST(EnsembleRun, AnOutputThatCannotBeWrittenFailsTheRun)
+{
+    std::vector<std::string> records;
+    for (int i = 1; i <= 4; ++i) records.push_back(SmallRecord(i, 40));
+    const std::string run = Scratch("long.run", RunFileOf(records));
+    struct Case {
+        const char* name;
+        int limitKb;  // the largest file any unit's outputs need is larger
+        std::vector<std::string> args;
+        const char* failed;  // the file named
+    };
+    const std::vector<Case> cases = {
+        {"per-unit reports", 30, {"--replicates", "3"}, "/o/record-1/replicate-1/Log.txt"},
+        {"concatenated reports", 100, {}, "/o/Log.txt"},
+        {"database", 300, {"--replicates", "3", "--reports", "none", "--sqlite", "DIR/a.db"}, "/a.db"},
+        {"database, no replicates", 300, {"--reports", "none", "--sqlite", "DIR/a.db"}, "/a.db"},
+        {"csv", 200, {"--replicates", "3", "--reports", "none", "--csv", "DIR/csv"}, "/csv/tree.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeScratchDir();
+        std::string command = "ulimit -f " + std::to_string(c.limitKb) + "; exec '" + QUARN_BINARY + "' run '" + run +
+                              "' -o '" + dir + "/o' -q --jobs 2";
+        for (std::string a : c.args) {
+            if (a.rfind("DIR", 0) == 0) a = dir + a.substr(3);
+            command += " '" + a + "'";
+        }
+        const int rc = std::system(("bash -c \"" + command + "\" 2> '" + dir + "/err'").c_str());
+        ASSERT_TRUE(WIFEXITED(rc));
+        EXPECT_EQ(WEXITSTATUS(rc), 1);
+        const std::string err = ReadFileText(dir + "/err");
+        EXPECT_NE(err.find(dir + c.failed), std::string::npos) << err;
+        const auto record = nlohmann::json::parse(ReadFileText(dir + "/o/run.json"));
+        EXPECT_EQ(record["status"], "failed");
+        EXPECT_EQ(record["exit_status"], 1);
+        const auto& json = record["ensemble"];
+        ASSERT_EQ(json["unfinished"].size(), 1u) << json.dump();
+        EXPECT_EQ(json["finished"].get<size_t>() + json["unfinished"][0]["units"].get<size_t>(), json["units"].get<size_t>());
+        if (fs::exists(dir + "/a.db")) {
+            EXPECT_EQ(QueryReal(dir + "/a.db", "SELECT COUNT(*) FROM plot"), json["finished"].get<double>());
+        }
+    }
+}
