@@ -28,15 +28,21 @@
 #include "cli/input_text.h"
 #include "cli/run_lock.h"
 #include "cli/run_record.h"
+#include "cli/sha256.h"
 #include "driver/output_guard.h"
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "ensemble/ensemble.h"
 #include "ensemble/mpi_pool.h"
+#include "ensemble/resume_point.h"
 #include "ensemble/run_records.h"
 #include "ensemble/run_summary.h"
 #include "state/input_error.h"
 #include "state/stop_request.h"
+
+#ifndef QUARN_VERSION
+#define QUARN_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -175,9 +181,11 @@ struct MpiRelease {
 
 }  // namespace
 
-int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, std::istream& /*in*/,
+int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, std::istream& /*in*/,
                        std::ostream& out, std::ostream& err)
 {
+    RunOptions run = given;
+    run.exports.resume = options.resume;
     const std::string prefix = "quarn run";
     // A write past the file size limit (ulimit -f) fails with EFBIG and is reported like a full
     // disk, instead of the signal ending the program with nothing recorded.
@@ -295,7 +303,62 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         Say(err, problem);
         return 1;
     }
-    if (layout == ReportLayout::PerUnit) {
+
+    // What a run to resume must share with this one.
+    const InputTexts texts{*runText, thinText, climate.fileText};
+    ResumeKeys keys;
+    keys.version = QUARN_VERSION;
+    keys.inputsSha256 = InputsDigest(run, options, texts);
+    {
+        std::string shape = "shard=" + std::to_string(options.shardIndex) + "\nreports=" +
+                            std::to_string(static_cast<int>(layout)) + "\nsqlite=" + run.exports.sqlite +
+                            "\ncsv=" + run.exports.csvDir + "\ndir=" + dir + "\n";
+        for (const std::string& name : names) shape += "name=" + name + "\n";
+        keys.outputsSha256 = Sha256Hex(shape);
+    }
+    const UnitList list{records.records.size() * static_cast<size_t>(options.replicates), options.shardIndex,
+                        options.shardCount};
+    // Resuming: the outputs are cut back to the units to write again, from the first not
+    // written, or from the first replicate of its record when the record's summary over the
+    // replicates is to be made.
+    ResumePoint resumed;
+    size_t firstPosition = 0;
+    if (options.resume) {
+        if (const std::string refusal = ReadResumePoint(recordPath, keys, list, options.replicates, resumed);
+            !refusal.empty()) {
+            Say(err, refusal);
+            return 1;
+        }
+        firstPosition = resumed.written;
+        bool summary = run.exports.Requested() && !options.Sharded() && run.exports.tables.empty();
+        for (const std::string& t : run.exports.tables) summary = summary || t == "ensemble_stand";
+        if (summary && firstPosition < list.Count()) {
+            const size_t unit = list.UnitAt(firstPosition);
+            firstPosition = list.PositionOf(unit - unit % static_cast<size_t>(options.replicates));
+        }
+        const size_t firstUnit = firstPosition < list.Count() ? list.UnitAt(firstPosition) : list.units;
+        while (!resumed.failed.empty() && resumed.failed.back() >= firstUnit) resumed.failed.pop_back();
+        const auto [cutRecord, cutReplicate] = UnitPlace(firstUnit, options.replicates);
+        std::string failure;
+        if (run.exports.Requested()) failure = ReadRunRow(run.exports.sqlite, run.exports.csvDir, resumed);
+        if (failure.empty() && !run.exports.sqlite.empty()) {
+            failure = CutDatabase(run.exports.sqlite, cutRecord + 1, cutReplicate + 1);
+        }
+        if (failure.empty() && !run.exports.csvDir.empty()) {
+            failure = CutCsvFiles(run.exports.csvDir, cutRecord + 1, cutReplicate + 1);
+        }
+        if (layout == ReportLayout::Concatenated && firstPosition > 0) {
+            for (const auto& [path, bytes] : resumed.textBytes) {
+                if (failure.empty()) failure = CutFile(path, bytes);
+            }
+            if (failure.empty()) failure = CutFile(consolePath, resumed.consoleBytes.value_or(0));
+        }
+        if (!failure.empty()) {
+            Say(err, failure);
+            return 1;
+        }
+    }
+    if (layout == ReportLayout::PerUnit && !options.resume) {
         std::error_code ec;
         if (std::filesystem::exists(Joined(dir, "record-1"), ec)) {
             Say(err, prefix + ": " + ShownPath(Joined(dir, "record-1")) +
@@ -315,13 +378,14 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     description.reports = layout == ReportLayout::None      ? "none"
                           : layout == ReportLayout::PerUnit ? "per-unit"
                                                             : "concatenated";
+    description.inputsSha256 = keys.inputsSha256;
+    description.outputsSha256 = keys.outputsSha256;
     std::vector<RunRecord::Input> recorded{{"run file", ShownPath(run.runFile), *runText}};
     if (thinText) recorded.push_back({"intervention file", ShownPath(run.thinFile), *thinText});
     if (!run.climate.file.empty()) recorded.push_back({"climate file", ShownPath(run.climate.file), climate.fileText});
     RunRecord record(recordPath, run.commandLine, recorded);
     EnsembleOutcome planned;
-    planned.list = {records.records.size() * static_cast<size_t>(options.replicates), options.shardIndex,
-                    options.shardCount};
+    planned.list = list;
     record.Put("ensemble", EnsembleJson(description, planned, true));
     if (!record.Start(reason)) {
         Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
@@ -331,8 +395,13 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     // One database and one CSV directory for the whole run.
     std::unique_ptr<RunExport> exporter;
     if (run.exports.Requested()) {
-        const InputTexts texts{*runText, thinText, climate.fileText};
         exporter = StartRunExport(run, texts, err, [&](RunInfo& info) {
+            // A resumed run goes on with the run row of the run it resumes.
+            if (options.resume) {
+                info.runId = resumed.runId;
+                info.startedUtc = resumed.startedUtc;
+                info.commandLine = resumed.commandLine;
+            }
             info.rng = options.rng;
             if (options.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(options.seed);
             info.replicates = options.replicates;
@@ -343,7 +412,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
                 info.shard = static_cast<std::int64_t>(options.shardIndex);
                 info.shardCount = static_cast<std::int64_t>(options.shardCount);
             }
-            info.inputsSha256 = InputsDigest(run, options, texts);
+            info.inputsSha256 = keys.inputsSha256;
         });
         if (!exporter) {
             record.Finish(1, 0, 0, reason);
@@ -357,7 +426,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     // console.txt; with replicates every unit keeps its own.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> consoleFile(nullptr, &std::fclose);
     if (layout == ReportLayout::Concatenated) {
-        consoleFile.reset(std::fopen(consolePath.c_str(), "w"));
+        consoleFile.reset(std::fopen(consolePath.c_str(), firstPosition > 0 ? "a" : "w"));
         if (!consoleFile) {
             Say(err, prefix + ": cannot create the console record " + ShownPath(consolePath) + ": " +
                          std::strerror(errno));
@@ -375,6 +444,9 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     EnsembleConfig config;
     SetUpUnits(config, run, options, unitInputs, layout, names);
     config.catchSignals = false;  // held since the records were read
+    config.firstPosition = firstPosition;
+    config.failedBefore = resumed.failed;
+    config.consoleBytesBefore = resumed.consoleBytes.value_or(0);
     if (database) config.database = &*database;
     config.mpi = mpi ? &*mpi : nullptr;
     release.mpi = nullptr;  // the pool itself tells every rank when to stop
@@ -392,7 +464,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     // Failure lines wait while the progress line is shown.
     std::ostringstream errorText;
     const double start = SteadySeconds();
-    EnsembleOutcome outcome =
+    const EnsembleOutcome outcome =
         RunEnsemble(config, console ? &*console : nullptr, progress ? static_cast<std::ostream&>(errorText) : err);
     if (progress) {
         progress->Clear();
@@ -408,15 +480,6 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         }
     }
     if (database) {
-        try {
-            database->Close();
-        } catch (const RunFailure& e) {
-            // Only the units committed before are in the files; finishing the export below
-            // names the run failed.
-            Say(err, e.message);
-            outcome.written = std::min(outcome.written, config.firstPosition + database->CommittedUnits());
-            status = 1;
-        }
         status = FinishRunExport(exporter.get(), status, err);
     }
     record.Put("ensemble", EnsembleJson(description, outcome, false));

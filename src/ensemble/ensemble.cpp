@@ -28,7 +28,8 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
     if (config.catchSignals) signals.emplace();
 
     ReportSink sink(config.layout, config.outputDir, setup.names, setup.lang, setup.replicates, console, errors);
-    sink.SetResumed(first > 0);
+    sink.SetResumed(first > 0, config.consoleBytesBefore);
+    outcome.failed = config.failedBefore;
     const std::string openFailure = sink.Open();
     if (!openFailure.empty()) {
         errors << openFailure;
@@ -56,6 +57,16 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
     writer.abandon = [&](size_t) {
         if (database != nullptr) database->Abandon();
     };
+    // The concatenated reports as they were at the database's last commit: what a resumed run
+    // keeps of them.
+    std::map<std::string, size_t> textBytes = sink.KeptBytes();
+    size_t consoleBytes = sink.KeptConsoleBytes();
+    if (database != nullptr) {
+        database->OnCommit([&] {
+            textBytes = sink.KeptBytes();
+            consoleBytes = sink.KeptConsoleBytes();
+        });
+    }
     UnitStream stream(first, list.Count(), writer, config.memoryBound);
 
     std::mutex resultMutex;
@@ -108,12 +119,24 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
     }
     outcome.written = stream.Close();
     sessions.clear();
+    std::string writeFailure = stream.Failure();
+    if (database != nullptr) {
+        try {
+            database->Close();
+        } catch (const RunFailure& e) {
+            // Only the units committed before are in the files.
+            if (writeFailure.empty()) writeFailure = e.message;
+            outcome.written = std::min(outcome.written, first + database->CommittedUnits());
+        }
+    } else {
+        textBytes = sink.KeptBytes();
+        consoleBytes = sink.KeptConsoleBytes();
+    }
 
     // Failures of units never written are not the run's.
     const size_t firstUnwritten = outcome.written < list.Count() ? list.UnitAt(outcome.written) : list.units;
     outcome.failed.erase(std::lower_bound(outcome.failed.begin(), outcome.failed.end(), firstUnwritten),
                          outcome.failed.end());
-    const std::string writeFailure = stream.Failure();
     if (!writeFailure.empty()) {
         errors << writeFailure;
         if (writeFailure.back() != '\n') errors << '\n';
@@ -121,6 +144,10 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
     const std::string closeFailure = sink.Close();
     if (!closeFailure.empty() && closeFailure != writeFailure) errors << closeFailure;
     outcome.peakHeldBytes = stream.PeakHeldBytes();
+    if (config.layout == ReportLayout::Concatenated) {
+        outcome.textBytes = textBytes;
+        outcome.consoleBytes = consoleBytes;
+    }
     if (!writeFailure.empty() || !closeFailure.empty()) {
         outcome.status = 1;
     } else if (stop_request::Requested()) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct EnsembleConfig {
     // The positions (in the shard's list of units) already written by an earlier run that
     // this one resumes: it starts at this position.
     size_t firstPosition = 0;
+    std::vector<size_t> failedBefore;  ///< units before it that failed
+    size_t consoleBytesBefore = 0;     ///< bytes of the console file's units before it
     // An MPI run (null: this process alone): this is rank 0, which hands out the units, computes
     // its share and writes everything; the other ranks call ServeEnsemble instead.
     const MpiSession* mpi = nullptr;
@@ -47,6 +50,9 @@ struct EnsembleOutcome {
     size_t written = 0;              ///< positions written: every unit before it, none after
     std::vector<size_t> failed;      ///< units whose run failed (written as far as they went), in order
     size_t peakHeldBytes = 0;        ///< most bytes of units waiting for the writer at once
+    // The concatenated reports after the last unit written (ReportSink::KeptBytes).
+    std::map<std::string, size_t> textBytes;
+    size_t consoleBytes = 0;
 
     size_t Planned() const { return list.Count(); }
     size_t Unfinished() const { return list.Count() - written; }

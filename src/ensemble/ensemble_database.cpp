@@ -92,6 +92,7 @@ void EnsembleDatabase::Commit()
     whole_->CommitAll();
     committed_ = ended_;
     lastCommit_ = std::chrono::steady_clock::now();
+    if (onCommit_) onCommit_();
 }
 
 void EnsembleDatabase::Abandon()

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "ensemble/ensemble_stand_rows.h"
@@ -32,6 +33,8 @@ public:
     void Close();
     // Units whose End is committed (counted from the first Start).
     size_t CommittedUnits() const { return committed_; }
+    // Called after every commit.
+    void OnCommit(std::function<void()> call) { onCommit_ = std::move(call); }
 
 private:
     void Commit();
@@ -44,6 +47,7 @@ private:
     std::vector<ReplicateStand> gathered_;  ///< one stand per complete replicate
     ReplicateStand current_;                ///< the stand of the unit being written
     std::chrono::steady_clock::time_point lastCommit_{};
+    std::function<void()> onCommit_;
     size_t ended_ = 0;
     size_t committed_ = 0;
 };

@@ -42,6 +42,8 @@ nlohmann::json EnsembleObject(const EnsembleDescription& run, const EnsembleOutc
         {"seed", run.seed},
         {"jobs", run.jobs},
         {"reports", run.reports},
+        {"inputs_sha256", run.inputsSha256},
+        {"outputs_sha256", run.outputsSha256},
     };
     if (list.shardCount > 1) object["shard_units"] = list.Count();
     if (running) return object;
@@ -49,6 +51,10 @@ nlohmann::json EnsembleObject(const EnsembleDescription& run, const EnsembleOutc
     object["unfinished"] = nlohmann::json::array();
     if (outcome.written < list.Count()) object["unfinished"].push_back(Range(list, outcome.written, list.Count(), run.replicates));
     object["failed"] = Ranges(list, outcome.failed, run.replicates);
+    if (run.reports == "concatenated") {
+        object["text_bytes"] = outcome.textBytes;
+        object["console_bytes"] = outcome.consoleBytes;
+    }
     return object;
 }
 

@@ -16,6 +16,9 @@ struct EnsembleDescription {
     std::uint64_t seed = 1;
     int jobs = 1;
     std::string reports;  ///< "concatenated", "per-unit" or "none"
+    // What a run that resumes this one must share with it (ensemble/resume_point.h).
+    std::string inputsSha256;
+    std::string outputsSha256;
 };
 
 // The "ensemble" object of run.json as text (record and replicate counted from 1); `running`:

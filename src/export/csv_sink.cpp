@@ -99,6 +99,27 @@ public:
         }
     }
 
+    // The files of an earlier run, continued: each must be there, and takes more rows at its end.
+    struct Resume {};
+    CsvSink(std::string dir, const std::vector<Table>& tables, Resume) : dir_(std::move(dir))
+    {
+        for (Table t : tables) {
+            if (t == Table::run) continue;
+            const std::string path = PathOf(t);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW);
+            std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "a");
+            if (f == nullptr) {
+                const int e = errno;
+                if (fd >= 0) ::close(fd);
+                throw RunFailure{"quarn run: cannot open " + path + " to resume its run: " + std::strerror(e) + "\n"};
+            }
+            Open& o = open_[static_cast<size_t>(t)];
+            o.file = f;
+            std::error_code ec;
+            o.written = o.markedWritten = static_cast<size_t>(std::filesystem::file_size(path, ec));
+        }
+    }
+
     ~CsvSink() override
     {
         for (Open& o : open_) {
@@ -243,4 +264,9 @@ std::string CsvReal(double v)
 std::unique_ptr<RowSink> OpenCsvSink(const std::string& dir, const std::vector<Table>& tables)
 {
     return std::make_unique<CsvSink>(dir, tables);
+}
+
+std::unique_ptr<RowSink> ResumeCsvSink(const std::string& dir, const std::vector<Table>& tables)
+{
+    return std::make_unique<CsvSink>(dir, tables, CsvSink::Resume{});
 }

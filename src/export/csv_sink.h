@@ -20,3 +20,6 @@ std::string CsvReal(double v);
 // Creates DIR (and its parents) if missing and one file per table of `tables` (the run table
 // always): throws a RunFailure when a file of those names exists already or cannot be created.
 std::unique_ptr<RowSink> OpenCsvSink(const std::string& dir, const std::vector<Table>& tables);
+// The files of an earlier run in DIR, continued at their ends: throws a RunFailure when one is
+// missing.
+std::unique_ptr<RowSink> ResumeCsvSink(const std::string& dir, const std::vector<Table>& tables);

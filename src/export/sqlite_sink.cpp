@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "export/encoded_rows.h"
 #include "state/input_error.h"
@@ -42,6 +43,53 @@ public:
         }
     }
 
+    // An earlier run's database, continued.
+    struct Resume {};
+    SqliteSink(std::string path, bool ensemble, Resume) : path_(std::move(path)), ensemble_(ensemble)
+    {
+        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+            Release();
+            throw RunFailure{"quarn run: cannot open the database " + path_ + " to resume its run: " + reason + "\n"};
+        }
+        try {
+            sqlite3_stmt* version = nullptr;
+            int found = -1;
+            if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &version, nullptr) == SQLITE_OK &&
+                sqlite3_step(version) == SQLITE_ROW) {
+                found = sqlite3_column_int(version, 0);
+            }
+            sqlite3_finalize(version);
+            if (found != kSchemaVersion) {
+                throw RunFailure{"quarn run: " + path_ + " is not a database of this version of quarn (schema " +
+                                 std::to_string(found) + ", not " + std::to_string(kSchemaVersion) +
+                                 "): its run cannot be resumed\n"};
+            }
+            Exec("PRAGMA temp_store=MEMORY");
+            Exec("PRAGMA cache_size=-32768");
+            Exec("PRAGMA journal_mode=WAL");
+            Exec("PRAGMA synchronous=OFF");
+            Exec("BEGIN");
+            open_ = true;
+            // The indexes are made again at the end.
+            std::vector<std::string> indexes;
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1,
+                                   &s, nullptr) != SQLITE_OK) {
+                Fail("indexes");
+            }
+            while (sqlite3_step(s) == SQLITE_ROW) indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            sqlite3_finalize(s);
+            for (const std::string& name : indexes) Exec("DROP INDEX " + QuotedName(name));
+            PrepareInserts();
+            runInserted_ = true;
+            Commit();
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+
     ~SqliteSink() override { Release(); }
 
     void Create()
@@ -55,6 +103,12 @@ public:
         Exec("BEGIN");
         open_ = true;
         for (const std::string& sql : CreateTableStatements(ensemble_)) Exec(sql);
+        PrepareInserts();
+        Commit();
+    }
+
+    void PrepareInserts()
+    {
         for (const TableSchema& t : Tables()) {
             if (EnsembleOnly(t.table) && !ensemble_) continue;
             std::string cols, marks;
@@ -72,7 +126,6 @@ public:
         std::string sets;
         for (size_t c = 1; c < run.columns.size(); ++c) sets += (c > 1 ? ", " : "") + QuotedName(run.columns[c].name) + " = ?";
         Prepare(updateRun_, "UPDATE run SET " + sets + " WHERE run_id = ?");
-        Commit();
     }
 
     void Release()
@@ -256,4 +309,9 @@ private:
 std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path, bool ensemble)
 {
     return std::make_unique<SqliteSink>(path, ensemble);
+}
+
+std::unique_ptr<RowSink> ResumeSqliteSink(const std::string& path, bool ensemble)
+{
+    return std::make_unique<SqliteSink>(path, ensemble, SqliteSink::Resume{});
 }
