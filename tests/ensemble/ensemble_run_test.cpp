@@ -448,3 +448,109 @@ TEST(EnsembleRun, AnOutputThatCannotBeWrittenFailsTheRun)
         }
     }
 }
+
+namespace {
+
+// Every output of a run: its directory's files (run.json left out), the database's tables but
+// the run table, and the CSV files but run.csv.
+std::map<std::string, std::string> OutputsOf(const std::string& base)
+{
+    std::map<std::string, std::string> all;
+    for (const auto& [name, text] : FilesUnder(base + "/out")) all["out/" + name] = text;
+    for (const auto& [name, text] : TablesOf(base + "/run.sqlite")) all["db/" + name] = text;
+    for (const auto& [name, text] : FilesUnder(base + "/csv")) {
+        if (name != "run.csv") all["csv/" + name] = text;
+    }
+    return all;
+}
+
+}  // namespace
+
+// Ctrl-C, then --resume with the same command line: only the units not written are simulated,
+// and the reports, console lines, database and CSV files end as the run alone writes them. A
+// resume is refused for a complete run, and for other inputs or outputs.
+TEST(EnsembleRun, AResumedRunEndsAsTheRunAlone)
+{
+    struct Case {
+        const char* name;
+        int records;
+        std::vector<std::string> args;
+        const char* firstWritten;  // a file that appears once a unit is written
+    };
+    const std::vector<Case> cases = {
+        {"replicates", 4, {"--replicates", "5", "--jobs", "2"}, "record-1/replicate-1/console.txt"},
+        {"records alone", 10, {"--jobs", "2"}, "plots.txt"},
+        {"a shard", 4, {"--replicates", "6", "--jobs", "2", "--shard", "1/2"}, "record-1/replicate-2/console.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> records;
+        for (int i = 1; i <= c.records; ++i) records.push_back(SmallRecord(i, 40));
+        const std::string run = Scratch("long.run", RunFileOf(records));
+        const auto command = [&](const std::string& base) {
+            std::vector<std::string> args = {"run", run, "-o", base + "/out", "--sqlite", base + "/run.sqlite", "--csv",
+                                             base + "/csv", "-q"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            return args;
+        };
+        const std::string alone = MakeScratchDir();
+        ASSERT_EQ(Cli(command(alone)).status, 0);
+
+        const std::string base = MakeScratchDir();
+        std::thread interrupter([&] {
+            while (!fs::exists(base + "/out/" + c.firstWritten) || fs::file_size(base + "/out/" + c.firstWritten) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            kill(getpid(), SIGINT);
+        });
+        const CliResult stopped = Cli(command(base));
+        interrupter.join();
+        ASSERT_EQ(stopped.status, 130) << stopped.err;
+        const auto json = nlohmann::json::parse(ReadFileText(base + "/out/run.json"))["ensemble"];
+        ASSERT_EQ(json["unfinished"].size(), 1u) << json.dump();
+
+        std::vector<std::string> again = command(base);
+        again.push_back("--resume");
+        const CliResult resumed = Cli(again);
+        ASSERT_EQ(resumed.status, 0) << resumed.err;
+        EXPECT_EQ(Differences(OutputsOf(alone), OutputsOf(base)), std::vector<std::string>{});
+        const auto record = nlohmann::json::parse(ReadFileText(base + "/out/run.json"));
+        EXPECT_EQ(record["status"], "completed");
+        EXPECT_EQ(record["ensemble"]["finished"], record["ensemble"].value("shard_units", record["ensemble"]["units"]));
+        EXPECT_EQ(QueryReal(base + "/run.sqlite", "SELECT COUNT(*) FROM run WHERE status = 'completed'"), 1);
+
+        // Nothing left to resume; another seed is another run.
+        const CliResult complete = Cli(again);
+        EXPECT_EQ(complete.status, 1);
+        EXPECT_NE(complete.err.find("is complete: there is nothing to resume"), std::string::npos) << complete.err;
+    }
+    const std::string base = MakeScratchDir();
+    const std::string run = Scratch("two.run", RunFileOf({SmallRecord(1, 30), SmallRecord(2, 30)}));
+    std::vector<std::string> args = {"run", run, "-o", base + "/out", "--replicates", "20", "--jobs", "2", "-q"};
+    std::thread interrupter([&] {
+        while (!fs::exists(base + "/out/record-1/replicate-1/console.txt")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        kill(getpid(), SIGINT);
+    });
+    ASSERT_EQ(Cli(args).status, 130);
+    interrupter.join();
+    const struct {
+        std::vector<std::string> change;
+        const char* says;
+    } refusals[] = {
+        {{"--seed", "2"}, "the inputs or options differ"},
+        {{"--trees", "t.txt"}, "the outputs differ"},
+        {{"--sqlite", base + "/new.sqlite"}, "the outputs differ"},
+    };
+    for (const auto& r : refusals) {
+        std::vector<std::string> changed = args;
+        changed.insert(changed.end(), r.change.begin(), r.change.end());
+        changed.push_back("--resume");
+        const CliResult refused = Cli(changed);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find(r.says), std::string::npos) << refused.err;
+    }
+    EXPECT_NE(Cli({"run", run, "-o", MakeScratchDir(), "--replicates", "2", "--resume"}).err.find("there is no run to resume"),
+              std::string::npos);
+}
