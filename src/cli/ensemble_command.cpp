@@ -217,7 +217,11 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
         }
     }
 
-    // Under MPI, only rank 0 opens and writes anything; the other ranks compute.
+    // Under MPI, only rank 0 opens and writes anything; the other ranks compute. A stop signal
+    // is held until the process ends: mpirun ends every rank at once when one dies of it, also
+    // a rank already done and waiting for rank 0 in MPI's finalisation.
+    std::optional<StopSignals> mpiSignals;
+    if (options.mpi) mpiSignals.emplace();
     std::optional<MpiSession> mpi;
     if (options.mpi) {
         try {
@@ -479,10 +483,13 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
             status = 1;
         }
     }
+    record.Put("ensemble", EnsembleJson(description, outcome, false));
     if (database) {
+        // Stopped by a signal (under mpirun, SIGKILL follows within about a second): run.json
+        // says so before the database's indexes are made.
+        if (status >= 128) record.Finish(status, 0, 0, reason);
         status = FinishRunExport(exporter.get(), status, err);
     }
-    record.Put("ensemble", EnsembleJson(description, outcome, false));
     if (!record.Finish(status, 0, 0, reason)) {
         Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
         if (status == 0) status = 1;

@@ -57,6 +57,9 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
     writer.abandon = [&](size_t) {
         if (database != nullptr) database->Abandon();
     };
+    // A stop leaves the units waiting for the writer unwritten: it ends within moments
+    // whatever waits, also once every unit is computed.
+    writer.stop = [] { return stop_request::Requested(); };
     // The concatenated reports as they were at the database's last commit: what a resumed run
     // keeps of them.
     std::map<std::string, size_t> textBytes = sink.KeptBytes();

@@ -12,11 +12,15 @@
 
 #include "ensemble/mpi_calls.h"
 #include "ensemble/unit_bytes.h"
+#include "state/stop_request.h"
 
 namespace {
 // A request for work carries the unit just finished (or kNone) and its bytes; the answer is the
-// next unit, or kNone for "stop".
+// next unit, or kNone for "stop". A thread stopped by a signal says kStopped and the signal
+// instead, and asks no more: rank 0 then stops as if the signal had come to it (mpirun sends
+// it to every rank, but rank 0 may see it last).
 constexpr std::uint64_t kNone = UINT64_MAX;
+constexpr std::uint64_t kStopped = UINT64_MAX - 1;
 constexpr int kRequestTag = 1;
 constexpr int kAnswerTag = 2;
 }  // namespace
@@ -138,6 +142,12 @@ void RunMpiPool(const MpiSession& mpi, const UnitList& list, size_t first, int j
         if (!probed) break;
         const std::string bytes = ReceiveBytes(*probed);
         const std::uint64_t done = HeaderOf(bytes);
+        if (done == kStopped) {
+            --asking;
+            const std::uint64_t sig = HeaderOf(bytes.substr(sizeof done));
+            if (!stop_request::Requested()) stop_request::Request(static_cast<int>(sig));
+            continue;
+        }
         if (done != kNone) deliver(done, DecodeUnit(bytes.substr(sizeof done)), true);
         const std::uint64_t unit = take();
         if (unit == kNone) --asking;
@@ -160,8 +170,14 @@ void ServeMpiUnits(const MpiSession& /*mpi*/, int jobs, const ComputeUnit& compu
             }
             if (unit == kNone) break;
             UnitOutput out = compute(unit, w);
-            // An interrupted unit is left out; the next request then only asks.
-            request = out.status >= 128 ? Header(kNone) : Header(unit) + EncodeUnit(out);
+            // An interrupted unit is left out, and the thread says it stopped.
+            if (out.status >= 128) {
+                std::lock_guard lock(talk);
+                SendBytes(Header(kStopped) + Header(static_cast<std::uint64_t>(stop_request::signal.load())), 0,
+                          kRequestTag);
+                break;
+            }
+            request = Header(unit) + EncodeUnit(out);
         }
     };
     const int threads = jobs < 1 ? 1 : jobs;

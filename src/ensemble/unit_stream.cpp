@@ -1,5 +1,6 @@
 #include "ensemble/unit_stream.h"
 
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -102,6 +103,7 @@ void UnitStream::Run()
         Call(lock, [&] { writer_.abandon(at); });
     };
     while (next_ < end_) {
+        if (writer_.stop && !stop_ && writer_.stop()) stop_ = true;
         const auto it = units_.find(next_);
         Unit* u = it == units_.end() ? nullptr : &it->second;
         const bool ready = u != nullptr && (!u->rows.empty() || u->end || u->dropped);
@@ -111,7 +113,12 @@ void UnitStream::Run()
             break;
         }
         if (!ready) {
-            work_.wait(lock);
+            // A stop comes from a signal handler, which cannot wake the writer.
+            if (writer_.stop) {
+                work_.wait_for(lock, std::chrono::milliseconds(20));
+            } else {
+                work_.wait(lock);
+            }
             continue;
         }
         const size_t at = next_;

@@ -27,6 +27,7 @@ public:
         std::function<void(size_t at, RowChunk& rows)> rows;     ///< rows of whole years, in order
         std::function<void(size_t at, UnitOutput& out)> finish;  ///< its last rows and reports
         std::function<void(size_t at)> abandon;                  ///< a started unit that will not end
+        std::function<bool()> stop;  ///< looked at between units and while waiting: true is a Stop
     };
     static constexpr size_t kDefaultBound = size_t{48} << 20;
     // The unit next in order waits when this much of its rows is not written yet.

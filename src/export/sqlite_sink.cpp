@@ -236,7 +236,9 @@ public:
     void Close() override
     {
         if (closed_) return;
-        if (!open_) Exec("BEGIN");
+        // The rows and the run row first: a run stopped by a signal records its end at once,
+        // even when it is killed while the indexes are made.
+        Commit();
         for (const std::string& sql : CreateIndexStatements(ensemble_)) Exec(sql);
         Exec("COMMIT");
         open_ = false;
