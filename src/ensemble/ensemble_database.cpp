@@ -1,5 +1,9 @@
 #include "ensemble/ensemble_database.h"
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
 #include "ensemble/unit_run.h"
 #include "export/encoded_rows.h"
 
@@ -23,8 +27,10 @@ int IntOf(encoded::Reader& in, encoded::Tag tag)
     return 0;
 }
 
+}  // namespace
+
 // The stand values of encoded stand rows.
-void GatherStand(std::string_view rows, ReplicateStand& stand)
+void EnsembleDatabase::GatherStand(std::string_view rows, std::vector<StandEntry>& stand)
 {
     const size_t columns = SchemaOf(Table::stand).columns.size();
     encoded::Reader in(rows);
@@ -45,11 +51,9 @@ void GatherStand(std::string_view rows, ReplicateStand& stand)
                 in.Skip(tag);
             }
         }
-        stand[{year, species}] = value;
+        stand.push_back({year, species, value.basalArea, value.stems});
     }
 }
-
-}  // namespace
 
 EnsembleDatabase::EnsembleDatabase(RunExport& whole, int replicates)
     : whole_(&whole), replicates_(replicates), lastCommit_(std::chrono::steady_clock::now())
@@ -80,7 +84,12 @@ void EnsembleDatabase::Rows(const RowChunk& rows)
 
 void EnsembleDatabase::End(size_t unit, bool complete)
 {
-    if (complete) gathered_.push_back(std::move(current_));
+    if (complete) {
+        std::stable_sort(current_.begin(), current_.end(), [](const StandEntry& a, const StandEntry& b) {
+            return a.year != b.year ? a.year < b.year : a.species < b.species;
+        });
+        gathered_.push_back(std::move(current_));
+    }
     current_.clear();
     if (UnitPlace(unit, replicates_).second + 1 == replicates_) SummariseRecord();
     ++ended_;
@@ -101,18 +110,35 @@ void EnsembleDatabase::Abandon()
     whole_->AbandonAll();
 }
 
-void EnsembleDatabase::Gathered(std::int64_t record, std::vector<ReplicateStand> stands)
-{
-    record_ = record;
-    gathered_ = std::move(stands);
-}
-
+// A few years at a time (the years are summarised each on its own), so that the summary
+// holds no more than the compact values of the replicates.
 void EnsembleDatabase::SummariseRecord()
 {
     if (!gathered_.empty() && whole_->Fills(Table::ensemble_stand)) {
-        for (const std::vector<Value>& row : EnsembleStandRows(record_, gathered_)) whole_->Pass(Table::ensemble_stand, row);
+        constexpr size_t kYearsAtOnce = 16;
+        std::set<int> years;
+        for (const auto& rep : gathered_) {
+            for (const StandEntry& e : rep) years.insert(e.year);
+        }
+        std::vector<size_t> at(gathered_.size(), 0);
+        std::vector<ReplicateStand> block(gathered_.size());
+        for (auto y = years.begin(); y != years.end();) {
+            auto last = y;
+            for (size_t n = 1; n < kYearsAtOnce && std::next(last) != years.end(); ++n) ++last;
+            for (size_t r = 0; r < gathered_.size(); ++r) {
+                block[r].clear();
+                const std::vector<StandEntry>& rep = gathered_[r];
+                for (; at[r] < rep.size() && rep[at[r]].year <= *last; ++at[r]) {
+                    const StandEntry& e = rep[at[r]];
+                    block[r][{e.year, e.species}] = StandValue{e.basalArea, e.stems};
+                }
+            }
+            for (const std::vector<Value>& row : EnsembleStandRows(record_, block)) whole_->Pass(Table::ensemble_stand, row);
+            y = std::next(last);
+        }
     }
     gathered_.clear();
+    gathered_.shrink_to_fit();
 }
 
 void EnsembleDatabase::Close() { Commit(); }

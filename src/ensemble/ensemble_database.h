@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "ensemble/ensemble_stand_rows.h"
@@ -25,9 +26,6 @@ public:
     void Rows(const RowChunk& rows);
     void End(size_t unit, bool complete);
     void Abandon();
-    // The stands of replicates written before (a resumed run): they enter the summary of
-    // their record as if written now.
-    void Gathered(std::int64_t record, std::vector<ReplicateStand> stands);
     // Commits; the caller then finishes the export. The summary of a record whose replicates
     // were not all written is left out.
     void Close();
@@ -44,8 +42,17 @@ private:
     RunExport* whole_;
     int replicates_;
     std::int64_t record_ = 0;               ///< record being gathered (from 1)
-    std::vector<ReplicateStand> gathered_;  ///< one stand per complete replicate
-    ReplicateStand current_;                ///< the stand of the unit being written
+    // A stand row's values for the summary, held compact: a record's replicates are many.
+    struct StandEntry {
+        int year;
+        int species;
+        double basalArea;  ///< m2/ha
+        double stems;      ///< stems per ha
+    };
+    static void GatherStand(std::string_view rows, std::vector<StandEntry>& stand);
+
+    std::vector<std::vector<StandEntry>> gathered_;  ///< by complete replicate, in year order
+    std::vector<StandEntry> current_;                ///< the stand of the unit being written
     std::chrono::steady_clock::time_point lastCommit_{};
     std::function<void()> onCommit_;
     size_t ended_ = 0;
