@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -553,4 +555,62 @@ TEST(EnsembleRun, AResumedRunEndsAsTheRunAlone)
     }
     EXPECT_NE(Cli({"run", run, "-o", MakeScratchDir(), "--replicates", "2", "--resume"}).err.find("there is no run to resume"),
               std::string::npos);
+}
+
+// The units are counted, never listed: the largest number of replicates starts at once within
+// a few hundred megabytes, an interrupt names the units left as one range, and each shard
+// counts its own units.
+TEST(EnsembleRun, TheUnitsAreCountedNotListed)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const bool limitMemory = false;  // the address sanitizer reserves terabytes of address space
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    const bool limitMemory = false;
+#else
+    const bool limitMemory = true;
+#endif
+#else
+    const bool limitMemory = true;
+#endif
+    const std::string base = MakeScratchDir();
+    const std::string run = Scratch("one.run", RunFileOf({SmallRecord(1, 3)}));
+    const std::string out = base + "/out", err = base + "/err";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (limitMemory) {
+            const rlimit limit{size_t{1} << 30, size_t{1} << 30};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        freopen(err.c_str(), "w", stderr);
+        execl(QUARN_BINARY, QUARN_BINARY, "run", run.c_str(), "-o", out.c_str(), "-q", "--replicates", "2147483647",
+              "--jobs", "2", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 2000 && !fs::exists(out + "/record-1/replicate-1/console.txt"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGINT);
+    int rc = 0;
+    ASSERT_EQ(waitpid(pid, &rc, 0), pid);
+    ASSERT_TRUE(WIFEXITED(rc)) << ReadFileText(err);
+    EXPECT_EQ(WEXITSTATUS(rc), 130) << ReadFileText(err);
+    const std::string text = ReadFileText(base + "/out/run.json");
+    EXPECT_LT(text.size(), 4000u);
+    const auto json = nlohmann::json::parse(text)["ensemble"];
+    EXPECT_EQ(json["units"], 2147483647u);
+    ASSERT_EQ(json["unfinished"].size(), 1u);
+    EXPECT_EQ(json["finished"].get<size_t>() + json["unfinished"][0]["units"].get<size_t>(), 2147483647u);
+    EXPECT_EQ(json["unfinished"][0]["last"], (nlohmann::json{{"record", 1}, {"replicate", 2147483647}}));
+
+    // A shard of 3 of the 7 units of a run: its own count on the console and in run.json.
+    const CliResult shard = Cli({"run", Scratch("seven.run", RunFileOfRecords(7)), "-o", base + "/shard", "--jobs",
+                                 "2", "--shard", "1/3"});
+    ASSERT_EQ(shard.status, 0) << shard.err;
+    EXPECT_EQ(shard.out.rfind("2 units of shard 1/3 (7 records, 1 replicate) simulated in ", 0), 0u) << shard.out;
+    const auto shardJson = nlohmann::json::parse(ReadFileText(base + "/shard/run.json"))["ensemble"];
+    EXPECT_EQ(shardJson["units"], 7);
+    EXPECT_EQ(shardJson["shard_units"], 2);
+    EXPECT_EQ(shardJson["finished"], 2);
 }
