@@ -4,7 +4,8 @@
 # per rank) for every P given, beside the yardstick of the same records split into P run files
 # simulated by P independent processes started at once (`--jobs 1` each). Prints wall seconds,
 # speed-up over one rank and the share of the yardstick's throughput. Text reports are left out
-# (--reports none) so that both sides only compute.
+# (--reports none, with a CSV directory holding the run table alone, since a run must keep a
+# result) so that both sides only compute.
 # Usage: tools/bench_mpi.sh PROGRAM [RECORDS [YEARS [REPLICATES [RANKS...]]]]
 set -eu
 prog=$1
@@ -30,7 +31,7 @@ base=""
 for p in $ranks_list; do
   t0=$(now)
   mpirun --oversubscribe --bind-to none -np "$p" "$prog" run "$scratch/all.run" -o "$scratch/mpi$p" --mpi \
-      --replicates "$replicates" --reports none -q --no-progress
+      --replicates "$replicates" --reports none --csv "$scratch/mpi$p/csv" --tables run -q --no-progress
   t1=$(now)
   wall=$(echo "$t1 - $t0" | bc -l)
   per=$(( (records + p - 1) / p ))
@@ -42,7 +43,8 @@ for p in $ranks_list; do
   done
   t2=$(now)
   for f in "$scratch"/part$p-*.run; do
-    "$prog" run "$f" -o "${f%.run}" --replicates "$replicates" --jobs 1 --reports none -q --no-progress &
+    "$prog" run "$f" -o "${f%.run}" --replicates "$replicates" --jobs 1 --reports none --csv "${f%.run}/csv" \
+        --tables run -q --no-progress &
     pids+=($!)
   done
   wait "${pids[@]}"

@@ -37,11 +37,11 @@ for prog in "$@"; do
   # The console shows the scratch path, and run.json the program's path and the time; compare
   # only the files the simulation writes.
   find "$scratch/b$n" \( -name console.txt -o -name run.json -o -name .quarn-lock \) -delete
-  # The examples' database is compared without its run table (times, identifier, command line),
-  # and its page of charts, which shows them, not at all.
+  # The examples' database is compared without its run table and run_id column (times,
+  # identifier, command line), and its page of charts, which shows them, not at all.
   find "$scratch/b$n" -name report.html -delete
-  for db in $(find "$scratch/b$n" -name results.db); do
-    if command -v sqlite3 > /dev/null; then sqlite3 "$db" .dump | grep -v '^INSERT INTO "\?run"\? ' > "$db.sql"; fi
+  for db in $(find "$scratch/b$n" -name '*.db'); do
+    if command -v sqlite3 > /dev/null; then bash "$root/tests/cluster/dump_tables.sh" "$db" > "$db.sql"; fi
     rm "$db"
   done
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Charts the climate examples: the synthetic series' yearly mean temperature and precipitation
-against the station normals, and the bare-ground plot's total basal area in each run.
+against the station normals, and the bare-ground plot's total basal area in each ensemble: the
+mean over the replicates and its 5-95 % band.
 
 Usage: chart_climate.py DEST [OUT.png]   (DEST as given to run_climate_examples.sh)
 """
@@ -14,9 +15,10 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
-from make_synthetic_series import RAIN_MEAN, TEMP_MEAN  # noqa: E402
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+from ensemble_db import Ensemble, summary  # noqa: E402
+from make_synthetic_series import RAIN_MEAN, TEMP_MEAN  # noqa: E402
 
 
 def series(path):
@@ -27,17 +29,6 @@ def series(path):
             temp[y] += float(row["temperature_c"]) / 12
             rain[y] += max(0.0, float(row["precipitation_cm"]))
     return temp, rain
-
-
-def total_basal_area(path, plot="BareGround"):
-    total = defaultdict(float)
-    with open(path) as f:
-        next(f)
-        for line in f:
-            cells = [c.strip() for c in line.split("\t")]
-            if len(cells) >= 5 and cells[1] == plot:
-                total[int(cells[0])] += float(cells[4])
-    return total
 
 
 def main():
@@ -56,12 +47,15 @@ def main():
     b.set_ylabel("precipitation, cm/year")
     b.legend()
     for run in ("stationary", "warming", "series"):
-        ba = total_basal_area(os.path.join(dest, run, "basal_area.txt"))
-        ys = sorted(ba)
-        c.plot(ys, [ba[y] for y in ys], label=run)
+        ens = Ensemble(os.path.join(dest, run + ".db"))
+        record = ens.record("BareGround")
+        ys = ens.years(record)
+        band = [summary(ens.totals(record, y)) for y in ys]
+        c.fill_between(ys, [b[1] for b in band], [b[2] for b in band], alpha=0.2)
+        c.plot(ys, [b[0] for b in band], label=run)
     c.set_xlabel("simulated year")
     c.set_ylabel("basal area, m²/ha")
-    c.set_title("BareGround plot")
+    c.set_title("BareGround plot: mean and 5-95 % band of the replicates")
     c.legend()
     fig.tight_layout()
     fig.savefig(out, dpi=90)

@@ -22,6 +22,7 @@
 #include "state/model_state.h"
 #include "state/catalogue.h"
 #include "cli/line_shape_hint.h"
+#include "cli/unreachable_blocks.h"
 
 namespace {
 
@@ -128,7 +129,9 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
     const std::optional<std::string> runText = ReadInputText(options.runFile);
     if (runText) session.runFileText = *runText;
     std::vector<std::string> codes(kCatalogueSpecies + 1);  // SpecCode of catalogue species s, first seen
+    std::vector<RecordReach> reach;
     session.onRecord = [&](const ModelState& s) {
+        reach.push_back(ReachOf(s));
         for (int k = 1; k <= s.nspec && k <= kCatalogueSpecies; ++k) {
             if (codes[k].empty()) codes[k] = s.SpecCode[k];
         }
@@ -166,6 +169,7 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
             out << "intervention file " << options.thinFile << ": " << thin.blocks
                 << (thin.blocks == 1 ? " block, " : " blocks, ") << thin.records
                 << (thin.records == 1 ? " record\n" : " records\n");
+            out << UnreachableBlockLines(options.thinFile, thin.text, reach, 0);
         }
     }
     if (status == 0 && !options.climate.file.empty()) status = CheckClimateFile(options.climate, runText.value_or(""), out, errors);

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "cli/progress.h"
+#include "cli/whole_number_option.h"
 #include "driver/climate_file.h"
+#include "driver/output_guard.h"
 #include "driver/token_reader.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
@@ -38,6 +40,7 @@ void AddClimateOptions(CLI::App& command, ClimateOptions& options)
         .add_option("--climate-first-year", options.firstYear,
                     "Calendar year of simulated year 1 (the series in calendar years)")
         ->type_name("Y")
+        ->check(WholeNumber(-1000000, 1000000))
         ->needs(file);
     command
         .add_option("--warming", options.warming,
@@ -51,14 +54,9 @@ void AddClimateOptions(CLI::App& command, ClimateOptions& options)
         ->check(Rate());
     command
         .add_option("--trend-from-year", options.trendFromYear,
-                    "Simulated year the trends start from (default: 1)")
+                    "Simulated year the trends start from, 1 or more (default: 1)")
         ->type_name("Y")
-        ->check(CLI::Validator(
-            [](std::string& v) {
-                const auto year = ParseInt(v);
-                return year && *year >= 1 ? std::string() : "must be a simulated year from 1, not " + v;
-            },
-            "", "year"));
+        ->check(WholeNumber(1, 1000000000));
 }
 
 void ClimateInputs::ApplyTo(ModelState& st) const
@@ -67,12 +65,14 @@ void ClimateInputs::ApplyTo(ModelState& st) const
     st.climateTrend = trend;
 }
 
-std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runText, ClimateInputs& inputs)
+std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runText, ClimateInputs& inputs,
+                              const std::string& command)
 {
     inputs.trend = ClimateTrend{options.warming, options.precipitationChange, options.trendFromYear};
     if (options.file.empty()) return "";
-    std::optional<std::string> text = ReadInputText(options.file);
-    if (!text) return "\n Problem to open the file " + options.file + " \n";
+    std::string reason;
+    std::optional<std::string> text = ReadInputText(options.file, &reason);
+    if (!text) return command + ": cannot read the climate file " + ShownPath(options.file) + ": " + reason + "\n";
     inputs.fileText = std::move(*text);
     try {
         inputs.series = ReadClimateText(options.file, inputs.fileText, options.firstYear, CountRecordsInText(runText));
@@ -86,7 +86,7 @@ int CheckClimateFile(const ClimateOptions& options, const std::string& runText, 
                      std::ostream& errors)
 {
     ClimateInputs inputs;
-    const std::string failure = ReadClimateInputs(options, runText, inputs);
+    const std::string failure = ReadClimateInputs(options, runText, inputs, "quarn check");
     if (!failure.empty()) {
         errors << failure;
         return 1;
@@ -111,7 +111,12 @@ int CheckClimateFile(const ClimateOptions& options, const std::string& runText, 
 
 void WarnUnusedSeries(const ClimateOptions& options, const ModelState& st, std::ostream& errors)
 {
-    if (options.file.empty() || st.seriesMonthsUsed > 0) return;
+    WarnUnusedSeries(options, st.seriesMonthsUsed, errors);
+}
+
+void WarnUnusedSeries(const ClimateOptions& options, long long monthsUsed, std::ostream& errors)
+{
+    if (options.file.empty() || monthsUsed > 0) return;
     errors
         << "\nquarn run: no month of the climate file " << options.file << " fell within the simulated years"
         << (options.firstYear

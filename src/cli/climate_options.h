@@ -33,12 +33,16 @@ struct ClimateInputs {
 };
 
 // Reads the series file, when one is named, against the records of the run file's bytes
-// `runText`, into `inputs`: "" when it is well formed, otherwise the console line of the failure.
-std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runText, ClimateInputs& inputs);
+// `runText`, into `inputs`: "" when it is well formed, otherwise the console line of the failure
+// (a file that cannot be read: "COMMAND: cannot read the climate file PATH: REASON").
+std::string ReadClimateInputs(const ClimateOptions& options, const std::string& runText, ClimateInputs& inputs,
+                              const std::string& command = "quarn run");
 
 // After a run with a series of which no month was used: a line on `errors` saying so (most
-// likely calendar years given without --climate-first-year).
+// likely calendar years given without --climate-first-year). `st` is the run's state, or
+// `monthsUsed` the months of the series that every unit of an ensemble used, summed.
 void WarnUnusedSeries(const ClimateOptions& options, const ModelState& st, std::ostream& errors);
+void WarnUnusedSeries(const ClimateOptions& options, long long monthsUsed, std::ostream& errors);
 
 // `quarn check --climate FILE`: reads the series file; prints "climate file FILE: N months in
 // Y years" on `out` and returns 0, or writes the failure to `errors` and returns 1.

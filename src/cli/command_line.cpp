@@ -67,6 +67,34 @@ constexpr const char* kRunFooter =
     "RUNFILE and the --thin file, when relative, are taken from the current directory, and read\n"
     "once at the start. Errors go to standard error.";
 
+// "" when the run keeps a result and fills only tables that exist in its mode, otherwise the
+// refusal, given before anything runs.
+std::string ModeRefusal(const CLI::App& runCmd, const RunOptions& run, const EnsembleOptions& ensemble)
+{
+    const ExportOptions& exports = run.exports;
+    if (!exports.Requested()) {
+        if (ensemble.Active() && ensemble.reports == "none") {
+            return "quarn run: --reports none without --sqlite or --csv would keep no result of the run: give "
+                   "--sqlite FILE or --csv DIR, or leave out --reports none";
+        }
+        for (const char* option : {"--tables", "--tree-every"}) {
+            if (runCmd.count(option) > 0) {
+                return std::string("quarn run: ") + option + " applies to the database and CSV tables: give --sqlite "
+                       "FILE or --csv DIR as well";
+            }
+        }
+    }
+    if (!ensemble.Active()) {
+        for (const std::string& table : exports.tables) {
+            if (table == "ensemble_stand") {
+                return "quarn run: the table ensemble_stand summarises the replicates of an ensemble, and this run "
+                       "has none: give --replicates N, or leave ensemble_stand out of --tables";
+            }
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err)
@@ -104,6 +132,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: on a terminal, unless -q)");
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
+    runCmd->add_flag("--force", run.force, "Replace the results of an earlier run in the output directory");
     AddClimateOptions(*runCmd, run.climate);
     AddExportOptions(*runCmd, run.exports, argc, argv);
     EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports
@@ -145,6 +174,10 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         run.progress = progressOn || (!progressOff && !run.quiet && isatty(2) == 1);
         run.commandLine.assign(argv, argv + argc);
         if (const std::string refusal = ResolveEnsembleOptions(ensemble); !refusal.empty()) {
+            err << refusal << '\n';
+            return 1;
+        }
+        if (const std::string refusal = ModeRefusal(*runCmd, run, ensemble); !refusal.empty()) {
             err << refusal << '\n';
             return 1;
         }

@@ -26,13 +26,16 @@
 #include "cli/ensemble_progress.h"
 #include "cli/export_options.h"
 #include "cli/input_text.h"
+#include "cli/output_checks.h"
 #include "cli/run_lock.h"
 #include "cli/run_record.h"
 #include "cli/sha256.h"
+#include "cli/unreachable_blocks.h"
 #include "driver/output_guard.h"
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "ensemble/ensemble.h"
+#include "ensemble/merge_shards.h"
 #include "ensemble/mpi_pool.h"
 #include "ensemble/resume_point.h"
 #include "ensemble/run_records.h"
@@ -252,22 +255,8 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
         }
     }
 
-    // No output may be an input or another output; nothing is created before this is sure.
     const std::string recordPath = Joined(dir, "run.json");
     const std::string consolePath = Joined(dir, "console.txt");
-    std::vector<RunFile> outputs;
-    if (layout == ReportLayout::Concatenated) {
-        outputs = RunOutputs(dir, {run.trees, run.basalArea, run.sizeClasses, run.plots, run.notes});
-        outputs.push_back({"console record", consolePath});
-    }
-    outputs.push_back({"run record", recordPath});
-    std::vector<RunFile> inputs{{"run file", run.runFile}};
-    if (!run.thinFile.empty()) inputs.push_back({"intervention file", run.thinFile});
-    if (!run.climate.file.empty()) inputs.push_back({"climate file", run.climate.file});
-    if (const auto same = FirstSameFile(inputs, outputs)) {
-        Say(err, SameFileMessage(prefix, same->first, same->second));
-        return 1;
-    }
     // The intervention file is checked whole, then every unit works from the copy.
     InterventionSummary thin;
     if (thinText) {
@@ -290,6 +279,30 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     if (!records.failure.empty()) {
         Say(err, records.failure);
         return records.interrupted ? 128 + stop_request::signal.load() : 1;
+    }
+    // A run file whose first record is the end record (or that holds none) is run as the
+    // sequential run runs it; replicates or shards of no record mean nothing.
+    if (records.records.empty() && (layout == ReportLayout::PerUnit || options.Sharded())) {
+        Say(err, prefix + ": the run file " + ShownPath(run.runFile) + " holds no plot record before its end: " +
+                     (options.Sharded() ? "--shard" : "--replicates") + " needs at least one");
+        return 1;
+    }
+    if (const std::string refusal = UnitCountRefusal(records.records.size(), options.replicates); !refusal.empty()) {
+        Say(err, refusal);
+        return 1;
+    }
+    if (thinText) err << UnreachableBlockLines(run.thinFile, *thinText, records.reach, run.lang);
+    // No output may be an input or another output, in any unit's folder either; nothing is
+    // created before this is sure.
+    OutputPlan plan;
+    plan.layout = layout;
+    plan.records = records.records.size();
+    plan.replicates = options.replicates;
+    plan.ensemble = !options.Sharded();
+    plan.shard = options.Sharded();
+    if (const std::string clash = OutputClash(prefix, run, plan); !clash.empty()) {
+        Say(err, clash);
+        return 1;
     }
 
     if (!dir.empty()) {
@@ -362,14 +375,11 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
             return 1;
         }
     }
-    if (layout == ReportLayout::PerUnit && !options.resume) {
-        std::error_code ec;
-        if (std::filesystem::exists(Joined(dir, "record-1"), ec)) {
-            Say(err, prefix + ": " + ShownPath(Joined(dir, "record-1")) +
-                         " exists: the output directory already holds an ensemble's reports; choose another "
-                         "directory or remove them");
-            return 1;
-        }
+    // An earlier run's results, database and CSV files are not replaced unless asked; a
+    // resumed run carries on with its own.
+    if (const std::string refusal = EarlierResults(prefix, run, plan, run.force, options.resume); !refusal.empty()) {
+        Say(err, refusal);
+        return 1;
     }
 
     EnsembleDescription description;
@@ -388,6 +398,24 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     if (thinText) recorded.push_back({"intervention file", ShownPath(run.thinFile), *thinText});
     if (!run.climate.file.empty()) recorded.push_back({"climate file", ShownPath(run.climate.file), climate.fileText});
     RunRecord record(recordPath, run.commandLine, recorded);
+    if (options.resume && !resumed.runId.empty()) record.ContinueRun(resumed.runId);
+    // run.json names what the run writes (the database and CSV directory are added from the
+    // options).
+    std::vector<RunFile> written;
+    if (layout == ReportLayout::Concatenated) {
+        written = RunOutputs(dir, {run.trees, run.basalArea, run.sizeClasses, run.plots, run.notes});
+        written.push_back({"console record", consolePath});
+    }
+    written.push_back({"run record", recordPath});
+    if (layout == ReportLayout::PerUnit) {
+        // Every unit's folder holds the same names.
+        const std::string unit = Joined(dir, "record-<record>/replicate-<replicate>");
+        for (RunFile& f : RunOutputs(unit, {run.trees, run.basalArea, run.sizeClasses, run.plots, run.notes})) {
+            written.push_back(std::move(f));
+        }
+        written.push_back({"console record", Joined(unit, "console.txt")});
+    }
+    record.Describe(run, {options.rng, options.rng == "ran2" ? kRan2Seed : options.seed, !options.Sharded(), written});
     EnsembleOutcome planned;
     planned.list = list;
     record.Put("ensemble", EnsembleJson(description, planned, true));
@@ -399,10 +427,9 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     // One database and one CSV directory for the whole run.
     std::unique_ptr<RunExport> exporter;
     if (run.exports.Requested()) {
-        exporter = StartRunExport(run, texts, err, [&](RunInfo& info) {
+        exporter = StartRunExport(run, record.RunId(), texts, err, [&](RunInfo& info) {
             // A resumed run goes on with the run row of the run it resumes.
             if (options.resume) {
-                info.runId = resumed.runId;
                 info.startedUtc = resumed.startedUtc;
                 info.commandLine = resumed.commandLine;
             }
@@ -488,7 +515,15 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
         // Stopped by a signal (under mpirun, SIGKILL follows within about a second): run.json
         // says so before the database's indexes are made.
         if (status >= 128) record.Finish(status, 0, 0, reason);
+        const int ran = status;
         status = FinishRunExport(exporter.get(), status, err);
+        // A shard whose units all ran gets the seal its merge checks.
+        if (options.Sharded() && !run.exports.sqlite.empty() && status == ran && status < 128) {
+            if (const std::string failure = SealShard(run.exports.sqlite); !failure.empty()) {
+                Say(err, failure);
+                status = 1;
+            }
+        }
     }
     if (!record.Finish(status, 0, 0, reason)) {
         Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
@@ -507,6 +542,12 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
                       options.replicates == 1 ? "" : "s", SteadySeconds() - start);
         out << line;
         out.flush();
+    }
+    if (!run.quiet) out << outcome.notes.EmptyThinningLines(options.replicates) << std::flush;
+    if (status == 0) {
+        std::ostringstream unused;
+        WarnUnusedSeries(run.climate, outcome.notes.SeriesMonthsUsed(), unused);
+        if (!unused.str().empty()) Say(err, unused.str().substr(1));  // on a line of its own
     }
     return status;
 }

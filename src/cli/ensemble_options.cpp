@@ -2,10 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <climits>
 #include <string_view>
 #include <tuple>
 
+#include "cli/whole_number_option.h"
 #include "ensemble/worker_pool.h"
 
 std::optional<std::uint64_t> ParseSeed(const std::string& text)
@@ -39,9 +39,9 @@ void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options)
 {
     options.replicatesOption =
         run.add_option("--replicates", options.replicates,
-                       "Ensemble: replicates of every record, each with its own random stream (default: 1)")
+                       "Ensemble: replicates of every record, each with its own random stream, 1 to 100000000 (default: 1)")
             ->type_name("N")
-            ->check(CLI::Range(1, INT_MAX).description(""));
+            ->check(WholeNumber(1, kMaxEnsembleUnits));
     // Read as text: CLI11 would wrap a negative seed and clip one above 2^64-1.
     options.seedOption =
         run.add_option("--seed", options.seedText, "Seed of the ensemble's random streams, 0 to 2^64-1 (default: 1)")
@@ -56,10 +56,10 @@ void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options)
                             ->type_name("ran2|mt19937_64")
                             ->check(CLI::IsMember({"ran2", "mt19937_64"}).description(""));
     options.jobsOption =
-        run.add_option("--jobs", options.jobs, "Ensemble: worker threads (default: the cores this process may use)")
+        run.add_option("--jobs", options.jobs, "Ensemble: worker threads, 1 to 4096 (default: the cores this process may use)")
             ->type_name("N")
-            ->check(CLI::Range(1, 4096).description(""));
-    options.reportsOption = run.add_option("--reports", options.reports, "Text reports of an ensemble (default: text)")
+            ->check(WholeNumber(1, 4096));
+    options.reportsOption = run.add_option("--reports", options.reports, "Text reports of an ensemble; none needs --sqlite or --csv (default: text)")
                                 ->type_name("text|none")
                                 ->check(CLI::IsMember({"text", "none"}).description(""));
     options.shardOption =
@@ -105,4 +105,13 @@ std::string ResolveEnsembleOptions(EnsembleOptions& options)
     if (options.Sharded()) std::tie(options.shardIndex, options.shardCount) = *ParseShard(options.shardText);
     if (options.jobs == 0) options.jobs = options.mpi ? 1 : AvailableCores();
     return "";
+}
+
+std::string UnitCountRefusal(size_t records, int replicates)
+{
+    const unsigned long long units = static_cast<unsigned long long>(records) * static_cast<unsigned long long>(replicates);
+    if (units <= static_cast<unsigned long long>(kMaxEnsembleUnits)) return "";
+    return "quarn run: " + std::to_string(records) + " records of " + std::to_string(replicates) +
+           " replicates make " + std::to_string(units) + " units, more than the " + std::to_string(kMaxEnsembleUnits) +
+           " an ensemble runs: give fewer replicates, or run the records as several ensembles with their own --seed";
 }

@@ -16,6 +16,12 @@ class App;
 class Option;
 }  // namespace CLI
 
+// The most units (records times replicates) an ensemble runs: 10^8 units of the smallest records
+// are about a day of a cluster's work, and every count and index of the run (unit folders,
+// run.json's ranges, the database's record and replicate columns) holds them with room to spare.
+// A larger ensemble is better run as several, each with its own --seed.
+inline constexpr long long kMaxEnsembleUnits = 100000000;
+
 struct EnsembleOptions {
     int replicates = 1;
     std::uint64_t seed = 1;
@@ -55,6 +61,10 @@ std::optional<std::pair<std::size_t, std::size_t>> ParseShard(const std::string&
 void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options);
 // Fills in the defaults after parsing: "" when the options go together, otherwise the refusal.
 std::string ResolveEnsembleOptions(EnsembleOptions& options);
+
+// "" when `records` records of `replicates` replicates make at most kMaxEnsembleUnits units,
+// otherwise the refusal.
+std::string UnitCountRefusal(size_t records, int replicates);
 
 // `quarn run` as an ensemble.
 int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, std::istream& in, std::ostream& out,

@@ -11,6 +11,7 @@
 
 #include "cli/run_record.h"
 #include "cli/sha256.h"
+#include "cli/whole_number_option.h"
 #include "export/schema.h"
 #include "state/input_error.h"
 
@@ -42,20 +43,17 @@ void AddExportOptions(CLI::App& run, ExportOptions& options, int argc, char** ar
         ->delimiter(',')
         ->check(CLI::Validator(
             [](std::string& v) { return TableNamed(v) ? std::string() : "no table is named " + v; }, "", "table"));
-    run.add_option("--tree-every", options.treeEvery, "The tree table every N output years (default: 1)")
+    run.add_option("--tree-every", options.treeEvery, "The tree table every N output years, 1 to 1000000 (default: 1)")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
+        ->check(WholeNumber(1, 1000000));
 }
 
-std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, const InputTexts& texts, std::ostream& err,
-                                          const std::function<void(RunInfo&)>& streams)
+std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, const std::string& runId, const InputTexts& texts,
+                                          std::ostream& err, const std::function<void(RunInfo&)>& streams)
 {
     RunInfo info;
     info.startedUtc = UtcNow();
-    const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
-    info.runId = Sha256Hex(info.startedUtc + " " + std::to_string(ticks) + " " + std::to_string(getpid()) + " " +
-                           options.exports.commandLine)
-                     .substr(0, 32);
+    info.runId = runId;
     info.commandLine = options.exports.commandLine;
     info.runFile = options.runFile;
     info.runFileSha256 = Sha256Hex(texts.run);

@@ -13,12 +13,17 @@
 #include <optional>
 
 #include "climate/day_length.h"
+#include "mathfn/exp_pow.h"
 #include "state/input_error.h"
 #include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 
 namespace {
+
+// A mean moved out of its range by a trend, for the message: two decimals, or six significant
+// digits when a huge trend took it far away.
+std::string ShownMean(double v) { return FormatText(std::fabs(v) < 1e9 ? "%.2f" : "%.6g", v); }
 constexpr std::array<double, kMonthSlots> MonthDays = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr std::array<double, kMonthSlots> MidMonthDay = {0,   15,  46,  74,  105, 135, 166,
                                                          196, 227, 258, 288, 319, 349};
@@ -90,12 +95,9 @@ MonthReals ModelState::TrendTempMeans() const
         mean[m] = TempMean[m] + trend.warming * (kyr - trend.fromYear) / 100;
         // The run file's own limit: beyond it the evapotranspiration would lose its meaning.
         if (!(mean[m] >= -60 && mean[m] <= 60)) {
-            char text[200];
-            std::snprintf(text, sizeof text,
-                          "\n Error in year %d of plot %d: the warming takes TempMean of month %d to %.2f degrees C, "
-                          "outside -60 to 60",
-                          kyr, plotnum, m, mean[m]);
-            throw RunFailure{text};
+            throw RunFailure{FormatText("\n Error in year %d of plot %d: the warming takes TempMean of month %d to %s "
+                                        "degrees C, outside -60 to 60",
+                                        kyr, plotnum, m, ShownMean(mean[m]).c_str())};
         }
     }
     return mean;
@@ -107,7 +109,15 @@ MonthReals ModelState::TrendRainMeans() const
     const ClimateTrend& trend = climateTrend;
     if (trend.precipitationChange == 0 || kyr <= trend.fromYear) return mean;
     const double factor = std::max(0.0, 1 + trend.precipitationChange * (kyr - trend.fromYear) / 10000);
-    for (int m = 1; m <= 12; ++m) mean[m] = RainMean[m] * factor;
+    for (int m = 1; m <= 12; ++m) {
+        mean[m] = RainMean[m] * factor;
+        // The run file's limit, as for the temperature: the draws and the water balance stay finite.
+        if (!(mean[m] <= 1000)) {
+            throw RunFailure{FormatText("\n Error in year %d of plot %d: the precipitation change takes RainMean of "
+                                        "month %d to %s cm, above 1000",
+                                        kyr, plotnum, m, ShownMean(mean[m]).c_str())};
+        }
+    }
     return mean;
 }
 
@@ -141,7 +151,7 @@ void ModelState::Climate()
         DrawnTemp[m] = MonthTemp[m];
         if (MonthTemp[m] > kGrowthBase) Degd += (MonthTemp[m] - kGrowthBase) * MonthDays[m];
         if (MonthTemp[m] <= 0) MonthTemp[m] = 0;  // frozen months count as 0 from here on
-        HeatIndex += std::pow(0.2 * MonthTemp[m], 1.514);
+        HeatIndex += mathfn::Pow(0.2 * MonthTemp[m], 1.514);
         MonthRain[m] = RainSD[m] * rnorm() + meanRain[m];  // draw: the month's precipitation
         if (series) MonthRain[m] = series->precipitation;
         DrawnRain[m] = MonthRain[m];
@@ -195,7 +205,7 @@ void ModelState::Climate()
         // Without any month above 0 C there is no heat index and no evapotranspiration.
         double MonthPET = 0;
         if (HeatIndex > 0) {
-            MonthPET = 1.6 * std::pow(10 * MonthTemp[m] / HeatIndex, PetExp) * DayLengthFactor(m, latidx);
+            MonthPET = 1.6 * mathfn::Pow(10 * MonthTemp[m] / HeatIndex, PetExp) * DayLengthFactor(m, latidx);
         }
         totalPET += MonthPET;
         const double SWe = MonthRain[m] + SW0 - MonthPET;

@@ -2,6 +2,8 @@
 // read, duplicates found against the rows before.
 #include "driver/climate_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -168,8 +170,12 @@ private:
 ClimateSeries ReadClimateFile(const std::string& name, std::optional<int> firstYear, int records)
 {
     std::error_code ec;
+    errno = 0;
     std::ifstream in(name);
-    if (!in || std::filesystem::is_directory(name, ec)) throw RunFailure{"\n Problem to open the file " + name + " \n"};
+    const int error = std::filesystem::is_directory(name, ec) ? EISDIR : errno;
+    if (!in || error == EISDIR) {
+        throw RunFailure{"cannot read the climate file " + name + ": " + std::strerror(error != 0 ? error : EIO)};
+    }
     return ClimateFileReader(name, firstYear, records).Read(in);
 }
 

@@ -12,7 +12,8 @@
 // Reads the series file `name`. `firstYear`: the calendar year of simulated year 1 when the
 // file's years are calendar years; without it they are simulated years (1 or more). `records`:
 // the records of the run file, 0 when unknown. Throws RunFailure with the console line
-// ("Error in climate file NAME, line N: FIELD must be RULE, found 'TOKEN'").
+// ("Error in climate file NAME, line N: FIELD must be RULE, found 'TOKEN'", or "cannot read the
+// climate file NAME: REASON").
 ClimateSeries ReadClimateFile(const std::string& name, std::optional<int> firstYear, int records);
 // The same for the file's bytes, already read (`name` for the messages).
 ClimateSeries ReadClimateText(const std::string& name, const std::string& text, std::optional<int> firstYear,

@@ -64,8 +64,8 @@ std::string InterruptionLine(const ModelState& st, int abandonedYear)
 
 std::string TooLargeMessage(const ModelState& st)
 {
-    return "\n Error in run file: the plot " + st.plotname + " (number " + std::to_string(st.plotnum) +
-           ") is too large for the tables (nmax above " + std::to_string(kMaxTrees) + "); the run stops before it";
+    return "\n Error in run file, line " + std::to_string(st.nmaxLine) + ": the plot " + st.plotname + " (number " +
+           std::to_string(st.plotnum) + ") is too large for the tables: " + st.nmaxCause + "; the run stops before it";
 }
 
 std::vector<RunFile> RunOutputs(const std::string& outputDir, const std::array<std::string, 5>& names)
@@ -103,6 +103,7 @@ int RunSession::Run()
     reports.OpenWith(openReport);
     std::optional<StopSignals> signals;
     if (installStopSignals) signals.emplace();
+    lastRecord = 0;
     lastPlot = 0;
     lastYear = 0;
     int status = 0;
@@ -216,6 +217,7 @@ int RunSession::Run()
                 if (onRecord) onRecord(st);
                 if (!readOnly) st.WritePlotTraceHeaders();
                 yearDone();
+                lastRecord = st.recordNumber;
                 lastPlot = st.plotnum;
                 lastYear = 0;
                 inYears = true;
@@ -251,7 +253,9 @@ int RunSession::Run()
         if (!e.message.empty()) sayError(e.message);
         status = 1;
     } catch (const NamesInterrupted&) {
-        sayError("\n Run interrupted while the file names were read");
+        // The protocol reads the names from its input; a command has them from its arguments.
+        sayError(messagePrefix.empty() ? "\n Run interrupted while the file names were read"
+                                       : "\n" + messagePrefix + ": interrupted while the inputs were read");
         status = 128 + stop_request::signal.load();
     }
     reports.FirstUnwritten(st);

@@ -192,6 +192,8 @@ void ModelState::ReadPlot()
     const double ShadowHt = rd.Real("ShadowHt");
     Check(ShadowHt >= 0 && ShadowHt <= 1e9, rd.LastLine(), "ShadowHt", "a height from 0 to 1000000000 m",
           rd.LastText());
+    const int shadowLine = rd.LastLine();
+    const std::string shadowText = rd.LastText();
     lineid = rd.Int("lineid");
     FieldCap = rd.Real("FieldCap");
     Check(FieldCap >= 0 && FieldCap <= 1000, rd.LastLine(), "FieldCap", "a depth of water from 0 to 1000 cm",
@@ -228,6 +230,17 @@ void ModelState::ReadPlot()
         EchoAndPrint(EchoFile, PrintFile, " cells)");
         EchoAndPrint(EchoFile, PrintFile, "\n Vertical step size thru leaf profile: %4.1lf", mxs);
         EchoAndPrint(EchoFile, PrintFile, " m");
+    }
+    nmaxCause.clear();
+    if (outOfBounds) {
+        // AggArea = 100 (ShadowHt / tan(SolarAngle) / 10 + 1.5) stays below 10001 square metres
+        // for ShadowHt below 985.1 tan(SolarAngle); the plot's own area plays no part.
+        const double limit = std::floor((10001.0 / 100 - 1.5) * 10 * std::tan(SolarAngle) * 10) / 10;
+        nmaxLine = shadowLine;
+        nmaxCause = FormatText("ShadowHt %s m at SolarAngle %g gives it an area of %.1f square metres, room for %d "
+                               "trees (nmax), above the %d the tables hold; ShadowHt must be at most %.1f m at this "
+                               "SolarAngle",
+                               ShownToken(shadowText).c_str(), SolarAngle, AggArea, nmax, kMaxTrees, limit);
     }
     if (outOfBounds || nmax > kMaxTrees) {
         std::fprintf(EchoFile, "\n QUARN is out-of-bounds. Redimension and restart");
@@ -503,7 +516,7 @@ void ModelState::ReadNoteLine()
 
 void ModelState::ResetRecord()
 {
-    idum = 21942;  // every record restarts the random stream from the same seed
+    idum = kRan2Seed;  // every record restarts the random stream from the same seed
     iff = 0;
     ntrees = 0;
     StandBiomass = 0;

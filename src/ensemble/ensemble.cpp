@@ -52,7 +52,11 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
         }
         sink.Write(unit, out);
         if (!sink.Failure().empty()) throw RunFailure{sink.Failure()};
-        if (database != nullptr) database->End(unit, out.status == 0);
+        outcome.notes.Add(UnitPlace(unit, setup.replicates).first, out.seriesMonthsUsed, out.emptyThinnings);
+        if (database != nullptr) {
+            if (out.status != 0) database->Failed(unit, out.errors);
+            database->End(unit, out.status == 0);
+        }
     };
     writer.abandon = [&](size_t) {
         if (database != nullptr) database->Abandon();
@@ -121,6 +125,15 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
             stop);
     }
     outcome.written = stream.Close();
+    // No record: the file's end record (or nothing) is read as the sequential run reads it, so
+    // that the result files get their header lines and the console its lines, or the failure.
+    int emptyRunStatus = 0;
+    if (setup.records->records.empty() && !stop_request::Requested()) {
+        UnitOutput out = RunUnit(setup, 0, *sessions.front(), onYear);
+        emptyRunStatus = out.status;
+        if (!out.errors.empty() && out.errors.back() != '\n') out.errors += '\n';
+        sink.Write(0, out);
+    }
     sessions.clear();
     std::string writeFailure = stream.Failure();
     if (database != nullptr) {
@@ -157,6 +170,8 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
         outcome.status = 128 + stop_request::signal.load();
     } else if (!outcome.failed.empty()) {
         outcome.status = 1;
+    } else {
+        outcome.status = emptyRunStatus;
     }
     return outcome;
 }

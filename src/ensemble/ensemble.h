@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/empty_thinnings.h"
 #include "ensemble/ensemble_database.h"
 #include "ensemble/report_sink.h"
 #include "ensemble/run_records.h"
@@ -53,6 +54,7 @@ struct EnsembleOutcome {
     // The concatenated reports after the last unit written (ReportSink::KeptBytes).
     std::map<std::string, size_t> textBytes;
     size_t consoleBytes = 0;
+    EnsembleNotes notes;             ///< what the written units noted
 
     size_t Planned() const { return list.Count(); }
     size_t Unfinished() const { return list.Count() - written; }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <set>
 
+#include "ensemble/ensemble_stand_rows.h"
 #include "ensemble/unit_run.h"
 #include "export/encoded_rows.h"
 
@@ -32,7 +34,7 @@ int IntOf(encoded::Reader& in, encoded::Tag tag)
 // The stand values of encoded stand rows.
 void EnsembleDatabase::GatherStand(std::string_view rows, std::vector<StandEntry>& stand)
 {
-    const size_t columns = SchemaOf(Table::stand).columns.size();
+    const size_t columns = RowWidth(SchemaOf(Table::stand));
     encoded::Reader in(rows);
     while (!in.Done()) {
         int year = 0, species = 0;
@@ -141,4 +143,36 @@ void EnsembleDatabase::SummariseRecord()
     gathered_.shrink_to_fit();
 }
 
-void EnsembleDatabase::Close() { Commit(); }
+void EnsembleDatabase::Failed(size_t unit, const std::string& message) { failed_.emplace_back(unit, message); }
+
+void EnsembleDatabase::FailedBefore(const std::string& json, size_t firstUnit)
+{
+    const nlohmann::json list = nlohmann::json::parse(json, nullptr, false);
+    if (!list.is_array()) return;
+    for (const auto& u : list) {
+        if (!u.is_object() || !u.value("record", nlohmann::json()).is_number_unsigned() ||
+            !u.value("replicate", nlohmann::json()).is_number_unsigned()) {
+            continue;
+        }
+        const size_t unit = (u["record"].get<size_t>() - 1) * static_cast<size_t>(replicates_) + u["replicate"].get<size_t>() - 1;
+        if (unit < firstUnit) failed_.emplace_back(unit, u.value("message", ""));
+    }
+}
+
+// The summary of a record whose replicates were not all written is left for a resumed run.
+void EnsembleDatabase::Close()
+{
+    std::sort(failed_.begin(), failed_.end());
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [unit, message] : failed_) {
+        const auto [record, replicate] = UnitPlace(unit, replicates_);
+        const size_t first = message.find_first_not_of(" \n");
+        const size_t last = message.find_last_not_of(" \n");
+        list.push_back({{"record", record + 1},
+                        {"replicate", replicate + 1},
+                        {"message", first == std::string::npos ? "" : message.substr(first, last - first + 1)}});
+    }
+    // A message may hold bytes of the protocol's 8-bit text: replaced, never a throw.
+    whole_->NoteFailedUnits(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    Commit();
+}

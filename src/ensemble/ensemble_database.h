@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ensemble/ensemble_stand_rows.h"
@@ -26,6 +28,11 @@ public:
     void Rows(const RowChunk& rows);
     void End(size_t unit, bool complete);
     void Abandon();
+    // A unit whose run failed, with its failure lines: named in the run row.
+    void Failed(size_t unit, const std::string& message);
+    // The failed units of the run this one resumes (the run row's list), those before
+    // `firstUnit`.
+    void FailedBefore(const std::string& json, size_t firstUnit);
     // Commits; the caller then finishes the export. The summary of a record whose replicates
     // were not all written is left out.
     void Close();
@@ -57,4 +64,5 @@ private:
     std::function<void()> onCommit_;
     size_t ended_ = 0;
     size_t committed_ = 0;
+    std::vector<std::pair<size_t, std::string>> failed_;  ///< failed units and their messages
 };

@@ -185,7 +185,8 @@ std::string CutDatabase(const std::string& path, size_t record, int replicate)
     const std::string k = std::to_string(record), r = std::to_string(replicate);
     for (const TableSchema& t : Tables()) {
         if (t.table == Table::run) continue;
-        const bool hasReplicate = t.columns.size() > 1 && std::string(t.columns[1].name) == "replicate";
+        const size_t first = CarriesRunId(t.table) ? 1 : 0;  // the record's column
+        const bool hasReplicate = t.columns.size() > first + 1 && std::string(t.columns[first + 1].name) == "replicate";
         std::string where = "record > " + k;
         if (hasReplicate) {
             where += " OR (record = " + k + " AND replicate >= " + r + ")";
@@ -210,7 +211,9 @@ std::string CutCsvFiles(const std::string& dir, size_t record, int replicate)
         const std::string path = (std::filesystem::path(dir) / t.name).string() + ".csv";
         std::error_code ec;
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) continue;
-        const bool hasReplicate = t.columns.size() > 1 && std::string(t.columns[1].name) == "replicate";
+        const bool carriesRunId = CarriesRunId(t.table);
+        const size_t first = carriesRunId ? 1 : 0;  // the record's column
+        const bool hasReplicate = t.columns.size() > first + 1 && std::string(t.columns[first + 1].name) == "replicate";
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (f == nullptr) return "quarn run: --resume: cannot read " + path + ": " + std::strerror(errno);
         // Line by line (a quoted field may hold a line break): the first line of a unit from
@@ -224,8 +227,9 @@ std::string CutCsvFiles(const std::string& dir, size_t record, int replicate)
                 keep = at;
                 return;
             }
+            // The run's identifier first, then the record and the replicate.
             long long k = 0, r = 0;
-            const int fields = std::sscanf(line.c_str(), "%lld,%lld", &k, &r);
+            const int fields = std::sscanf(line.c_str(), carriesRunId ? "%*[^,],%lld,%lld" : "%lld,%lld", &k, &r);
             if (fields < 1 || FromUnitOn(k, r, hasReplicate, record, replicate)) {
                 found = true;
                 keep = lineStart;
@@ -235,7 +239,7 @@ std::string CutCsvFiles(const std::string& dir, size_t record, int replicate)
         };
         for (int c; !found && (c = std::fgetc(f)) != EOF;) {
             ++at;
-            if (line.size() < 64) line += static_cast<char>(c);
+            if (line.size() < 160) line += static_cast<char>(c);
             if (c == '"') quoted = !quoted;
             if (!quoted && c == '\n') {
                 endLine();

@@ -70,6 +70,7 @@ RunRecords SplitRecords(const std::string& text, const std::string& runFileName)
             out.firstLines.push_back(startLine);
             out.years.push_back(st.nyears);
             out.plotAreas.push_back(st.PlotArea);
+            out.reach.push_back(ReachOf(st));
             start = end;
             startLine = st.runline;
             if (c == EOF) break;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/unreachable_blocks.h"
+
 struct RunRecords {
     // Bytes of record k (from the first byte after the previous record through the character
     // the run drops after it), in run-file order.
@@ -12,6 +14,7 @@ struct RunRecords {
     std::vector<int> firstLines;   ///< line of the run file where each record's bytes begin
     std::vector<int> years;        ///< years each record simulates
     std::vector<double> plotAreas; ///< plot area of each record, m2
+    std::vector<RecordReach> reach;  ///< what each record offers the intervention blocks
     // What follows the last record: the end record and anything after it ("" at the end of
     // the file).
     std::string tail;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "cli/empty_thinnings.h"
+
 namespace {
 
 void PutSize(std::string& bytes, std::uint64_t n) { bytes.append(reinterpret_cast<const char*>(&n), sizeof n); }
@@ -61,6 +63,8 @@ std::string EncodeUnit(const UnitOutput& out)
         for (const std::string& b : c.binary) PutText(bytes, b);
         for (const std::string& t : c.csv) PutText(bytes, t);
     }
+    PutSize(bytes, static_cast<std::uint64_t>(out.seriesMonthsUsed));
+    PutText(bytes, EncodeEmptyThinnings(out.emptyThinnings));
     return bytes;
 }
 
@@ -82,5 +86,7 @@ UnitOutput DecodeUnit(const std::string& bytes)
         for (std::string& b : c.binary) b = in.Text();
         for (std::string& t : c.csv) t = in.Text();
     }
+    out.seriesMonthsUsed = static_cast<long long>(in.Size());
+    out.emptyThinnings = DecodeEmptyThinnings(in.Text());
     return out;
 }

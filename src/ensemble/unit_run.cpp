@@ -60,7 +60,8 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     size_t next = 0;
     session.nextName = [&]() { return next < setup.names.size() ? setup.names[next++] : std::string(); };
     session.waitForReturn = [] {};
-    session.runFileText = setup.records->TextOf(record);
+    // A run of no record reads what its file holds: the end record, or nothing.
+    session.runFileText = record < setup.records->records.size() ? setup.records->TextOf(record) : setup.records->tail;
     session.errors = &errors;
     session.outputDir = setup.outputDir;
     session.messagePrefix = "quarn run";
@@ -106,6 +107,8 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     }
     out.console = console.str();
     out.errors = errors.str() + exportFailure;
+    out.seriesMonthsUsed = st.seriesMonthsUsed;
+    out.emptyThinnings = std::move(st.emptyThinnings);
     st.console = nullptr;
     st.input = nullptr;
     st.observer = nullptr;

@@ -13,6 +13,7 @@
 #include "ensemble/unit_rows.h"
 #include "ensemble/run_records.h"
 #include "export/export_options.h"
+#include "state/thin_outcome.h"
 
 class ModelState;
 struct RunSession;
@@ -52,6 +53,8 @@ struct UnitOutput {
     std::string errors;          ///< failure lines
     std::vector<RowChunk> chunks;  ///< its database and CSV rows not handed on yet, in order
     int status = 0;              ///< the run's exit status (128 + signal when interrupted)
+    long long seriesMonthsUsed = 0;             ///< months of the weather series the unit used
+    std::vector<EmptyThinning> emptyThinnings;  ///< its intervention records that removed nothing
 
     size_t Bytes() const;
 };

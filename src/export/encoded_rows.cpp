@@ -61,7 +61,7 @@ void Reader::Need(size_t n) const
 
 void RowSink::Encoded(Table table, std::string_view binary, std::string_view /*csv*/)
 {
-    const size_t columns = SchemaOf(table).columns.size();
+    const size_t columns = RowWidth(SchemaOf(table));
     std::vector<Value> row(columns);
     encoded::Reader in(binary);
     while (!in.Done()) {

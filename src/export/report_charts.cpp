@@ -347,7 +347,7 @@ void CanopyCharts(const Context& c, std::vector<ReportChart>& charts)
     if (HasTable(c.db, "stand") && c.rec.areaM2 > 0) {
         json rows =
             Rows(c.db,
-                 "SELECT year, sum(leaf_area_m2) / ?3 AS leaf_area_index FROM stand"
+                 "SELECT year, sum(leaf_area_m2_per_plot) / ?3 AS leaf_area_index FROM stand"
                  " WHERE record = ?1 AND replicate = ?2 GROUP BY year ORDER BY year",
                  {static_cast<double>(c.rec.record), static_cast<double>(c.rec.replicate), c.rec.areaM2});
         if (!rows.empty()) {
@@ -461,13 +461,13 @@ void DeathAndBirthCharts(const Context& c, std::vector<ReportChart>& charts)
         const std::string chance = Tr(c.french, "chance", "hasard");
         json rows = Rows(c.db,
                          "SELECT year, '" + stress +
-                             "' AS cause, sum(dead_stress) * ?3 AS stems_per_ha FROM mortality"
-                             " WHERE record = ?1 AND replicate = ?2 GROUP BY year HAVING sum(dead_stress) > 0"
+                             "' AS cause, sum(dead_stress_per_plot) * ?3 AS stems_per_ha FROM mortality"
+                             " WHERE record = ?1 AND replicate = ?2 GROUP BY year HAVING sum(dead_stress_per_plot) > 0"
                              " UNION ALL SELECT year, '" +
                              chance +
-                             "' AS cause, sum(dead_chance) * ?3 AS stems_per_ha"
+                             "' AS cause, sum(dead_chance_per_plot) * ?3 AS stems_per_ha"
                              " FROM mortality WHERE record = ?1 AND replicate = ?2 GROUP BY year HAVING "
-                             "sum(dead_chance) > 0"
+                             "sum(dead_chance_per_plot) > 0"
                              " ORDER BY year, cause",
                          params);
         if (!rows.empty()) {
@@ -489,8 +489,8 @@ void DeathAndBirthCharts(const Context& c, std::vector<ReportChart>& charts)
     if (HasTable(c.db, "regeneration")) {
         json rows = Rows(c.db,
                          "SELECT r.year, r.species_number, " + SpeciesName(c.db, c.french, "r") +
-                             " AS species, r.new_stems * ?3 AS stems_per_ha FROM regeneration r"
-                             " WHERE r.record = ?1 AND r.replicate = ?2 AND r.new_stems > 0 ORDER BY r.year, "
+                             " AS species, r.new_stems_per_plot * ?3 AS stems_per_ha FROM regeneration r"
+                             " WHERE r.record = ?1 AND r.replicate = ?2 AND r.new_stems_per_plot > 0 ORDER BY r.year, "
                              "r.species_number",
                          params);
         if (!rows.empty()) {

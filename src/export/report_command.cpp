@@ -11,12 +11,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "export/report.h"
 #include "export/report_charts.h"
 #include "export/report_page.h"
 #include "export/report_source.h"
+#include "export/unique_file.h"
 
 namespace {
 
@@ -111,37 +114,47 @@ int ReportCommand(const ReportOptions& options, std::ostream& out, std::ostream&
     }
     ReportPage page;
     try {
-        const ResultDb db = OpenResult(options.result);
+        std::vector<std::string> ignored;
+        const ResultDb db = OpenResult(options.result, &ignored);
+        if (!ignored.empty()) {
+            err << "quarn report: not tables of the run, left out:";
+            for (size_t k = 0; k < ignored.size(); ++k) err << (k ? ", " : " ") << ignored[k];
+            err << '\n';
+        }
         page = BuildPage(db.get(), options.result);
     } catch (const ReportError& e) {
         err << "quarn report: " << e.what() << '\n';
         return 1;
     }
 
-    namespace fs = std::filesystem;
-    const fs::path target(options.output);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string hidden = ".";
-    hidden += target.filename().string();
-    hidden += ".XXXXXX";
-    std::string temp = (dir / hidden).string();
-    const int fd = mkstemp(temp.data());
+    // The page under a name of its own beside FILE, renamed over it once whole.
+    std::ostringstream text;
+    WriteReportPage(text, page);
+    const std::string bytes = text.str();
+    std::string temp;
+    const int fd = CreateUniqueBeside(options.output, temp);
     if (fd < 0) {
         err << "quarn report: cannot write beside " << options.output << ": " << std::strerror(errno) << '\n';
         return 1;
     }
-    close(fd);
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    WriteReportPage(file, page);
-    file.close();
-    if (!file || std::rename(temp.c_str(), options.output.c_str()) != 0) {
-        err << "quarn report: cannot write " << options.output << ": " << std::strerror(errno) << '\n';
-        std::remove(temp.c_str());
+    size_t done = 0;
+    int failure = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && std::rename(temp.c_str(), options.output.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+        err << "quarn report: cannot write " << options.output << ": " << std::strerror(failure) << '\n';
+        unlink(temp.c_str());
         return 1;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(options.output.c_str(), 0666 & ~mask);
     size_t charts = 0;
     for (const ReportSection& s : page.sections) charts += s.charts.size();
     out << "quarn report: " << options.output << ": " << page.sections.size() << " plot records, " << charts

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "export/chosen_tables.h"
 #include "export/csv_sink.h"
 #include "export/sqlite_sink.h"
 #include "export/stand_rows.h"
@@ -30,15 +31,8 @@ Value TextOrNull(const std::string& v) { return v.empty() ? Value{} : Text(v); }
 
 RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(options.treeEvery), info_(std::move(info))
 {
-    std::vector<Table> csvTables{Table::run};
-    for (const TableSchema& t : Tables()) {
-        // The summary over replicates belongs to ensembles.
-        bool chosen = (options.tables.empty() && (t.table != Table::ensemble_stand || info_.ensemble)) ||
-                      t.table == Table::run;
-        for (const std::string& name : options.tables) chosen = chosen || name == t.name;
-        on_[static_cast<size_t>(t.table)] = chosen;
-        if (chosen && t.table != Table::run) csvTables.push_back(t.table);
-    }
+    const std::vector<Table> csvTables = ChosenTables(options, info_.ensemble, info_.shard.has_value());
+    for (Table t : csvTables) on_[static_cast<size_t>(t)] = true;
     // The database first: should the CSV directory be refused, the new database is removed
     // again and nothing is left behind.
     std::unique_ptr<RowSink> db;
@@ -110,7 +104,7 @@ void RunExport::CommitAll()
 
 void RunExport::Emit(Table t, std::initializer_list<Value> values)
 {
-    assert(values.size() == SchemaOf(t).columns.size());
+    assert(values.size() == RowWidth(SchemaOf(t)));
     const std::span<const Value> row(values.begin(), values.size());
     for (auto& s : sinks_) s->Row(t, row);
 }
@@ -142,7 +136,9 @@ void RunExport::WriteRunRow(const std::string& finishedUtc, const std::string& s
                          info_.units > 0 ? Int(info_.units) : Value{},
                          info_.shard ? Int(*info_.shard) : Value{},
                          info_.shardCount ? Int(*info_.shardCount) : Value{},
-                         TextOrNull(info_.inputsSha256)};
+                         TextOrNull(info_.inputsSha256),
+                         TextOrNull(info_.failedUnits),
+                         Value{}};  // a shard's seal, set once it has ended (SealShard)
     assert(std::size(row) == SchemaOf(Table::run).columns.size());
     for (auto& s : sinks_) s->RunRow(row);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "export/export_options.h"
@@ -48,6 +49,9 @@ struct RunInfo {
     // come from the same inputs and options by `inputsSha256`.
     std::optional<std::int64_t> shard, shardCount;
     std::string inputsSha256;
+    // An ensemble's units that failed, as a JSON array of {record, replicate, message} (empty:
+    // not an ensemble), set once they are known.
+    std::string failedUnits;
 };
 
 class RunExport : public RunObserver {
@@ -71,6 +75,8 @@ public:
     void MarkAll();
     void AbandonAll();
     void CommitAll();
+    // The ensemble's failed units for the run row (RunInfo::failedUnits), before Finish.
+    void NoteFailedUnits(std::string json) { info_.failedUnits = std::move(json); }
 
     void RecordRead(const ModelState& st, double Latitude, double Longitude, double Elevation) override;
     void RecordSetUp(const ModelState& st) override;

@@ -1,13 +1,15 @@
 // Writes the rows into SQLite: the file is claimed with O_EXCL so an existing database is
-// never replaced, then the tables are created and each gets one prepared INSERT. The journal
-// is a write-ahead log while the run goes (a commit is one append, no file made or removed)
-// with synchronous=OFF: a committed year survives the program being killed, only not a power
-// cut. At the end the tables without a primary key are indexed and the database becomes a
-// single file again.
+// never replaced (nor a journal or write-ahead log of that name taken for its own), then opened
+// by its name taken literally, never as a URI, and checked to be the file claimed. The tables
+// are created and each gets one prepared INSERT. The journal is a write-ahead log while the run
+// goes (a commit is one append, no file made or removed) with synchronous=OFF: a committed year
+// survives the program being killed, only not a power cut. At the end the tables without a
+// primary key are indexed and the database becomes a single file again.
 #include "export/sqlite_sink.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "export/encoded_rows.h"
+#include "export/literal_database_name.h"
 #include "state/input_error.h"
 
 namespace {
@@ -25,6 +28,7 @@ class SqliteSink : public RowSink {
 public:
     SqliteSink(std::string path, bool ensemble) : path_(std::move(path)), ensemble_(ensemble)
     {
+        if (const std::string refusal = DatabaseInTheWay(path_); !refusal.empty()) throw RunFailure{refusal};
         // Claims the name: fails when anything of that name exists, also a dangling link.
         const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd < 0) {
@@ -34,8 +38,21 @@ public:
             }
             throw RunFailure{"quarn run: cannot create the database " + path_ + ": " + std::strerror(errno) + "\n"};
         }
+        struct stat claimed {};
+        const bool known = ::fstat(fd, &claimed) == 0;
         ::close(fd);
         try {
+            // One thread at a time uses the connection: no mutex around every call.
+            if (sqlite3_open_v2(LiteralDatabaseName(path_).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                nullptr) != SQLITE_OK) {
+                Fail("open");
+            }
+            // The file SQLite opened is the one claimed, not one put in its place since.
+            struct stat now {};
+            if (!known || ::lstat(path_.c_str(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != claimed.st_dev ||
+                now.st_ino != claimed.st_ino) {
+                throw RunFailure{"quarn run: the database " + path_ + " was replaced while it was opened\n"};
+            }
             Create();
         } catch (...) {
             Release();
@@ -47,7 +64,8 @@ public:
     struct Resume {};
     SqliteSink(std::string path, bool ensemble, Resume) : path_(std::move(path)), ensemble_(ensemble)
     {
-        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(LiteralDatabaseName(path_).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
             const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
             Release();
             throw RunFailure{"quarn run: cannot open the database " + path_ + " to resume its run: " + reason + "\n"};
@@ -94,12 +112,11 @@ public:
 
     void Create()
     {
-        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) Fail("open");
         Exec("PRAGMA temp_store=MEMORY");
         Exec("PRAGMA cache_size=-32768");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
-        Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+        for (const std::string& pragma : SchemaPragmas()) Exec(pragma);
         Exec("BEGIN");
         open_ = true;
         for (const std::string& sql : CreateTableStatements(ensemble_)) Exec(sql);
@@ -139,7 +156,9 @@ public:
     void Row(Table table, std::span<const Value> values) override
     {
         sqlite3_stmt* s = insert_[static_cast<size_t>(table)];
-        for (size_t c = 0; c < values.size(); ++c) Bind(s, static_cast<int>(c + 1), values[c]);
+        // The run's identifier is bound once, as the first parameter, for every row.
+        const int first = CarriesRunId(table) ? 2 : 1;
+        for (size_t c = 0; c < values.size(); ++c) Bind(s, static_cast<int>(c) + first, values[c]);
         Step(s);
     }
 
@@ -149,19 +168,24 @@ public:
     {
         sqlite3_stmt* one = insert_[static_cast<size_t>(table)];
         sqlite3_stmt* many = insertMany_[static_cast<size_t>(table)];
-        const int columns = static_cast<int>(SchemaOf(table).columns.size());
+        const TableSchema& schema = SchemaOf(table);
+        const int values = static_cast<int>(RowWidth(schema));
+        const int columns = static_cast<int>(schema.columns.size());
+        const int first = CarriesRunId(table) ? 2 : 1;  // the run's identifier is bound already
         encoded::Reader in(binary);
         // The rows are counted first: the last ones go one by one.
         size_t rows = 0;
         for (encoded::Reader count(binary); !count.Done(); ++rows) {
-            for (int c = 0; c < columns; ++c) count.Skip(count.Next());
+            for (int c = 0; c < values; ++c) count.Skip(count.Next());
         }
         for (; rows >= kBatchRows; rows -= kBatchRows) {
-            for (int at = 1; at <= columns * static_cast<int>(kBatchRows); ++at) BindNext(many, at, in);
+            for (int r = 0; r < static_cast<int>(kBatchRows); ++r) {
+                for (int c = 0; c < values; ++c) BindNext(many, r * columns + first + c, in);
+            }
             Step(many);
         }
         for (; rows > 0; --rows) {
-            for (int c = 1; c <= columns; ++c) BindNext(one, c, in);
+            for (int c = 0; c < values; ++c) BindNext(one, first + c, in);
             Step(one);
         }
     }
@@ -184,6 +208,18 @@ public:
 
     void RunRow(std::span<const Value> values) override
     {
+        if (!runIdBound_) {
+            // The identifier, bound once in front of every row of the other tables.
+            for (const TableSchema& t : Tables()) {
+                const auto at = static_cast<size_t>(t.table);
+                if (!CarriesRunId(t.table) || insert_[at] == nullptr) continue;
+                BindCopy(insert_[at], 1, values[0]);
+                for (size_t r = 0; r < kBatchRows; ++r) {
+                    BindCopy(insertMany_[at], static_cast<int>(r * t.columns.size() + 1), values[0]);
+                }
+            }
+            runIdBound_ = true;
+        }
         if (!runInserted_) {
             Row(Table::run, values);
             runInserted_ = true;
@@ -284,6 +320,15 @@ private:
         if (rc != SQLITE_OK) Fail("bind");
     }
 
+    // A value that stays bound after the row it came with.
+    void BindCopy(sqlite3_stmt* s, int at, const Value& v)
+    {
+        const auto* t = std::get_if<std::string>(&v);
+        const int rc = t != nullptr ? sqlite3_bind_text(s, at, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT)
+                                    : sqlite3_bind_null(s, at);
+        if (rc != SQLITE_OK) Fail("bind");
+    }
+
     void Step(sqlite3_stmt* s)
     {
         if (sqlite3_step(s) != SQLITE_DONE) {
@@ -300,6 +345,7 @@ private:
     std::array<sqlite3_stmt*, kTableCount> insertMany_{};
     sqlite3_stmt* updateRun_ = nullptr;
     bool runInserted_ = false;
+    bool runIdBound_ = false;
     bool open_ = false;    ///< a transaction is open
     bool marked_ = false;  ///< the savepoint "year" is open inside it
     bool closed_ = false;
@@ -307,6 +353,23 @@ private:
 };
 
 }  // namespace
+
+std::string DatabaseInTheWay(const std::string& path)
+{
+    struct stat sb {};
+    if (::lstat(path.c_str(), &sb) == 0) {
+        return "quarn run: the database " + path + " exists already; remove it or name another file with --sqlite\n";
+    }
+    // SQLite would take an existing journal or log of that name for the new database's own.
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        if (::lstat((path + companion).c_str(), &sb) == 0) {
+            return "quarn run: " + path + companion +
+                   " exists already (left by an earlier database of that name); remove it or name another file "
+                   "with --sqlite\n";
+        }
+    }
+    return "";
+}
 
 std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path, bool ensemble)
 {

@@ -146,6 +146,7 @@ std::optional<ThinHeader> InterventionFile::NextHeader()
     head.label = std::move(*first);
     head.plot = Integer("plot number");
     head.year = Integer("year");
+    head.line = lastLine;
     return head;
 }
 

@@ -17,6 +17,7 @@ struct ThinHeader {
     std::string label;  ///< printed only
     int plot = 0;       ///< plot number the block applies to
     int year = 0;       ///< simulation year the block applies to
+    int line = 0;       ///< line of its year, for messages
 };
 
 struct ThinRecord {

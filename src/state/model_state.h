@@ -35,6 +35,7 @@ inline constexpr int kLayerSlots = kLayers + 1;
 inline constexpr int kGapSlots = 10001;    // freed positions 1..10000
 inline constexpr int kMaxGaps = 10000;
 inline constexpr int kShuffleSlots = 5001; // ran2 shuffle table 1..5000
+inline constexpr int kRan2Seed = 21942;     // every record restarts ran2 from this seed
 inline constexpr int kMonthSlots = 13;     // January = 1 .. December = 12
 
 using SpeciesReals = std::array<double, kSpeciesSlots>;
@@ -122,6 +123,9 @@ public:
     double SampleArea = 0;  ///< area for per-area scaling of light and regeneration, m2
     double PlotAreaHa = 0;  ///< PlotArea / 10000, ha
     int nmax = 0;           ///< most trees the plot can hold (<= 10000)
+    // When nmax is above the tables: the line of ShadowHt and what makes the plot too large.
+    int nmaxLine = 0;
+    std::string nmaxCause;
     double mxs = 0;         ///< step of the diagonal leaf profile, m
     double FieldCap = 0;    ///< soil field capacity, cm of water
     double WiltPoint = 0;   ///< soil wilting point, cm of water

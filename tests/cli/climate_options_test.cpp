@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -259,20 +260,41 @@ TEST(ClimateOptions, AMalformedSeriesStopsTheRunBeforeItStarts)
     EXPECT_NE(r.out.find("\nclimate file " + good + ": 3 months in 2 years (1951 to 1960)\n"), std::string::npos)
         << r.out;
 
-    const std::vector<std::string> refused[] = {
-        {"--climate-first-year", "1950"},
-        {"--warming", "nan"},
-        {"--warming", "3C"},
-        {"--precipitation-change", "inf"},
-        {"--trend-from-year", "0"},
+    // A series file that cannot be read is named with the reason, as the other inputs are.
+    const std::string missing = root + "/absent.csv";
+    for (const auto& [file, reason] : {std::pair{missing, "No such file or directory"}, std::pair{root, "Is a directory"}}) {
+        for (const char* command : {"run", "check"}) {
+            SCOPED_TRACE(std::string(command) + " " + reason);
+            std::vector<std::string> args = {command, kRunFile, "--climate", file};
+            if (command == std::string("run")) args.insert(args.end(), {"-q", "-o", root + "/unread"});
+            r = Cli(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "quarn " + std::string(command) + ": cannot read the climate file " + file + ": " + reason +
+                                 "\n");
+            EXPECT_FALSE(fs::exists(root + "/unread"));
+        }
+    }
+
+    struct Refused {
+        std::vector<std::string> options;
+        const char* says;
     };
-    for (const auto& options : refused) {
-        SCOPED_TRACE(options[0] + " " + options[1]);
+    const Refused refused[] = {
+        {{"--climate-first-year", "1950"}, "--climate-first-year requires --climate"},
+        {{"--climate", good, "--climate-first-year", "y1950"},
+         "--climate-first-year: must be a whole number from -1000000 to 1000000, not y1950"},
+        {{"--warming", "nan"}, "--warming: must be a finite decimal number, not nan"},
+        {{"--warming", "3C"}, "--warming: must be a finite decimal number, not 3C"},
+        {{"--precipitation-change", "inf"}, "--precipitation-change: must be a finite decimal number, not inf"},
+        {{"--trend-from-year", "0"}, "--trend-from-year: must be a whole number from 1 to 1000000000, not 0"},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.says);
         std::vector<std::string> args = {"run", kRunFile, "-q", "-o", root + "/refused"};
-        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), c.options.begin(), c.options.end());
         r = Cli(args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(options[0]), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(root + "/refused"));
     }
 }
@@ -283,11 +305,25 @@ TEST(ClimateOptions, SaysWhenNoMonthOfTheSeriesWasUsed)
 {
     const std::string root = MakeScratchDir();
     const std::string series = kExamples + "/climate/synthetic_1950_2020.csv";
+    const std::string unused = "quarn run: no month of the climate file " + series +
+                               " fell within the simulated years (its years were read as simulated years: give "
+                               "--climate-first-year for calendar years)\n";
     CliResult r = Cli({"run", kRunFile, "-q", "-o", root + "/calendar", "--climate", series});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "quarn run: no month of the climate file " + series +
-                         " fell within the simulated years (its years were read as simulated years: give "
-                         "--climate-first-year for calendar years)\n");
+    EXPECT_EQ(r.err, unused);
+    // Every mode of an ensemble says it once for the whole run (a shard for its own units).
+    const std::vector<std::string> modes[] = {{"--jobs", "2"}, {"--replicates", "2"}, {"--replicates", "2", "--shard", "1/2"}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.back());
+        std::vector<std::string> args = {"run", kRunFile, "-q", "-o", MakeScratchDir() + "/ens", "--climate", series};
+        args.insert(args.end(), mode.begin(), mode.end());
+        const CliResult ensemble = Cli(args);
+        EXPECT_EQ(ensemble.status, 0) << ensemble.err;
+        EXPECT_EQ(ensemble.err, unused);
+        args.insert(args.end(), {"--climate-first-year", "1950"});
+        args[4] = MakeScratchDir() + "/used";
+        EXPECT_EQ(Cli(args).err, "");
+    }
     r = Cli({"run", kRunFile, "-q", "-o", root + "/used", "--climate", series, "--climate-first-year", "1950"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");

@@ -158,8 +158,9 @@ TEST(CommandLine, RunReportsEachFailureOnStandardError)
         {{"run", bad, "-o", dir, "-q"}, " Error in run file, line 5: SoilFert must be a decimal number, found 'x2.5'\n"},
         {{"run", truncated, "-o", dir, "-q"}, " Error in run file: it ends inside the record of plot BareGround\n"},
         {{"run", large, "-o", dir, "-q"},
-         " Error in run file: the plot MatureHardwood (number 2) is too large for the tables (nmax above 10000); "
-         "the run stops before it\n"},
+         " Error in run file, line 23: the plot MatureHardwood (number 2) is too large for the tables: ShadowHt 3000 m at SolarAngle 0.785398 "
+         "gives it an area of 30150.0 square metres, room for 30150 trees (nmax), above the 10000 the tables hold; "
+         "ShadowHt must be at most 985.0 m at this SolarAngle; the run stops before it\n"},
         {{"run", dir + "/none.run", "-o", dir, "-q"},
          "quarn run: cannot read the run file " + dir + "/none.run: No such file or directory\n"},
         {{"run", kRunFile, "-o", dir, "-q", "--thin", dir + "/none.txt"},
@@ -170,7 +171,7 @@ TEST(CommandLine, RunReportsEachFailureOnStandardError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--lang", "en", "--no-progress"});
+        args.insert(args.end(), {"--lang", "en", "--no-progress", "--force"});  // one directory for all
         const CliResult r = Cli(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
@@ -179,7 +180,7 @@ TEST(CommandLine, RunReportsEachFailureOnStandardError)
     }
     // Without --quiet the terminal shows no plot (none was set up), and console.txt keeps the
     // error in its place among the console lines.
-    const CliResult loud = Cli({"run", bad, "-o", dir, "--lang", "en", "--no-progress"});
+    const CliResult loud = Cli({"run", bad, "-o", dir, "--lang", "en", "--no-progress", "--force"});
     EXPECT_EQ(loud.status, 1);
     EXPECT_EQ(loud.out, "");
     EXPECT_EQ(loud.err, " Error in run file, line 5: SoilFert must be a decimal number, found 'x2.5'\n");
@@ -208,8 +209,9 @@ TEST(CommandLine, CheckListsEveryPlotOrReportsTheFirstErrorWithItsLine)
         {"102 1010 BOJ", "102 1010 XYZ", 1,
          "Error in run file, line 49: TreeCode must be the SpecCode of a species of this record, found 'XYZ'\n"},
         {"102 0.785398 0.5 0.5 30", "102 0.785398 0.5 0.5 3000", 1,
-         "Error in run file: the plot MatureHardwood (number 2) is too large for the tables (nmax above 10000); "
-         "the run stops before it\n"},
+         "Error in run file, line 23: the plot MatureHardwood (number 2) is too large for the tables: ShadowHt 3000 m at SolarAngle 0.785398 "
+         "gives it an area of 30150.0 square metres, room for 30150 trees (nmax), above the 10000 the tables hold; "
+         "ShadowHt must be at most 985.0 m at this SolarAngle; the run stops before it\n"},
         {"102 Mature_hardwood_stand\nEND 0\n", "", 1,
          "Error in run file: it ends inside the record of plot MatureHardwood\n"},
     };
@@ -220,6 +222,13 @@ TEST(CommandLine, CheckListsEveryPlotOrReportsTheFirstErrorWithItsLine)
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(static_cast<int>(std::count(r.out.begin(), r.out.end(), '\n')), c.plotsBefore);
     }
+    // The limit the message gives holds: room for exactly 10000 trees at 985 m, 10001 just above.
+    EXPECT_EQ(Cli({"check", WriteScratchFile("x.run", RecordWith("102 0.785398 0.5 0.5 30", "102 0.785398 0.5 0.5 985"))})
+                  .status,
+              0);
+    EXPECT_NE(Cli({"check", WriteScratchFile("x.run", RecordWith("102 0.785398 0.5 0.5 30", "102 0.785398 0.5 0.5 985.1"))})
+                  .err.find("room for 10001 trees (nmax)"),
+              std::string::npos);
 
     const std::string thin = WriteScratchFile("thin.txt", "A 2 0 Sugar_maple 20 1 0 0 0 Erable_rouge 5 0 0 0 0 zzz\n");
     const CliResult withThin = Cli({"check", kRunFile, "--thin", thin});

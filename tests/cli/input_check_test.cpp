@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -170,21 +171,88 @@ TEST(InputCheck, RunSaysWhichRecordsRemovedNothing)
         "Bouleau_blanc 10 0 0 0 0\nzzz\n";
     const RunResult run = RunQuarn(SmallRecord(), thin);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, run.thin + ": 2 records name species in French; they remove nothing in an English run\n");
-    const std::string lines =
+    // Red_maple has no line in the record: noted before the run as a record that never applies.
+    const auto notes = [](const std::string& file) {
+        return file + ": 2 records name species in French; they remove nothing in an English run\n" + file +
+               ", line 6: Red_maple (block of plot 7, year 2) never removes a tree: no record of plot 7 holds the "
+               "species\n";
+    };
+    EXPECT_EQ(run.err, notes(run.thin));
+    const std::vector<std::string> lines = {
         "Thinning of plot 7, year 2: Red_maple 30 % from the largest removed nothing: no tree of the species on the "
-        "plot\n"
-        "Thinning of plot 7, year 2: Yellow_birch 30 % from the largest removed nothing: no tree in 20-20.5 cm\n"
-        "Thinning of plot 7, year 2: White_birch 0 % from the smallest removed nothing: a share of 0 % takes no "
-        "tree\n";
-    ASSERT_GE(run.out.size(), lines.size());
-    EXPECT_EQ(run.out.substr(run.out.size() - lines.size()), lines) << run.out;
+        "plot",
+        "Thinning of plot 7, year 2: Yellow_birch 30 % from the largest removed nothing: no tree in 20-20.5 cm",
+        "Thinning of plot 7, year 2: White_birch 0 % from the smallest removed nothing: a share of 0 % takes no tree",
+    };
+    std::string sequential;
+    for (const std::string& line : lines) sequential += line + "\n";
+    ASSERT_GE(run.out.size(), sequential.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - sequential.size()), sequential) << run.out;
+    // An ensemble says the same: one line per record with the replicates in which it removed
+    // nothing, or with --jobs alone the sequential run's lines.
+    std::string perRecord;
+    for (const std::string& line : lines) perRecord += "Record 1: " + line + " (in 3 of 3 replicates)\n";
+    for (const auto& [options, expected] : {std::pair{std::vector<std::string>{"--replicates", "3"}, perRecord},
+                                            std::pair{std::vector<std::string>{"--jobs", "2"}, sequential}}) {
+        SCOPED_TRACE(options[0]);
+        const RunResult ensemble = RunQuarn(SmallRecord(), thin, options);
+        EXPECT_EQ(ensemble.status, 0) << ensemble.err;
+        EXPECT_EQ(ensemble.err, notes(ensemble.thin));
+        ASSERT_GE(ensemble.out.size(), expected.size());
+        EXPECT_EQ(ensemble.out.substr(ensemble.out.size() - expected.size()), expected) << ensemble.out;
+    }
     const RunResult quiet = RunQuarn(SmallRecord(), thin, {"-q"});
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.file("trees.txt"), run.file("trees.txt"));
     // In a French run the English records are the other language's.
     const RunResult french = RunQuarn(SmallRecord(), thin, {"-q", "--lang", "fr"});
     EXPECT_EQ(french.err, french.thin + ": 4 records name species in English; they remove nothing in a French run\n");
+}
+
+// Blocks that can never apply pass the file's own check: `check` lists them after the file's
+// line, and `run` (sequential or an ensemble) names them on standard error before it starts.
+TEST(InputCheck, BlocksThatCanNeverApplyAreNamed)
+{
+    const std::string bare = ReadFileText(std::string(QUARN_TEST_DATA) + "/two_plots.run");
+    struct Case {
+        const char* what;
+        std::string runText;
+        std::string thin;
+        std::string says;  ///< after "FILE, line "; "" for nothing
+    };
+    const Case cases[] = {
+        {"applies", SmallRecord(), std::string(kCut) + "Set_up 7 0\nWhite_spruce 50 0 0 0 0\nzzz\n", ""},
+        {"plot absent", SmallRecord(), std::string(kCut) + "Gone 9 1\nYellow_birch 50 0 0 0 0\nzzz\n",
+         "4: the block of plot 9, year 1 never applies: no record of the run file has plot number 9"},
+        {"past the end", SmallRecord(), "Late 7 6\nYellow_birch 50 0 0 0 0\nzzz\n",
+         "1: the block of plot 7, year 6 never applies: the records of plot 7 take interventions in years 0 to 5 "
+         "only"},
+        {"before the set-up", SmallRecord(), "Early 7 -1\nYellow_birch 50 0 0 0 0\nzzz\n",
+         "1: the block of plot 7, year -1 never applies: the records of plot 7 take interventions in years 0 to 5 "
+         "only"},
+        {"bare ground has no set-up", bare, "Start 1 0\nYellow_birch 50 0 0 0 0\nzzz\n",
+         "1: the block of plot 1, year 0 never applies: the records of plot 1 take interventions in years 1 to 30 "
+         "only"},
+        {"species absent", SmallRecord(), "Cut 7 2\nYellow_birch 50 0 0 0 0\nSugar_maple 30 1 0 0 0\nzzz\n",
+         "3: Sugar_maple (block of plot 7, year 2) never removes a tree: no record of plot 7 holds the species"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string runFile = WriteScratchFile("in.run", c.runText);
+        const std::string thin = WriteScratchFile("thin.txt", c.thin);
+        const std::string line = c.says.empty() ? "" : thin + ", line " + c.says + "\n";
+        const CliResult check = Cli({"check", runFile, "--thin", thin});
+        EXPECT_EQ(check.status, 0) << check.err;
+        const std::string fileLine = check.out.substr(check.out.find("intervention file "));
+        EXPECT_EQ(fileLine.substr(fileLine.find('\n') + 1), line);
+        for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"--replicates", "2"}}) {
+            std::vector<std::string> options = {"-q"};
+            options.insert(options.end(), mode.begin(), mode.end());
+            const RunResult run = RunQuarn(c.runText, c.thin, options);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, c.says.empty() ? "" : run.thin + ", line " + c.says + "\n");
+        }
+    }
 }
 
 // When the reader stops on a token, `check` names the first line whose number of values is

@@ -177,23 +177,41 @@ TEST(ClimateTrend, ShiftsTheDrawnMonthsOnly)
     EXPECT_EQ((**warm).ran2(), (**plain).ran2());
 }
 
-// A trend that would carry a temperature mean beyond the run file's own range stops the run
-// at that year with a line naming the plot, the month and the mean.
+// A trend that would carry a temperature or precipitation mean beyond the run file's own range
+// stops the run at that year with a line naming the plot, the month and the mean; the last year
+// within the range runs.
 TEST(ClimateTrend, StopsWhereTheMeanLeavesTheReadersRange)
 {
-    auto plot = NormalsPlot();
-    ModelState& st = **plot;
-    st.plotnum = 4;
-    st.climateTrend = ClimateTrend{20, 0, 1};
-    st.kyr = 194;  // July 21.2 + 38.6
-    EXPECT_NO_THROW(st.Climate());
-    st.kyr = 201;  // July 21.2 + 40
-    try {
-        st.Climate();
-        FAIL() << "no failure";
-    } catch (const RunFailure& e) {
-        EXPECT_EQ(e.message,
-                  "\n Error in year 201 of plot 4: the warming takes TempMean of month 7 to 61.20 degrees C, "
-                  "outside -60 to 60");
+    struct Case {
+        ClimateTrend trend;
+        int lastYear;  ///< the last year that runs, 0 for none
+        int failYear;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{20, 0, 1}, 194, 201,  // July 21.2 + 38.6, then + 40
+         "the warming takes TempMean of month 7 to 61.20 degrees C, outside -60 to 60"},
+        {{-1e300, 0, 1}, 0, 2, "the warming takes TempMean of month 1 to -1e+298 degrees C, outside -60 to 60"},
+        // 8 cm a month times 1 + 124 (y - 1) / 100: 1000 cm in year 101, 1009.92 in year 102.
+        {{0, 12400, 1}, 101, 102, "the precipitation change takes RainMean of month 1 to 1009.92 cm, above 1000"},
+        {{0, 1e300, 1}, 0, 2, "the precipitation change takes RainMean of month 1 to 8e+296 cm, above 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto plot = NormalsPlot();
+        ModelState& st = **plot;
+        st.plotnum = 4;
+        st.climateTrend = c.trend;
+        if (c.lastYear > 0) {
+            st.kyr = c.lastYear;
+            EXPECT_NO_THROW(st.Climate());
+        }
+        st.kyr = c.failYear;
+        try {
+            st.Climate();
+            ADD_FAILURE() << "no failure";
+        } catch (const RunFailure& e) {
+            EXPECT_EQ(e.message, "\n Error in year " + std::to_string(c.failYear) + " of plot 4: " + c.message);
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "driver/climate_file.h"
 #include "state/input_error.h"
@@ -125,14 +126,16 @@ TEST(ClimateFile, NamesTheLineFieldAndTokenOfAMalformedFile)
     EXPECT_EQ(Failure(recordHead + "9,1,1,-9,7\n"), "");
 }
 
-TEST(ClimateFile, AFileThatCannotBeReadIsAnOpenFailure)
+TEST(ClimateFile, AFileThatCannotBeReadIsNamedWithTheReason)
 {
-    for (const std::string& name : {MakeScratchDir() + "/absent.csv", MakeScratchDir()}) {
+    const std::string dir = MakeScratchDir();
+    for (const auto& [name, reason] : {std::pair{dir + "/absent.csv", "No such file or directory"},
+                                       std::pair{dir, "Is a directory"}}) {
         try {
             ReadClimateFile(name, std::nullopt, 0);
             ADD_FAILURE() << name;
         } catch (const RunFailure& e) {
-            EXPECT_EQ(e.message, "\n Problem to open the file " + name + " \n");
+            EXPECT_EQ(e.message, "cannot read the climate file " + name + ": " + reason);
         }
     }
 }

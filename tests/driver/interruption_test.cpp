@@ -239,6 +239,34 @@ TEST(Interruption, WhileTheProtocolWaitsForItsNames)
     EXPECT_FALSE(std::filesystem::exists(dir + "/Echo.txt"));
 }
 
+// A stop asked for before a command's run reads its inputs is said in the command's words (the
+// protocol's line is about the file names it reads from its input); nothing is written.
+TEST(Interruption, BeforeACommandsRunReadsItsInputsIsSaidInItsWords)
+{
+    const std::string dir = MakeScratchDir();
+    RunSession session;
+    std::ostringstream console;
+    std::ostringstream errors;
+    session.state->console = &console;
+    session.state->lang = 1;
+    const std::string names[] = {"x.run", "trees.txt", "ba.txt", "sizes.txt", "plots.txt", "notes.txt", "######"};
+    size_t next = 0;
+    session.nextName = [&] { return names[next++]; };
+    session.runFileText = ReadFileText(std::string(QUARN_TEST_DATA) + "/two_plots.run");
+    session.outputDir = dir;
+    session.errors = &errors;
+    session.messagePrefix = "quarn run";
+    session.installStopSignals = false;
+    stop_request::Clear();
+    stop_request::Request(SIGTERM);
+    const int status = session.Run();
+    stop_request::Clear();
+    EXPECT_EQ(status, 143);
+    EXPECT_EQ(errors.str(), "\nquarn run: interrupted while the inputs were read");
+    EXPECT_EQ(console.str().find("file names"), std::string::npos) << console.str();
+    EXPECT_FALSE(std::filesystem::exists(dir + "/Echo.txt"));
+}
+
 // A stop that comes while the next record is set up (its initial trees pass through the canopy)
 // leaves that record out entirely: the reports end where the record before ended.
 TEST(Interruption, DuringTheSetUpOfARecordLeavesItOut)

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -57,7 +58,24 @@ TEST(EnsembleRun, EveryNumberOfWorkersWritesTheSameBytes)
         ASSERT_EQ(r.status, 0) << r.err;
         const auto files = FilesUnder(dir);
         auto csv = FilesUnder(base + "/csv");
-        csv.erase("run.csv");  // its identifier, times and command line
+        // run.csv holds the run's identifier, times and command line; every other row begins
+        // with the identifier, which is each run's own.
+        const std::string runCsv = csv.at("run.csv");
+        const size_t idAt = runCsv.find("\r\n") + 2;
+        const std::string runId = runCsv.substr(idAt, runCsv.find(',', idAt) - idAt);
+        ASSERT_EQ(runId.size(), 32u);
+        csv.erase("run.csv");
+        for (auto& [name, text] : csv) {
+            size_t rows = 0, withId = 0;
+            for (size_t at = text.find("\r\n"); at + 2 < text.size(); at = text.find("\r\n", at + 2)) {
+                ++rows;
+                withId += text.compare(at + 2, runId.size() + 1, runId + ",") == 0;
+            }
+            EXPECT_EQ(withId, rows) << name << ": every row begins with the run's identifier";
+            for (size_t at = text.find(runId); at != std::string::npos; at = text.find(runId, at)) {
+                text.replace(at, runId.size(), "RUN");
+            }
+        }
         const auto tables = TablesOf(base + "/run.sqlite");
         if (first.empty()) {
             first = files;
@@ -108,6 +126,46 @@ TEST(EnsembleRun, OneRecordWithJobsWritesTheSequentialRunsFiles)
         EXPECT_EQ(Differences(expected, FilesUnder(base + "/par")), std::vector<std::string>{})
             << "record " << c.record << (c.extra.empty() ? "" : " " + c.extra[0]);
         EXPECT_TRUE(fs::exists(base + "/par/run.json"));
+    }
+}
+
+// A run file whose first record is the end record (or that holds none) is run as the sequential
+// run runs it, for any number of workers: the result files' header lines, the console's lines, the
+// failure of a file that holds nothing. Replicates or shards of no record are refused before
+// anything is written.
+TEST(EnsembleRun, NoRecordBeforeTheEndWithJobsWritesTheSequentialRunsFiles)
+{
+    struct Case {
+        const char* text;
+        int status;
+    };
+    const std::string endFirst = "END 0\n" + RunFileOfRecords(2);
+    const Case cases[] = {{"END 0\n", 0}, {"END 0", 0}, {endFirst.c_str(), 0}, {"\n\nEND -3 7\n", 0},
+                          {"", 1}, {"  \n\n", 1}};
+    for (const Case& c : cases) {
+        const std::string run = Scratch("none.run", c.text);
+        const std::string base = MakeScratchDir();
+        const CliResult s = Cli({"run", run, "-q", "-o", base + "/seq"});
+        EXPECT_EQ(s.status, c.status) << c.text << s.err;
+        const auto expected = FilesUnder(base + "/seq");
+        EXPECT_EQ(expected.size(), 17u);
+        for (const char* jobs : {"1", "4"}) {
+            const std::string dir = base + "/jobs" + jobs;
+            const CliResult p = Cli({"run", run, "-q", "-o", dir, "--jobs", jobs});
+            EXPECT_EQ(p.status, c.status) << c.text << p.err;
+            EXPECT_EQ(Differences(expected, FilesUnder(dir)), std::vector<std::string>{})
+                << "'" << c.text << "' --jobs " << jobs;
+            EXPECT_EQ(p.err.find(" Error in run file") != std::string::npos, c.status != 0) << p.err;
+        }
+        for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
+                 {"--replicates", "2"}, {"--shard", "1/2"}, {"--jobs", "2", "--shard", "2/3"}}) {
+            std::vector<std::string> args = {"run", run, "-q", "-o", base + "/refused"};
+            args.insert(args.end(), mode.begin(), mode.end());
+            const CliResult r = Cli(args);
+            EXPECT_EQ(r.status, 1) << mode[0];
+            EXPECT_NE(r.err.find("holds no plot record before its end"), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(base + "/refused")) << mode[0];
+        }
     }
 }
 
@@ -219,13 +277,22 @@ TEST(EnsembleRun, RefusesWhatDoesNotGoTogether)
         {{"--jobs", "2", "--seed", "3"}, "--seed needs --rng mt19937_64"},
         {{"--seed", "3", "--rng", "mt19937_64"}, "applies to an ensemble"},
         {{"--reports", "none"}, "applies to an ensemble"},
-        {{"--replicates", "0"}, "--replicates"},
-        {{"--jobs", "0"}, "--jobs"},
+        {{"--replicates", "0"}, "--replicates: must be a whole number from 1 to 100000000, not 0"},
+        {{"--replicates", "2147483647"}, "--replicates: must be a whole number from 1 to 100000000, not 2147483647"},
+        {{"--replicates", "50000001"}, "2 records of 50000001 replicates make 100000002 units, more than the "
+                                       "100000000 an ensemble runs"},
+        {{"--jobs", "0"}, "--jobs: must be a whole number from 1 to 4096, not 0"},
+        {{"--replicates", "2", "--reports", "none"}, "--reports none without --sqlite or --csv would keep no result"},
+        {{"--jobs", "2", "--tree-every", "2"}, "--tree-every applies to the database and CSV tables"},
+        {{"--tables", "ensemble_stand", "--sqlite", MakeScratchDir() + "/x.db"},
+         "the table ensemble_stand summarises the replicates of an ensemble, and this run has none"},
+        {{"--tree-every", "0", "--sqlite", MakeScratchDir() + "/x.db"},
+         "--tree-every: must be a whole number from 1 to 1000000, not 0"},
         {{"--replicates", "2", "--seed", "-1"}, "--seed"},
         {{"--replicates", "2", "--seed", "18446744073709551616"}, "--seed"},
         {{"--replicates", "2", "--rng", "pcg"}, "--rng"},
         {{"--replicates", "2", "--trees", "sub/trees.txt"}, "plain file name"},
-        {{"--replicates", "2", "-o", taken}, "already holds an ensemble"},
+        {{"--replicates", "2", "-o", taken}, "record-1 exists already, from an earlier run"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"run", run, "-q"};
@@ -252,15 +319,19 @@ TEST(EnsembleRun, ABadRecordStopsTheEnsembleBeforeItStarts)
     EXPECT_FALSE(fs::exists(dir + "/record-1"));
 }
 
+// With --reports none the results are the database's alone (without --sqlite or --csv the run
+// is refused, above).
 TEST(EnsembleRun, ReportsNoneWritesOnlyRunJson)
 {
     const std::string dir = MakeScratchDir() + "/out";
+    const std::string db = MakeScratchDir() + "/ens.db";
     const CliResult r = Cli({"run", Scratch("two.run", RunFileOfRecords(2)), "-o", dir, "--replicates", "2",
-                             "--reports", "none", "-q"});
+                             "--reports", "none", "--sqlite", db, "-q"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto files = FilesUnder(dir, true);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files.begin()->first, "run.json");
+    EXPECT_TRUE(fs::exists(db));
 }
 
 // Ctrl-C: every worker stops, every finished unit is written completely, the others are left
@@ -326,6 +397,20 @@ TEST(EnsembleRun, TheDatabaseSummarisesTheReplicates)
     EXPECT_EQ(QueryReal(db, "SELECT seed FROM run"), 9);
     EXPECT_EQ(QueryReal(db, "SELECT replicates FROM run"), 4);
     EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE replicates <> 4"), 0);
+    EXPECT_EQ(QueryReal(db, "SELECT json_array_length(failed_units) FROM run"), 0);
+    // run.json names the database's run, its streams, its tables and the units' files.
+    const auto json = nlohmann::json::parse(ReadFileText(base + "/out/run.json"));
+    const std::string runId = json["run_id"];
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM run WHERE run_id = '" + runId + "'"), 1);
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE run_id = '" + runId + "'"),
+              QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand"));
+    EXPECT_EQ(json["rng"], "mt19937_64");
+    EXPECT_EQ(json["seed"], 9);
+    EXPECT_EQ(json["tables"].back(), "ensemble_stand");
+    std::map<std::string, std::string> outputs;
+    for (const auto& o : json["outputs"]) outputs[o["role"]] = o["path"];
+    EXPECT_EQ(outputs["tree list"], base + "/out/record-<record>/replicate-<replicate>/trees.txt");
+    EXPECT_EQ(outputs["database"], db);
 
     for (int record : {1, 2}) {
         const std::string where = " WHERE record = " + std::to_string(record);
@@ -352,6 +437,32 @@ TEST(EnsembleRun, TheDatabaseSummarisesTheReplicates)
                   0);
         EXPECT_GT(QueryReal(db, "SELECT MAX(stems_per_ha_sd) FROM ensemble_stand" + where), 0);
     }
+}
+
+// Units that fail keep the others going: the run row names them with their messages, their
+// rows go as far as they went, and the summary over replicates leaves them out.
+TEST(EnsembleRun, FailedUnitsAreNamedInTheRunRowAndLeftOutOfTheSummary)
+{
+    const std::string base = MakeScratchDir();
+    const std::string db = base + "/run.sqlite";
+    std::vector<std::string> lines = LinesOf(ReadFileText(std::string(QUARN_TEST_DATA) + "/small_plot.run"));
+    lines.at(15) = WithToken(lines.at(15), 4, "91.14");  // a yellow birch far above its DbhMax
+    std::string failing;
+    for (size_t k = 0; k + 1 < lines.size(); ++k) failing += lines[k] + "\n";  // without its END line
+    const CliResult r = Cli({"run", Scratch("mixed.run", RunFileOf({SmallRecord(2, 4), failing})), "-o",
+                             base + "/out", "--replicates", "2", "--jobs", "2", "--sqlite", db, "-q"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(QueryReal(db, "SELECT status = 'failed' AND exit_status = 1 FROM run"), 1);
+    EXPECT_EQ(QueryReal(db, "SELECT json_array_length(failed_units) FROM run"), 2);
+    EXPECT_EQ(QueryReal(db, "SELECT json_extract(failed_units, '$[0].record') FROM run"), 2);
+    EXPECT_EQ(QueryReal(db, "SELECT json_extract(failed_units, '$[1].replicate') FROM run"), 2);
+    EXPECT_EQ(QueryReal(db, "SELECT json_extract(failed_units, '$[1].message') LIKE 'Error in year 1 of plot 7: tree 12 %' "
+                            "FROM run"),
+              1);
+    EXPECT_GT(QueryReal(db, "SELECT COUNT(*) FROM stand WHERE record = 2"), 0);  // its set-up
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE record = 2"), 0);
+    EXPECT_GT(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE record = 1 AND replicates = 2"), 0);
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE replicates <> 2"), 0);
 }
 
 // With --jobs alone the database holds the rows of the sequential run, record by record.
@@ -460,8 +571,16 @@ std::map<std::string, std::string> OutputsOf(const std::string& base)
     std::map<std::string, std::string> all;
     for (const auto& [name, text] : FilesUnder(base + "/out")) all["out/" + name] = text;
     for (const auto& [name, text] : TablesOf(base + "/run.sqlite")) all["db/" + name] = text;
-    for (const auto& [name, text] : FilesUnder(base + "/csv")) {
-        if (name != "run.csv") all["csv/" + name] = text;
+    // Every CSV row begins with the run's identifier, each run's own.
+    auto csv = FilesUnder(base + "/csv");
+    const std::string runCsv = csv["run.csv"];
+    const size_t idAt = runCsv.find("\r\n") + 2;
+    const std::string runId = runCsv.substr(idAt, runCsv.find(',', idAt) - idAt);
+    EXPECT_EQ(runId.size(), 32u);
+    csv.erase("run.csv");
+    for (auto& [name, text] : csv) {
+        for (size_t at = text.find(runId); at != std::string::npos; at = text.find(runId, at)) text.replace(at, runId.size(), "RUN");
+        all["csv/" + name] = text;
     }
     return all;
 }
@@ -557,8 +676,8 @@ TEST(EnsembleRun, AResumedRunEndsAsTheRunAlone)
               std::string::npos);
 }
 
-// The units are counted, never listed: the largest number of replicates starts at once within
-// a few hundred megabytes, an interrupt names the units left as one range, and each shard
+// The units are counted, never listed: the largest number of units starts at once within a
+// gigabyte of address space, an interrupt names the units left as one range, and each shard
 // counts its own units.
 TEST(EnsembleRun, TheUnitsAreCountedNotListed)
 {
@@ -584,7 +703,7 @@ TEST(EnsembleRun, TheUnitsAreCountedNotListed)
             setrlimit(RLIMIT_AS, &limit);
         }
         freopen(err.c_str(), "w", stderr);
-        execl(QUARN_BINARY, QUARN_BINARY, "run", run.c_str(), "-o", out.c_str(), "-q", "--replicates", "2147483647",
+        execl(QUARN_BINARY, QUARN_BINARY, "run", run.c_str(), "-o", out.c_str(), "-q", "--replicates", "100000000",
               "--jobs", "2", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -597,12 +716,12 @@ TEST(EnsembleRun, TheUnitsAreCountedNotListed)
     ASSERT_TRUE(WIFEXITED(rc)) << ReadFileText(err);
     EXPECT_EQ(WEXITSTATUS(rc), 130) << ReadFileText(err);
     const std::string text = ReadFileText(base + "/out/run.json");
-    EXPECT_LT(text.size(), 4000u);
+    EXPECT_LT(text.size(), 16000u);  // a few kilobytes, not a line per unit
     const auto json = nlohmann::json::parse(text)["ensemble"];
-    EXPECT_EQ(json["units"], 2147483647u);
+    EXPECT_EQ(json["units"], 100000000u);
     ASSERT_EQ(json["unfinished"].size(), 1u);
-    EXPECT_EQ(json["finished"].get<size_t>() + json["unfinished"][0]["units"].get<size_t>(), 2147483647u);
-    EXPECT_EQ(json["unfinished"][0]["last"], (nlohmann::json{{"record", 1}, {"replicate", 2147483647}}));
+    EXPECT_EQ(json["finished"].get<size_t>() + json["unfinished"][0]["units"].get<size_t>(), 100000000u);
+    EXPECT_EQ(json["unfinished"][0]["last"], (nlohmann::json{{"record", 1}, {"replicate", 100000000}}));
 
     // A shard of 3 of the 7 units of a run: its own count on the console and in run.json.
     const CliResult shard = Cli({"run", Scratch("seven.run", RunFileOfRecords(7)), "-o", base + "/shard", "--jobs",

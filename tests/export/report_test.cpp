@@ -32,7 +32,8 @@ INSERT INTO plot VALUES (1, 1, 'Small</script><b>', 7, 400, 20, 10, 'a note');
 CREATE TABLE species (record INTEGER, species_number INTEGER, code TEXT, name_en TEXT, name_fr TEXT);
 INSERT INTO species VALUES (1, 1, 'ERS', 'Sugar_maple', 'Erable_à_sucre'), (1, 2, 'HEG', 'Beech', 'Hêtre');
 CREATE TABLE stand (record INTEGER, replicate INTEGER, year INTEGER, species_number INTEGER, stems_per_ha REAL,
-                    basal_area_m2_per_ha REAL, biomass_kg_per_ha REAL, leaf_area_m2 REAL, relative_importance REAL);
+                    basal_area_m2_per_ha REAL, biomass_kg_per_ha REAL, leaf_area_m2_per_plot REAL,
+                    relative_importance_pct REAL);
 INSERT INTO stand VALUES (1, 1, 0, 1, 500, 10, 1, 800, 0.5), (1, 1, 10, 1, 450, 12, 1, 900, 0.6),
                          (1, 1, 10, 2, 100, 2, 1, 100, 0.4), (1, 1, 20, 1, 400, 14, 1, 950, 0.7);
 CREATE TABLE size_class (record INTEGER, replicate INTEGER, year INTEGER, species_number INTEGER,
@@ -48,10 +49,10 @@ CREATE TABLE light (record INTEGER, replicate INTEGER, year INTEGER, layer INTEG
                     leaf_area_index_above REAL, available_light REAL);
 INSERT INTO light VALUES (1, 1, 0, 1, -99, 3, -99), (1, 1, 0, 2, 0.2, 2.5, 0.1), (1, 1, 0, 3, 0.4, 2.4, 0.12);
 CREATE TABLE mortality (record INTEGER, replicate INTEGER, year INTEGER, species_number INTEGER,
-                        dead_stress INTEGER, dead_chance INTEGER);
+                        dead_stress_per_plot INTEGER, dead_chance_per_plot INTEGER);
 INSERT INTO mortality VALUES (1, 1, 3, 1, 2, 0), (1, 1, 4, 2, 0, 1);
 CREATE TABLE regeneration (record INTEGER, replicate INTEGER, year INTEGER, species_number INTEGER,
-                           stems_drawn INTEGER, new_stems INTEGER);
+                           stems_drawn INTEGER, new_stems_per_plot INTEGER);
 INSERT INTO regeneration VALUES (1, 1, 5, 2, 3, 3);
 CREATE TABLE climate_month (record INTEGER, replicate INTEGER, year INTEGER, month INTEGER, temperature_c REAL,
                             precipitation_cm REAL, source TEXT);
@@ -263,10 +264,14 @@ TEST(ReportPage, ReadsACsvDirectoryAsItReadsADatabase)
         << "record,replicate,plot_name,plot_number,area_m2,years\n1,1,Csv,3,1000,10\n";
     std::ofstream(dir + "/stand.csv")
         << "record,replicate,year,species_number,stems_per_ha,basal_area_m2_per_ha,"
-           "leaf_area_m2\n1,1,0,4,100,5.5,900\n1,1,10,4,90,6.5,950\n";
+           "leaf_area_m2_per_plot\n1,1,0,4,100,5.5,900\n1,1,10,4,90,6.5,950\n";
+    // Other CSV files saved beside the tables (an analysis's own) are left out, and said so.
+    std::ofstream(dir + "/my_summary.csv") << "a,b\n1\n\"open";
+    std::ofstream(dir + "/stand_means.csv") << "record,year\n1,0\n";
     const std::string page = MakeScratchDir() + "/report.html";
     const Outcome o = Report(dir, page);
     ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "quarn report: not tables of the run, left out: my_summary.csv, stand_means.csv\n");
     const std::string html = ReadFileText(page);
     EXPECT_EQ(ChartKinds(html), (std::set<std::string>{"species", "basal_area", "stems", "leaf_area"}));
     EXPECT_NE(ViewsOf(html).find("\"basal_area_m2_per_ha\":6.5"), std::string::npos);
