@@ -452,6 +452,9 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     }
     std::optional<EnsembleDatabase> database;
     if (exporter) database.emplace(*exporter, options.replicates);
+    if (database && options.resume) {
+        database->FailedBefore(resumed.failedUnits, firstPosition < list.Count() ? list.UnitAt(firstPosition) : list.units);
+    }
 
     // With --jobs alone the run's console lines, as the records alone would show them, go to
     // console.txt; with replicates every unit keeps its own.

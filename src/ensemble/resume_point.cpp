@@ -79,6 +79,11 @@ std::string ReadResumePoint(const std::string& path, const ResumeKeys& keys, con
         return head + path + " does not say how many units were written";
     }
     point.written = e["finished"].get<size_t>();
+    if (point.written == list.Count()) {
+        return head + "every unit of the run recorded in " + path + " is written" +
+               (status == "failed" ? " (a unit that failed fails the same way every time)" : "") +
+               ": there is nothing to resume";
+    }
     if (e.contains("failed") && e["failed"].is_array()) {
         for (const auto& range : e["failed"]) {
             const auto first = UnitNamed(range.value("first", nlohmann::json()), replicates);
@@ -108,7 +113,7 @@ std::string ReadRunRow(const std::string& sqlite, const std::string& csvDir, Res
         sqlite3_stmt* s = nullptr;
         std::string failure;
         if (sqlite3_open_v2(sqlite.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db, "SELECT run_id, started_utc, command_line FROM run", -1, &s, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db, "SELECT run_id, started_utc, command_line, failed_units FROM run", -1, &s, nullptr) != SQLITE_OK ||
             sqlite3_step(s) != SQLITE_ROW) {
             failure = head + "cannot read the run row of the database " + sqlite + ": " +
                       (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
@@ -120,6 +125,7 @@ std::string ReadRunRow(const std::string& sqlite, const std::string& csvDir, Res
             point.runId = column(0);
             point.startedUtc = column(1);
             point.commandLine = column(2);
+            point.failedUnits = column(3);
         }
         sqlite3_finalize(s);
         sqlite3_close(db);
@@ -159,10 +165,18 @@ std::string ReadRunRow(const std::string& sqlite, const std::string& csvDir, Res
             field += c;
         }
     }
-    if (fields.size() < 7) return head + path + " holds no whole run row";
-    point.runId = fields[0];
-    point.startedUtc = fields[2];
-    point.commandLine = fields[6];
+    const auto named = [&](std::string_view name) {
+        const auto& columns = SchemaOf(Table::run).columns;
+        for (size_t c = 0; c < columns.size() && c < fields.size(); ++c) {
+            if (columns[c].name == name) return fields[c];
+        }
+        return std::string();
+    };
+    if (fields.size() < SchemaOf(Table::run).columns.size() - 1) return head + path + " holds no whole run row";
+    point.runId = named("run_id");
+    point.startedUtc = named("started_utc");
+    point.commandLine = named("command_line");
+    point.failedUnits = named("failed_units");
     return "";
 }
 

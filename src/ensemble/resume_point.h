@@ -24,6 +24,7 @@ struct ResumePoint {
     std::map<std::string, size_t> textBytes;     ///< concatenated reports: bytes of the units written
     std::optional<size_t> consoleBytes;          ///< and of the console lines
     std::string runId, startedUtc, commandLine;  ///< of the run row (when there is a database or CSV)
+    std::string failedUnits;                     ///< the run row's failed units and their messages
 };
 
 // Reads the record `path` (DIR/run.json) of the run to resume: "" when it can be resumed,

@@ -597,15 +597,27 @@ TEST(EnsembleRun, AResumedRunEndsAsTheRunAlone)
         int records;
         std::vector<std::string> args;
         const char* firstWritten;  // a file that appears once a unit is written
+        bool failing = false;      // the first record's units fail (a tree whose growth has a pole)
     };
     const std::vector<Case> cases = {
         {"replicates", 4, {"--replicates", "5", "--jobs", "2"}, "record-1/replicate-1/console.txt"},
         {"records alone", 10, {"--jobs", "2"}, "plots.txt"},
         {"a shard", 4, {"--replicates", "6", "--jobs", "2", "--shard", "1/2"}, "record-1/replicate-2/console.txt"},
+        {"failed units", 4, {"--replicates", "5", "--jobs", "2"}, "record-2/replicate-1/console.txt", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> records;
+        if (c.failing) {
+            // The yellow birch of 91.14 cm of small_plot.run's line 16 stops its run in year 1.
+            std::vector<std::string> lines = LinesOf(ReadFileText(std::string(QUARN_TEST_DATA) + "/small_plot.run"));
+            lines.at(15) = WithToken(lines.at(15), 4, "91.14");
+            std::string failing;
+            for (const std::string& line : lines) {
+                if (line.rfind("END", 0) != 0) failing += line + "\n";
+            }
+            records.push_back(failing);
+        }
         for (int i = 1; i <= c.records; ++i) records.push_back(SmallRecord(i, 40));
         const std::string run = Scratch("long.run", RunFileOf(records));
         const auto command = [&](const std::string& base) {
@@ -615,7 +627,8 @@ TEST(EnsembleRun, AResumedRunEndsAsTheRunAlone)
             return args;
         };
         const std::string alone = MakeScratchDir();
-        ASSERT_EQ(Cli(command(alone)).status, 0);
+        const int expected = c.failing ? 1 : 0;
+        ASSERT_EQ(Cli(command(alone)).status, expected);
 
         const std::string base = MakeScratchDir();
         std::thread interrupter([&] {
@@ -633,17 +646,23 @@ TEST(EnsembleRun, AResumedRunEndsAsTheRunAlone)
         std::vector<std::string> again = command(base);
         again.push_back("--resume");
         const CliResult resumed = Cli(again);
-        ASSERT_EQ(resumed.status, 0) << resumed.err;
+        ASSERT_EQ(resumed.status, expected) << resumed.err;
         EXPECT_EQ(Differences(OutputsOf(alone), OutputsOf(base)), std::vector<std::string>{});
         const auto record = nlohmann::json::parse(ReadFileText(base + "/out/run.json"));
-        EXPECT_EQ(record["status"], "completed");
+        EXPECT_EQ(record["status"], c.failing ? "failed" : "completed");
         EXPECT_EQ(record["ensemble"]["finished"], record["ensemble"].value("shard_units", record["ensemble"]["units"]));
-        EXPECT_EQ(QueryReal(base + "/run.sqlite", "SELECT COUNT(*) FROM run WHERE status = 'completed'"), 1);
+        // The run row as the run alone ends it, the failed units' messages with it.
+        EXPECT_EQ(QueryReal(base + "/run.sqlite", std::string("SELECT COUNT(*) FROM run WHERE status = '") +
+                                                      (c.failing ? "failed" : "completed") + "'"),
+                  1);
+        EXPECT_EQ(QueryReal(base + "/run.sqlite", "SELECT json_array_length(failed_units) FROM run"),
+                  QueryReal(alone + "/run.sqlite", "SELECT json_array_length(failed_units) FROM run"));
+        EXPECT_EQ(QueryReal(base + "/run.sqlite", "SELECT json_array_length(failed_units) FROM run"), c.failing ? 5 : 0);
 
         // Nothing left to resume; another seed is another run.
         const CliResult complete = Cli(again);
         EXPECT_EQ(complete.status, 1);
-        EXPECT_NE(complete.err.find("is complete: there is nothing to resume"), std::string::npos) << complete.err;
+        EXPECT_NE(complete.err.find(": there is nothing to resume"), std::string::npos) << complete.err;
     }
     const std::string base = MakeScratchDir();
     const std::string run = Scratch("two.run", RunFileOf({SmallRecord(1, 30), SmallRecord(2, 30)}));
