@@ -113,7 +113,7 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
         return true;
     };
     if (config.mpi != nullptr) {
-        RunMpiPool(*config.mpi, list, first, jobs, compute, deliver, stop);
+        RunMpiPool(*config.mpi, list, first, jobs, compute, deliver, stop, [&] { return stream.HasRoom(); });
     } else {
         RunPool(
             toRun, jobs,

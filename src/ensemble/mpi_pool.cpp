@@ -21,6 +21,8 @@ namespace {
 // it to every rank, but rank 0 may see it last).
 constexpr std::uint64_t kNone = UINT64_MAX;
 constexpr std::uint64_t kStopped = UINT64_MAX - 1;
+// The answer "no unit yet, ask again" while rank 0's writer has no room.
+constexpr std::uint64_t kWait = UINT64_MAX - 2;
 constexpr int kRequestTag = 1;
 constexpr int kAnswerTag = 2;
 }  // namespace
@@ -73,6 +75,8 @@ struct Waiting {
 
 // How long rank 0 waits, after a stop, for the other ranks to ask again.
 constexpr std::chrono::milliseconds kSilence{500};
+// How long a rank told to wait waits before it asks again.
+constexpr std::chrono::milliseconds kAskAgain{5};
 
 // Waits for a message without spinning a core (the worker threads need them all): a tenth of a
 // millisecond between looks, against units that take tens of milliseconds. source -1: any.
@@ -114,7 +118,7 @@ std::uint64_t HeaderOf(const std::string& bytes)
 }  // namespace
 
 void RunMpiPool(const MpiSession& mpi, const UnitList& list, size_t first, int jobs, const ComputeUnit& compute,
-                const DeliverUnit& deliver, const std::function<bool()>& stop)
+                const DeliverUnit& deliver, const std::function<bool()>& stop, const std::function<bool()>& room)
 {
     std::atomic<size_t> next{first};
     const auto take = [&]() -> std::uint64_t {
@@ -149,6 +153,12 @@ void RunMpiPool(const MpiSession& mpi, const UnitList& list, size_t first, int j
             continue;
         }
         if (done != kNone) deliver(done, DecodeUnit(bytes.substr(sizeof done)), true);
+        // While the writer has no room, the thread asks again a little later: the units of the
+        // other ranks wait there, not in memory here.
+        if (room && !room() && !stop()) {
+            SendBytes(Header(kWait), probed->from, kAnswerTag);
+            continue;
+        }
         const std::uint64_t unit = take();
         if (unit == kNone) --asking;
         SendBytes(Header(unit), probed->from, kAnswerTag);
@@ -169,6 +179,11 @@ void ServeMpiUnits(const MpiSession& /*mpi*/, int jobs, const ComputeUnit& compu
                 unit = HeaderOf(ReceiveBytes(*Wait(0, kAnswerTag)));
             }
             if (unit == kNone) break;
+            if (unit == kWait) {
+                request = Header(kNone);
+                std::this_thread::sleep_for(kAskAgain);
+                continue;
+            }
             UnitOutput out = compute(unit, w);
             // An interrupted unit is left out, and the thread says it stopped.
             if (out.status >= 128) {

@@ -44,8 +44,11 @@ using DeliverUnit = std::function<void(size_t unit, UnitOutput&& out, bool remot
 // interrupted unit (status 128 + signal) is not delivered. Returns when every rank has stopped
 // asking for units, or, once stop() is true, when the other ranks stay silent for a while
 // (a rank killed by the signal never asks again).
+// `room` (null: always): whether the writer takes more units now; while it does not, a rank
+// that delivered a unit waits for its next one.
 void RunMpiPool(const MpiSession& mpi, const UnitList& list, size_t first, int jobs, const ComputeUnit& compute,
-                const DeliverUnit& deliver, const std::function<bool()>& stop);
+                const DeliverUnit& deliver, const std::function<bool()>& stop,
+                const std::function<bool()>& room = nullptr);
 
 // Every other rank: computes what rank 0 hands out, on `jobs` threads, until it says stop (it
 // hands out nothing more once a stop is asked for there).

@@ -159,6 +159,12 @@ bool UnitStream::Halted() const
     return halted_;
 }
 
+bool UnitStream::HasRoom() const
+{
+    std::lock_guard lock(mutex_);
+    return halted_ || held_ < bound_;
+}
+
 std::string UnitStream::Failure() const
 {
     std::lock_guard lock(mutex_);

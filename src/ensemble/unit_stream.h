@@ -53,6 +53,7 @@ public:
     size_t Close();
 
     bool Halted() const;            ///< the writer stopped (a failure, a stop or the end)
+    bool HasRoom() const;           ///< the waiting units hold less than the bound
     std::string Failure() const;    ///< why it failed ("" when it did not)
     size_t PeakHeldBytes() const;   ///< most bytes waiting at once
 
