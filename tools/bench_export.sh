@@ -2,8 +2,9 @@
 # The cost of the database and CSV writers on the bundled examples (both records, thinned):
 # the same run without export, with --sqlite and with --csv, timed by hyperfine.
 # With `ensemble`: the examples ensemble of REPLICATES replicates (default 200) on JOBS workers
-# (default 15), text reports off, without export, with --sqlite and with --csv, each run RUNS
-# times (default 3), interleaved: the wall time and peak resident memory of every run by
+# (default 15), text reports off, without export (a run must keep a result: the plot table's
+# CSV file alone, 2 rows a unit), with --sqlite and with --csv, each run RUNS times (default 3),
+# interleaved: the wall time and peak resident memory of every run by
 # /usr/bin/time -v, and the best time of each over the run without export. The writer keeps up
 # when that ratio stays near 1.
 # Usage: tools/bench_export.sh PROGRAM   (a Release build, for example build/quarn)
@@ -31,7 +32,7 @@ declare -A best
 for r in $(seq "$runs"); do
   for mode in none sqlite csv; do
     rm -rf "$work/out" "$work/run.db" "$work/csv"
-    extra=""
+    extra="--csv $work/csv --tables plot"
     [ "$mode" = sqlite ] && extra="--sqlite $work/run.db"
     [ "$mode" = csv ] && extra="--csv $work/csv"
     # shellcheck disable=SC2086

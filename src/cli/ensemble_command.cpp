@@ -38,6 +38,7 @@
 #include "ensemble/merge_shards.h"
 #include "ensemble/mpi_pool.h"
 #include "ensemble/resume_point.h"
+#include "export/csv_sink.h"
 #include "ensemble/run_records.h"
 #include "ensemble/run_summary.h"
 #include "state/input_error.h"
@@ -479,6 +480,11 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     SetUpUnits(config, run, options, unitInputs, layout, names);
     config.catchSignals = false;  // held since the records were read
     config.firstPosition = firstPosition;
+    // The workers here put the run's identifier in front of their CSV lines themselves.
+    if (!run.exports.csvDir.empty()) {
+        AppendCsvField(config.setup.csvRunIdField, record.RunId());
+        config.setup.csvRunIdField += ',';
+    }
     config.failedBefore = resumed.failed;
     config.consoleBytesBefore = resumed.consoleBytes.value_or(0);
     if (database) config.database = &*database;

@@ -79,7 +79,7 @@ void EnsembleDatabase::Rows(const RowChunk& rows)
     for (size_t t = 0; t < kTableCount; ++t) {
         if (rows.binary[t].empty() && rows.csv[t].empty()) continue;
         const auto table = static_cast<Table>(t);
-        whole_->PassEncoded(table, rows.binary[t], rows.csv[t]);
+        whole_->PassEncoded(table, rows.binary[t], rows.csv[t], rows.csvWithRunId);
         if (gather && table == Table::stand) GatherStand(rows.binary[t], current_);
     }
 }

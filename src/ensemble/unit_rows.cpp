@@ -13,8 +13,8 @@ size_t RowChunk::Bytes() const
     return n;
 }
 
-UnitRows::UnitRows(RowForms forms, std::function<void(RowChunk&&)> hand, size_t chunkBytes)
-    : forms_(forms), hand_(std::move(hand)), chunkBytes_(chunkBytes)
+UnitRows::UnitRows(RowForms forms, std::function<void(RowChunk&&)> hand, std::string csvRunIdField, size_t chunkBytes)
+    : forms_(forms), hand_(std::move(hand)), csvRunIdField_(std::move(csvRunIdField)), chunkBytes_(chunkBytes)
 {
 }
 
@@ -22,7 +22,10 @@ void UnitRows::Row(Table table, std::span<const Value> values)
 {
     const auto t = static_cast<size_t>(table);
     if (forms_.binary[t]) encoded::AppendRow(rows_.binary[t], values);
-    if (forms_.csv) AppendCsvRow(rows_.csv[t], values);
+    if (forms_.csv) {
+        if (CarriesRunId(table)) rows_.csv[t] += csvRunIdField_;
+        AppendCsvRow(rows_.csv[t], values);
+    }
 }
 
 void UnitRows::Keep()
@@ -48,6 +51,7 @@ void UnitRows::Abandon()
 RowChunk UnitRows::TakeRest()
 {
     RowChunk rest;
+    rest.csvWithRunId = !csvRunIdField_.empty();
     const auto take = [](std::string& from, size_t kept, std::string& to) {
         if (kept == from.size()) {
             to = std::move(from);

@@ -14,6 +14,7 @@
 struct RowChunk {
     std::array<std::string, kTableCount> binary;  ///< rows for the database, by table
     std::array<std::string, kTableCount> csv;     ///< the same rows as CSV lines, by table
+    bool csvWithRunId = false;                    ///< the lines begin with the run's identifier
 
     size_t Bytes() const;
     bool Empty() const { return Bytes() == 0; }
@@ -33,7 +34,10 @@ class UnitRows : public RowSink {
 public:
     static constexpr size_t kChunkBytes = size_t{1} << 18;
 
-    UnitRows(RowForms forms, std::function<void(RowChunk&&)> hand, size_t chunkBytes = kChunkBytes);
+    // `csvRunIdField`: the run's identifier and a comma, put in front of every CSV line of
+    // the tables that carry it ("": the writer puts it there).
+    UnitRows(RowForms forms, std::function<void(RowChunk&&)> hand, std::string csvRunIdField = "",
+             size_t chunkBytes = kChunkBytes);
     void Row(Table table, std::span<const Value> values) override;
     void RunRow(std::span<const Value> /*values*/) override {}
     void Mark() override { Keep(); }
@@ -49,6 +53,7 @@ private:
 
     RowForms forms_;
     std::function<void(RowChunk&&)> hand_;
+    std::string csvRunIdField_;
     size_t chunkBytes_;
     RowChunk rows_;
     std::array<size_t, kTableCount> keptBinary_{};

@@ -87,7 +87,7 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
                 out.chunks.push_back(std::move(chunk));
             }
         };
-        auto sink = std::make_unique<UnitRows>(setup.forms, hand);
+        auto sink = std::make_unique<UnitRows>(setup.forms, hand, setup.csvRunIdField);
         unitRows = sink.get();
         rows = std::make_unique<RunExport>(*setup.exports, std::move(sink), static_cast<int>(record + 1),
                                            replicate + 1);

@@ -138,7 +138,7 @@ public:
     }
 
     // Lines made elsewhere go straight to the file, after what waits for the table.
-    void Encoded(Table table, std::string_view /*binary*/, std::string_view csv) override
+    void Encoded(Table table, std::string_view /*binary*/, std::string_view csv, bool csvWithRunId) override
     {
         Open& o = open_[static_cast<size_t>(table)];
         if (o.file == nullptr || csv.empty()) return;
@@ -147,7 +147,7 @@ public:
             o.pending.clear();
             o.marked = 0;
         }
-        if (!CarriesRunId(table)) {
+        if (!CarriesRunId(table) || csvWithRunId) {
             Put(o, table, csv);
             return;
         }

@@ -59,7 +59,7 @@ void Reader::Need(size_t n) const
 
 }  // namespace encoded
 
-void RowSink::Encoded(Table table, std::string_view binary, std::string_view /*csv*/)
+void RowSink::Encoded(Table table, std::string_view binary, std::string_view /*csv*/, bool /*csvWithRunId*/)
 {
     const size_t columns = RowWidth(SchemaOf(table));
     std::vector<Value> row(columns);

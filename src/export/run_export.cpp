@@ -81,10 +81,10 @@ void RunExport::Pass(Table t, std::span<const Value> row)
     for (auto& s : sinks_) s->Row(t, row);
 }
 
-void RunExport::PassEncoded(Table t, std::string_view binary, std::string_view csv)
+void RunExport::PassEncoded(Table t, std::string_view binary, std::string_view csv, bool csvWithRunId)
 {
     if (!On(t)) return;
-    for (auto& s : sinks_) s->Encoded(t, binary, csv);
+    for (auto& s : sinks_) s->Encoded(t, binary, csv, csvWithRunId);
 }
 
 void RunExport::MarkAll()

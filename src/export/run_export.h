@@ -71,7 +71,7 @@ public:
     void Pass(Table t, std::span<const Value> row);
     // Rows in their final form (export/encoded_rows.h), kept when their table is asked for; a
     // mark before a unit, and dropping what came after it.
-    void PassEncoded(Table t, std::string_view binary, std::string_view csv);
+    void PassEncoded(Table t, std::string_view binary, std::string_view csv, bool csvWithRunId);
     void MarkAll();
     void AbandonAll();
     void CommitAll();

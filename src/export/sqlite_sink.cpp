@@ -164,7 +164,7 @@ public:
 
     // Bound straight from the bytes, no value built, kBatchRows rows to a statement (a
     // statement's step costs about as much as the rows it inserts).
-    void Encoded(Table table, std::string_view binary, std::string_view /*csv*/) override
+    void Encoded(Table table, std::string_view binary, std::string_view /*csv*/, bool /*csvWithRunId*/) override
     {
         sqlite3_stmt* one = insert_[static_cast<size_t>(table)];
         sqlite3_stmt* many = insertMany_[static_cast<size_t>(table)];
