@@ -16,6 +16,9 @@
 
 namespace {
 
+// An event's letter as a string, so that the number is appended to it.
+std::string Tag(char letter) { return std::string(1, letter); }
+
 RowChunk ChunkOf(size_t unit, size_t part)
 {
     RowChunk c;
@@ -41,20 +44,20 @@ struct Log {
     UnitStream::Writer Writer()
     {
         UnitStream::Writer w;
-        w.start = [this](size_t at) { events.push_back("s" + std::to_string(at)); };
+        w.start = [this](size_t at) { events.push_back(Tag('s') + std::to_string(at)); };
         w.rows = [this](size_t at, RowChunk& rows) {
             const std::string& csv = rows.csv[static_cast<size_t>(Table::tree)];
             EXPECT_EQ(csv.substr(0, csv.find(',')), std::to_string(at));
-            events.push_back("r" + std::to_string(at) + "." + csv.substr(csv.find(',') + 1, csv.size() - csv.find(',') - 3));
+            events.push_back(Tag('r') + std::to_string(at) + "." + csv.substr(csv.find(',') + 1, csv.size() - csv.find(',') - 3));
         };
         w.finish = [this](size_t at, UnitOutput& out) {
             const UnitOutput expected = OutputOf(at);
             EXPECT_EQ(out.files, expected.files);
             EXPECT_EQ(out.console, expected.console);
             EXPECT_EQ(out.errors, expected.errors);
-            events.push_back("f" + std::to_string(at));
+            events.push_back(Tag('f') + std::to_string(at));
         };
-        w.abandon = [this](size_t at) { events.push_back("x" + std::to_string(at)); };
+        w.abandon = [this](size_t at) { events.push_back(Tag('x') + std::to_string(at)); };
         return w;
     }
 };
@@ -63,9 +66,13 @@ std::vector<std::string> Expected(size_t units, size_t parts)
 {
     std::vector<std::string> events;
     for (size_t u = 0; u < units; ++u) {
-        events.push_back("s" + std::to_string(u));
-        for (size_t p = 0; p < parts; ++p) events.push_back("r" + std::to_string(u) + "." + std::to_string(p));
-        events.push_back("f" + std::to_string(u));
+        events.push_back(Tag('s') + std::to_string(u));
+        for (size_t p = 0; p < parts; ++p) {
+            std::string part = Tag('r');
+            part.append(std::to_string(u)).append(".").append(std::to_string(p));
+            events.push_back(std::move(part));
+        }
+        events.push_back(Tag('f') + std::to_string(u));
     }
     return events;
 }
@@ -156,7 +163,7 @@ TEST(UnitStream, AFailingWriteStopsTheWriter)
     UnitStream::Writer w = log.Writer();
     w.rows = [&](size_t at, RowChunk&) {
         if (at == 1) throw RunFailure{"\n Problem to write the database x.db (insert): disk full \n"};
-        log.events.push_back("r" + std::to_string(at));
+        log.events.push_back(Tag('r') + std::to_string(at));
     };
     UnitStream stream(0, 4, w, 0);
     stream.Finished(0, OutputOf(0));
