@@ -191,19 +191,7 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     RunOptions run = given;
     run.exports.resume = options.resume;
     const std::string prefix = "quarn run";
-    // A write past the file size limit (ulimit -f) fails with EFBIG and is reported like a full
-    // disk, instead of the signal ending the program with nothing recorded.
-    struct IgnoreFileSizeSignal {
-        struct sigaction old {};
-        IgnoreFileSizeSignal()
-        {
-            struct sigaction sa {};
-            sa.sa_handler = SIG_IGN;
-            sigemptyset(&sa.sa_mask);
-            sigaction(SIGXFSZ, &sa, &old);
-        }
-        ~IgnoreFileSizeSignal() { sigaction(SIGXFSZ, &old, nullptr); }
-    } ignoreFileSize;
+    const FileSizeSignalIgnored ignoreFileSize;  // a write past ulimit -f fails as a full disk
     const std::string& dir = run.outputDir;
     const bool replicates = options.Given(options.replicatesOption);
     const ReportLayout layout = options.reports == "none" ? ReportLayout::None

@@ -64,6 +64,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     std::ostream early(&earlyErrors);
     const std::string prefix = "quarn run";
     const std::string& dir = options.outputDir;
+    const FileSizeSignalIgnored ignoreFileSize;  // a write past ulimit -f fails as a full disk
 
     // The inputs are read once, whole: the run, the record count and the check work from these.
     std::string reason;
