@@ -516,9 +516,8 @@ TEST(EnsembleRun, EveryUnitTakesTheWeatherSeriesOfItsRecord)
 }
 
 // Outputs that cannot be written (a file size limit, as a full disk): in every mode, the run of
-// one process too, the run
-// ends with the file and the reason, exit status 1 and "failed" in run.json, which names the
-// units not written; what was written stays whole.
+// one process too, the run ends with the file and the reason, exit status 1 and "failed" in
+// run.json, which names the units not written; what was written stays whole.
 TEST(EnsembleRun, AnOutputThatCannotBeWrittenFailsTheRun)
 {
     std::vector<std::string> records;
