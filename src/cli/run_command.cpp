@@ -31,6 +31,9 @@
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "ensemble/run_records.h"
+#include "management/management_file.h"
+#include "management/rule_checks.h"
+#include "state/input_error.h"
 #include "state/model_state.h"
 
 namespace {
@@ -82,6 +85,28 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         }
     }
 
+    // The management rules are read and checked whole before anything is created.
+    std::optional<std::string> managementText;
+    ManagementPlan plan;
+    if (!options.managementFile.empty()) {
+        managementText = ReadInputText(options.managementFile, &reason);
+        if (!managementText) {
+            early << prefix << ": cannot read the management file " << ShownPath(options.managementFile) << ": "
+                  << reason << '\n';
+            return 1;
+        }
+        try {
+            plan = ReadManagementText(options.managementFile, *managementText);
+        } catch (const RunFailure& e) {
+            early << e.message;
+            if (!earlyErrors.AtLineStart()) early << '\n';
+            return 1;
+        }
+        if (const RunRecords records = SplitRecords(*runText, options.runFile); records.failure.empty()) {
+            early << NeverApplyingRuleLines(plan, ScopesOf(records.reach));
+        }
+    }
+
     // No output may be an input or another output; nothing is created before this is sure.
     const std::array<std::string, 5> results = {options.trees, options.basalArea, options.sizeClasses,
                                                 options.plots, options.notes};
@@ -92,6 +117,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     outputs.push_back({"console record", consolePath});
     std::vector<RunFile> inputs{{"run file", options.runFile}};
     if (!options.thinFile.empty()) inputs.push_back({"intervention file", options.thinFile});
+    if (!options.managementFile.empty()) inputs.push_back({"management file", options.managementFile});
     if (!options.climate.file.empty()) inputs.push_back({"climate file", options.climate.file});
     if (const auto same = FirstSameFile(inputs, outputs)) {
         early << SameFileMessage(prefix, same->first, same->second);
@@ -140,6 +166,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     StopSignals signals;
     std::vector<RunRecord::Input> recorded{{"run file", ShownPath(options.runFile), *runText}};
     if (thinText) recorded.push_back({"intervention file", ShownPath(options.thinFile), *thinText});
+    if (managementText) recorded.push_back({"management file", ShownPath(options.managementFile), *managementText});
     if (!options.climate.file.empty()) recorded.push_back({"climate file", ShownPath(options.climate.file), climate.fileText});
     RunRecord record(recordPath, options.commandLine, recorded);
     if (!record.Start(reason)) {
@@ -182,6 +209,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     st.lang = options.lang;
     climate.ApplyTo(st);
     if (thinText) st.ThinFileText = std::move(thin.text);
+    st.managementPlan = plan;
     st.observer = exporter.get();
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
                                  options.plots,   options.notes, options.thinFile.empty() ? "######" : options.thinFile};
@@ -228,5 +256,6 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 
     // The intervention records of the run's language that removed nothing.
     if (!options.quiet) out << EmptyThinningLines(st.emptyThinnings) << std::flush;
+    if (!options.quiet) out << RuleOutcomeLines(plan, st.managementOutcomes, st.emptyRules) << std::flush;
     return status;
 }

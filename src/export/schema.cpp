@@ -77,6 +77,11 @@ std::array<TableSchema, kTableCount> MakeTables()
          {{"record", I}, {"replicate", I}, {"tree_id", I}, {"species_number", I}, {"first_year", I},
           {"last_year", I}, {"fate", T}, {"dbh_cm", R}},
          3, false},
+        // One row per application of a management rule, in the order applied.
+        {Table::management, "management",
+         {{"record", I}, {"replicate", I}, {"year", I}, {"rule", T}, {"stems_removed_per_ha", R},
+          {"basal_area_removed_m2_per_ha", R}, {"stems_planted_per_ha", R}, {"condition_value", R}},
+         3, false},
         // An ensemble's stand over the replicates of each record (species 0: the stand totals).
         {Table::ensemble_stand, "ensemble_stand",
          {{"record", I}, {"year", I}, {"species_number", I}, {"replicates", I}, {"basal_area_m2_per_ha_mean", R},
