@@ -109,14 +109,15 @@ public:
         return "a date or time";
     }
 
-    void KnownKeys(const toml::table& t, const std::string& prefix, const std::vector<std::string>& allowed) const
+    void KnownKeys(const toml::table& t, const std::string& prefix, const std::vector<std::string>& allowed,
+                   const char* of = nullptr) const
     {
         for (auto&& [k, v] : t) {
             const std::string key(k.str());
             if (std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
             const std::vector<std::string> near = NearestWords(key, allowed);
             Fail(k.source(), prefix + key,
-                 "is not a key of " + (prefix.empty() ? std::string("a rule") : prefix.substr(0, prefix.size() - 1)) +
+                 "is not a key of " + (of ? std::string(of) : prefix.empty() ? std::string("a rule") : prefix.substr(0, prefix.size() - 1)) +
                      (near.empty() ? "; the keys are " + Alternatives(allowed) : "; did you mean " + Alternatives(near) + "?"));
         }
     }
@@ -467,7 +468,9 @@ std::vector<std::string> NearestWords(const std::string& word, const std::vector
     std::vector<std::string> near;
     const size_t limit = std::max<size_t>(2, word.size() / 3);
     for (const std::string& c : choices) {
-        const size_t d = EditDistance(word, c);
+        // A word that begins a choice (a shortened variable name) is as near as one slip.
+        const bool begins = word.size() >= 4 && c.size() > word.size() && EditDistance(word, c.substr(0, word.size())) == 0;
+        const size_t d = begins ? 1 : EditDistance(word, c);
         if (d > limit) continue;
         if (d < best) {
             best = d;
@@ -498,7 +501,7 @@ ManagementPlan ReadManagementText(const std::string& fileName, const std::string
     }
     ManagementPlan plan;
     plan.fileName = fileName;
-    reader.KnownKeys(doc, "", {"management"});
+    reader.KnownKeys(doc, "", {"management"}, "the file");
     const toml::node* all = doc.get("management");
     if (all == nullptr) return plan;
     const toml::array* list = all->as_array();
