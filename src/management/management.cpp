@@ -218,6 +218,7 @@ bool ConditionHolds(const RuleCondition& c, double v)
 void ModelState::Management()
 {
     const std::vector<ManagementRule>& rules = managementPlan.rules;
+    if (rules.empty()) return;
     if (ruleLastYear.size() != rules.size()) {  // a new record (ResetRecord): no rule has applied yet
         ruleLastYear.assign(rules.size(), -1);
         ruleStage.assign(rules.size(), 0);

@@ -122,6 +122,9 @@ TEST(ManagementFile, StopsAtEachBadRuleWithItsLineKeyAndNearestChoice)
          "line 5: rule 'r': key name is the name of an earlier rule; give each rule its own"},
         {"top-level key", "[managment]\n", "line 1: key managment is not a key of the file; did you mean management?"},
         {"not TOML", "[[management]\n", "line 1: "},
+        // An accented letter where TOML allows none (a bare key) is a parse error, never worse.
+        {"accented bare key", head + "target_dbh_cm = { \xc3\x89rable_\xc3\xa0_sucre = 45 }\n",
+         "line 4: Error while parsing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
