@@ -115,10 +115,11 @@ TEST_F(ExamplesExport, FillsEveryTableAndLeavesTheTextReportsAsTheyAre)
     for (const TableSchema& t : Tables()) {
         if (EnsembleOnly(t.table)) continue;  // tests/ensemble
         SCOPED_TRACE(t.name);
-        EXPECT_NE(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\""), "0");
         std::vector<std::string> names;
         for (const Column& c : t.columns) names.push_back(c.name);
         EXPECT_EQ(db.Columns(t.name), names);
+        if (t.table == Table::management) continue;  // filled by management rules: tests/management
+        EXPECT_NE(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\""), "0");
     }
     EXPECT_EQ(db.Value("SELECT COUNT(*) FROM plot"), "2");
     EXPECT_EQ(db.Value("SELECT COUNT(*) FROM species"), "74");
