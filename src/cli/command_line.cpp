@@ -84,10 +84,6 @@ std::string ModeRefusal(const CLI::App& runCmd, const RunOptions& run, const Ens
             }
         }
     }
-    if (ensemble.Active() && !run.managementFile.empty()) {
-        return "quarn run: --management does not apply to ensembles yet (--replicates, --shard, --mpi): run the "
-               "records without them";
-    }
     if (!ensemble.Active()) {
         for (const std::string& table : exports.tables) {
             if (table == "ensemble_stand") {

@@ -41,6 +41,7 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
                              sink.Write(units[at], out);
                              outcome.notes.Add(UnitPlace(units[at], setup.replicates).first,
                                                out.seriesMonthsUsed, out.emptyThinnings);
+                             outcome.ruleNotes.Add(UnitPlace(units[at], setup.replicates).first, out.ruleLines);
                              if (config.database != nullptr) {
                                  config.database->Write(units[at], out.rows, out.status == 0);
                                  if (out.status != 0) config.database->Failed(units[at], out.errors);

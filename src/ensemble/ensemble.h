@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/empty_thinnings.h"
+#include "management/rule_checks.h"
 #include "ensemble/ensemble_database.h"
 #include "ensemble/ordered_writer.h"
 #include "ensemble/report_sink.h"
@@ -45,6 +46,7 @@ struct EnsembleOutcome {
     size_t peakHeldBytes = 0;        ///< most bytes of finished units waiting in memory at once
     size_t spooled = 0;              ///< finished units that waited in a temporary file
     EnsembleNotes notes;             ///< what the written units noted
+    RuleNotes ruleNotes;             ///< what their management rules did not do
 };
 
 // Runs every unit; `console` (null: quiet) gets the console lines, `errors` the failures.

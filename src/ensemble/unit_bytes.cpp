@@ -61,6 +61,7 @@ std::string EncodeUnit(const UnitOutput& out)
     PutText(bytes, EncodeRows(out.rows));
     PutSize(bytes, static_cast<std::uint64_t>(out.seriesMonthsUsed));
     PutText(bytes, EncodeEmptyThinnings(out.emptyThinnings));
+    PutText(bytes, out.ruleLines);
     return bytes;
 }
 
@@ -79,5 +80,6 @@ UnitOutput DecodeUnit(const std::string& bytes)
     out.rows = DecodeRows(in.Text());
     out.seriesMonthsUsed = static_cast<long long>(in.Size());
     out.emptyThinnings = DecodeEmptyThinnings(in.Text());
+    out.ruleLines = in.Text();
     return out;
 }

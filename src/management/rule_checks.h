@@ -26,3 +26,21 @@ std::string NeverApplyingRuleLines(const ManagementPlan& plan, const std::vector
 // diameter window held no tree in any year of any record.
 std::string RuleOutcomeLines(const ManagementPlan& plan, const std::vector<RecordRules>& outcomes,
                              const std::vector<EmptyRule>& empty);
+
+// The RuleOutcomeLines of the units of an ensemble, gathered in unit order: with one replicate,
+// the lines as the units gave them; with more, each distinct line of a record once, naming the
+// record (from 1) and ending with the replicates that gave it: "Record 2: Management rule 'x'
+// removed nothing in plot P (number 2), year 60 (in 12 of 50 replicates)".
+class RuleNotes {
+public:
+    void Add(size_t record, const std::string& lines);
+    std::string Lines(int replicates) const;
+
+private:
+    struct Seen {
+        size_t record;
+        std::string line;
+        int units;
+    };
+    std::vector<Seen> seen_;
+};

@@ -372,3 +372,40 @@ TEST(Management, ConvertedInterventionFilesTakeTheSameTrees)
         ExpectSameFiles(x, y);
     }
 }
+
+TEST(Management, EnsemblesListWhatRulesDidNotDoPerRecordWithTheirReplicates)
+{
+    const std::string dir = MakeScratchDir();
+    const std::string rules = WriteScratchFile("ensemble.toml", R"([[management]]
+name = "thin at 60"
+when = { years = [60] }
+plots = [2]
+dbh_cm = [10, 60]
+remove = { residual_basal_area_m2_per_ha = 16 }
+
+[[management]]
+name = "nowhere"
+when = { years = [10] }
+plots = [7]
+remove = "all"
+)");
+    const CliResult r = Cli({"run", kExamples + "/southern_quebec.run", "-o", dir + "/out", "--no-progress",
+                             "--management", rules, "--replicates", "3", "--rng", "mt19937_64", "--seed", "3",
+                             "--jobs", "2", "--sqlite", dir + "/run.db", "--tables", "management"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("ensemble.toml: rule 'nowhere' can never apply: no record of the run file has its plot numbers"),
+              std::string::npos)
+        << r.err;
+    const Database db(dir + "/run.db");
+    EXPECT_EQ(db.Value("SELECT COUNT(*) FROM management"), "3");  // once in each replicate of record 2
+    const std::string empty =
+        db.Value("SELECT COUNT(*) FROM management WHERE stems_removed_per_ha = 0 AND rule = 'thin at 60'");
+    const std::string line = "Record 2: Management rule 'thin at 60' removed nothing in plot NorthernHardwood (number 2), "
+                             "year 60 (in " + empty + " of 3 replicates)";
+    if (empty != "0") {
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    } else {
+        EXPECT_EQ(r.out.find("removed nothing"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(r.out.find("Record 1: Management rule 'thin at 60'"), std::string::npos) << r.out;  // not its plot
+}
