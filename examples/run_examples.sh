@@ -5,6 +5,7 @@
 #   DEST/thinned    the same with the two selection cuts of examples/thinning.txt
 #   DEST/francais   the thinned run with French reports
 #   DEST/results.db the unmanaged run's results as an SQLite database (docs/analysis.md)
+#   DEST/thinned.db the thinned run's
 #   DEST/report.html its page of charts, to open in a browser
 # A second run into the same DEST replaces what the first wrote.
 # Usage: examples/run_examples.sh PROGRAM DEST   (for example: build/quarn out)
@@ -25,10 +26,10 @@ progress=--no-progress
 "$prog" check "$run" --thin "$thin"
 mkdir -p "$dest"
 db="$(cd "$dest" && pwd)/results.db"
-rm -f "$db"
-"$prog" run "$run" -o "$dest/unmanaged" --lang en -q $progress --sqlite "$db"
-"$prog" run "$run" -o "$dest/thinned" --lang en --thin "$thin" -q $progress
-"$prog" run "$run" -o "$dest/francais" --lang fr --thin "$thin" -q $progress
+rm -f "$db" "$dest/thinned.db"
+"$prog" run "$run" -o "$dest/unmanaged" --force --lang en -q $progress --sqlite "$db"
+"$prog" run "$run" -o "$dest/thinned" --force --lang en --thin "$thin" -q $progress --sqlite "$dest/thinned.db"
+"$prog" run "$run" -o "$dest/francais" --force --lang fr --thin "$thin" -q $progress
 "$prog" report "$db" -o "$dest/report.html" > /dev/null
 
 # Every 50 years of each plot: the stand density and basal area of the stand summary.

@@ -38,10 +38,11 @@ for prog in "$@"; do
   # only the files the simulation writes.
   find "$scratch/b$n" \( -name console.txt -o -name run.json -o -name .quarn-lock \) -delete
   # The databases (the examples' and the climate ensembles') are compared without their run
-  # table (times, identifier, command line), and the page of charts, which shows them, not at all.
+  # table and run_id column (times, identifier, command line), and the page of charts, which
+  # shows them, not at all.
   find "$scratch/b$n" -name report.html -delete
   for db in $(find "$scratch/b$n" -name '*.db'); do
-    if command -v sqlite3 > /dev/null; then sqlite3 "$db" .dump | grep -v '^INSERT INTO "\?run"\? ' > "$db.sql"; fi
+    if command -v sqlite3 > /dev/null; then bash "$root/tests/cluster/dump_tables.sh" "$db" > "$db.sql"; fi
     rm "$db"
   done
 done

@@ -15,6 +15,7 @@
 #include "cli/ensemble_options.h"
 #include "cli/export_options.h"
 #include "cli/merge_command.h"
+#include "cli/species_command.h"
 #include "driver/run_driver.h"
 #include "export/report.h"
 
@@ -133,6 +134,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("--progress", progressOn, "Progress line on standard error (default: on a terminal, unless -q)");
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
+    runCmd->add_flag("--force", run.force, "Replace the results of an earlier run in the output directory");
     AddClimateOptions(*runCmd, run.climate);
     AddExportOptions(*runCmd, run.exports, argc, argv);
     EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports
@@ -163,13 +165,23 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     reportCmd->footer(
         "RESULT is a database written by `quarn run --sqlite` or a directory written by --csv. The page\n"
         "is one HTML file that shows offline in a browser. An existing FILE is replaced only when\n"
-        "quarn report wrote it (or with --force). docs/analysis.md reads the results in R and Python.");
-    reportCmd->add_option("RESULT", report.result, "Database or CSV directory of a run")->required()->type_name("");
+        "quarn report wrote it (or with --force). docs/analysis.md reads the results in R and Python.\n"
+        "Two or more RESULTs are scenarios, drawn side by side record by record (--label names each).");
+    reportCmd->add_option("RESULT", report.results, "Database or CSV directory of a run; two or more: scenarios side by side")
+        ->required()
+        ->type_name("");
+    reportCmd->add_option("--label", report.labels, "Name of each scenario, in the order of the results")
+        ->type_name("NAME")
+        ->expected(1)
+        ->take_all();
     reportCmd->add_option("-o,--output", report.output, "The page to write")->type_name("FILE")->capture_default_str();
     reportCmd->add_flag("--force", report.force, "Replace FILE even when it is not a page of quarn report");
 
     MergeOptions merge;
     CLI::App* mergeCmd = AddMergeCommand(app, merge);
+
+    SpeciesOptions species;
+    CLI::App* speciesCmd = AddSpeciesCommand(app, species);
 
     try {
         app.parse(argc, argv);
@@ -177,6 +189,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         return app.exit(e, out, err) == 0 ? 0 : 1;
     }
 
+    if (speciesCmd->parsed()) return SpeciesCommand(*speciesCmd, species, out, err);
     if (mergeCmd->parsed()) return MergeCommand(merge, run.exports.commandLine, out, err);
     if (runCmd->parsed()) {
         run.lang = lang.empty() ? DefaultLanguage() : (lang == "en" ? 1 : 2);

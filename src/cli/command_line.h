@@ -25,6 +25,7 @@ struct RunOptions {
     int lang = 1;               ///< 1 English, 2 French
     bool progress = false;      ///< show the progress line on standard error
     bool quiet = false;         ///< no console lines but errors
+    bool force = false;         ///< replace an earlier run's results in the output directory
     ClimateOptions climate;     ///< weather series and trends (none: the normals)
     ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
     std::vector<std::string> commandLine;  ///< the program's arguments, for run.json

@@ -24,6 +24,7 @@
 #include "cli/ensemble_progress.h"
 #include "cli/export_options.h"
 #include "cli/input_text.h"
+#include "cli/output_checks.h"
 #include "cli/run_lock.h"
 #include "cli/run_record.h"
 #include "cli/unreachable_blocks.h"
@@ -242,23 +243,8 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         return 1;
     }
 
-    // No output may be an input or another output; nothing is created before this is sure.
     const std::string recordPath = Joined(dir, "run.json");
     const std::string consolePath = Joined(dir, "console.txt");
-    std::vector<RunFile> outputs;
-    if (layout == ReportLayout::Concatenated) {
-        outputs = RunOutputs(dir, {run.trees, run.basalArea, run.sizeClasses, run.plots, run.notes});
-        outputs.push_back({"console record", consolePath});
-    }
-    outputs.push_back({"run record", recordPath});
-    std::vector<RunFile> inputs{{"run file", run.runFile}};
-    if (!run.thinFile.empty()) inputs.push_back({"intervention file", run.thinFile});
-    if (!run.managementFile.empty()) inputs.push_back({"management file", run.managementFile});
-    if (!run.climate.file.empty()) inputs.push_back({"climate file", run.climate.file});
-    if (const auto same = FirstSameFile(inputs, outputs)) {
-        Say(err, SameFileMessage(prefix, same->first, same->second));
-        return 1;
-    }
     // The intervention file is checked whole, then every unit works from the copy.
     InterventionSummary thin;
     if (thinText) {
@@ -295,6 +281,18 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     }
     if (thinText) err << UnreachableBlockLines(run.thinFile, *thinText, records.reach, run.lang);
     if (unitInputs.managementText) err << NeverApplyingRuleLines(unitInputs.plan, ScopesOf(records.reach));
+    // No output may be an input or another output, in any unit's folder either; nothing is
+    // created before this is sure.
+    OutputPlan plan;
+    plan.layout = layout;
+    plan.records = records.records.size();
+    plan.replicates = options.replicates;
+    plan.ensemble = !options.Sharded();
+    plan.shard = options.Sharded();
+    if (const std::string clash = OutputClash(prefix, run, plan); !clash.empty()) {
+        Say(err, clash);
+        return 1;
+    }
 
     if (!dir.empty()) {
         std::error_code ec;
@@ -311,14 +309,10 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         Say(err, problem);
         return 1;
     }
-    if (layout == ReportLayout::PerUnit) {
-        std::error_code ec;
-        if (std::filesystem::exists(Joined(dir, "record-1"), ec)) {
-            Say(err, prefix + ": " + ShownPath(Joined(dir, "record-1")) +
-                         " exists: the output directory already holds an ensemble's reports; choose another "
-                         "directory or remove them");
-            return 1;
-        }
+    // An earlier run's results, database and CSV files are not replaced unless asked.
+    if (const std::string refusal = EarlierResults(prefix, run, plan, run.force, false); !refusal.empty()) {
+        Say(err, refusal);
+        return 1;
     }
 
     EnsembleDescription description;
@@ -338,6 +332,23 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     }
     if (!run.climate.file.empty()) recorded.push_back({"climate file", ShownPath(run.climate.file), climate.fileText});
     RunRecord record(recordPath, run.commandLine, recorded);
+    // run.json names what the run writes (the database and CSV directory are added from the
+    // options).
+    std::vector<RunFile> written;
+    if (layout == ReportLayout::Concatenated) {
+        written = RunOutputs(dir, {run.trees, run.basalArea, run.sizeClasses, run.plots, run.notes});
+        written.push_back({"console record", consolePath});
+    }
+    written.push_back({"run record", recordPath});
+    if (layout == ReportLayout::PerUnit) {
+        // Every unit's folder holds the same names.
+        const std::string unit = Joined(dir, "record-<record>/replicate-<replicate>");
+        for (RunFile& f : RunOutputs(unit, {run.trees, run.basalArea, run.sizeClasses, run.plots, run.notes})) {
+            written.push_back(std::move(f));
+        }
+        written.push_back({"console record", Joined(unit, "console.txt")});
+    }
+    record.Describe(run, {options.rng, options.rng == "ran2" ? kRan2Seed : options.seed, !options.Sharded(), written});
     EnsembleOutcome planned;
     planned.units = records.records.size() * static_cast<size_t>(options.replicates);
     record.Put("ensemble", EnsembleJson(description, planned, true));
@@ -350,7 +361,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     std::unique_ptr<RunExport> exporter;
     if (run.exports.Requested()) {
         const InputTexts texts{*runText, thinText, climate.fileText};
-        exporter = StartRunExport(run, texts, err, [&](RunInfo& info) {
+        exporter = StartRunExport(run, record.RunId(), texts, err, [&](RunInfo& info) {
             info.rng = options.rng;
             if (options.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(options.seed);
             info.replicates = options.replicates;

@@ -48,15 +48,12 @@ void AddExportOptions(CLI::App& run, ExportOptions& options, int argc, char** ar
         ->check(WholeNumber(1, 1000000));
 }
 
-std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, const InputTexts& texts, std::ostream& err,
-                                          const std::function<void(RunInfo&)>& streams)
+std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, const std::string& runId, const InputTexts& texts,
+                                          std::ostream& err, const std::function<void(RunInfo&)>& streams)
 {
     RunInfo info;
     info.startedUtc = UtcNow();
-    const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
-    info.runId = Sha256Hex(info.startedUtc + " " + std::to_string(ticks) + " " + std::to_string(getpid()) + " " +
-                           options.exports.commandLine)
-                     .substr(0, 32);
+    info.runId = runId;
     info.commandLine = options.exports.commandLine;
     info.runFile = options.runFile;
     info.runFileSha256 = Sha256Hex(texts.run);

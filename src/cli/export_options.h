@@ -27,10 +27,10 @@ struct InputTexts {
     const std::string& climate;                      ///< "" without --climate
 };
 
-// `streams`, when given, completes the run table's facts (an ensemble's generator, seed and
-// replicates).
-std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, const InputTexts& texts, std::ostream& err,
-                                          const std::function<void(RunInfo&)>& streams = nullptr);
+// `runId` is the run's identifier (run.json's); `streams`, when given, completes the run
+// table's facts (an ensemble's generator, seed and replicates).
+std::unique_ptr<RunExport> StartRunExport(const RunOptions& options, const std::string& runId, const InputTexts& texts,
+                                          std::ostream& err, const std::function<void(RunInfo&)>& streams = nullptr);
 
 // Ends the export (when there is one) after the run returned `status`; returns the exit status.
 int FinishRunExport(RunExport* exporter, int status, std::ostream& err);

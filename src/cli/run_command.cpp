@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "cli/empty_thinnings.h"
 #include "cli/export_options.h"
 #include "cli/input_text.h"
+#include "cli/output_checks.h"
 #include "cli/progress.h"
 #include "cli/run_lock.h"
 #include "cli/run_record.h"
@@ -87,7 +87,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 
     // The management rules are read and checked whole before anything is created.
     std::optional<std::string> managementText;
-    ManagementPlan plan;
+    ManagementPlan rules;
     if (!options.managementFile.empty()) {
         managementText = ReadInputText(options.managementFile, &reason);
         if (!managementText) {
@@ -96,33 +96,25 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
             return 1;
         }
         try {
-            plan = ReadManagementText(options.managementFile, *managementText);
+            rules = ReadManagementText(options.managementFile, *managementText);
         } catch (const RunFailure& e) {
             early << e.message;
             if (!earlyErrors.AtLineStart()) early << '\n';
             return 1;
         }
         if (const RunRecords records = SplitRecords(*runText, options.runFile); records.failure.empty()) {
-            early << NeverApplyingRuleLines(plan, ScopesOf(records.reach));
+            early << NeverApplyingRuleLines(rules, ScopesOf(records.reach));
         }
     }
 
     // No output may be an input or another output; nothing is created before this is sure.
-    const std::array<std::string, 5> results = {options.trees, options.basalArea, options.sizeClasses,
-                                                options.plots, options.notes};
-    std::vector<RunFile> outputs = RunOutputs(dir, results);
-    const std::string recordPath = dir.empty() ? "run.json" : (std::filesystem::path(dir) / "run.json").string();
-    const std::string consolePath = dir.empty() ? "console.txt" : (std::filesystem::path(dir) / "console.txt").string();
-    outputs.push_back({"run record", recordPath});
-    outputs.push_back({"console record", consolePath});
-    std::vector<RunFile> inputs{{"run file", options.runFile}};
-    if (!options.thinFile.empty()) inputs.push_back({"intervention file", options.thinFile});
-    if (!options.managementFile.empty()) inputs.push_back({"management file", options.managementFile});
-    if (!options.climate.file.empty()) inputs.push_back({"climate file", options.climate.file});
-    if (const auto same = FirstSameFile(inputs, outputs)) {
-        early << SameFileMessage(prefix, same->first, same->second);
+    const OutputPlan plan;  // the reports, console.txt and run.json in the output directory
+    if (const std::string clash = OutputClash(prefix, options, plan); !clash.empty()) {
+        early << clash;
         return 1;
     }
+    const std::string recordPath = dir.empty() ? "run.json" : (std::filesystem::path(dir) / "run.json").string();
+    const std::string consolePath = dir.empty() ? "console.txt" : (std::filesystem::path(dir) / "console.txt").string();
 
     // The intervention file is checked whole, then the run works from the copy.
     InterventionSummary thin;
@@ -161,6 +153,11 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         early << problem;
         return 1;
     }
+    // An earlier run's results, database and CSV files are not replaced unless asked.
+    if (const std::string refusal = EarlierResults(prefix, options, plan, options.force, false); !refusal.empty()) {
+        early << refusal;
+        return 1;
+    }
 
     // From the first write of run.json to its last, a stop is a request that the run honours.
     StopSignals signals;
@@ -169,6 +166,13 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     if (managementText) recorded.push_back({"management file", ShownPath(options.managementFile), *managementText});
     if (!options.climate.file.empty()) recorded.push_back({"climate file", ShownPath(options.climate.file), climate.fileText});
     RunRecord record(recordPath, options.commandLine, recorded);
+    // run.json names what the run writes: the text outputs, console.txt and itself (the
+    // database and CSV directory are added from the options).
+    std::vector<RunFile> outputs =
+        RunOutputs(dir, {options.trees, options.basalArea, options.sizeClasses, options.plots, options.notes});
+    outputs.push_back({"run record", recordPath});
+    outputs.push_back({"console record", consolePath});
+    record.Describe(options, {"ran2", kRan2Seed, false, outputs});
     if (!record.Start(reason)) {
         early << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << '\n';
         return 1;
@@ -186,7 +190,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     // The database and CSV writers follow the run as its observer.
     std::unique_ptr<RunExport> exporter;
     if (options.exports.Requested() &&
-        !(exporter = StartRunExport(options, InputTexts{*runText, thinText, climate.fileText}, early))) {
+        !(exporter = StartRunExport(options, record.RunId(), InputTexts{*runText, thinText, climate.fileText}, early))) {
         record.Finish(1, 0, 0, reason);
         return 1;
     }
@@ -209,7 +213,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     st.lang = options.lang;
     climate.ApplyTo(st);
     if (thinText) st.ThinFileText = std::move(thin.text);
-    st.managementPlan = plan;
+    st.managementPlan = rules;
     st.observer = exporter.get();
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
                                  options.plots,   options.notes, options.thinFile.empty() ? "######" : options.thinFile};
@@ -247,7 +251,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
         errors << prefix << ": cannot write the console record " << ShownPath(consolePath) << "\n";
         status = 1;
     }
-    if (!record.Finish(status, session.lastPlot, session.lastYear, reason)) {
+    if (!record.Finish(status, session.lastRecord, session.lastPlot, session.lastYear, reason)) {
         errors << prefix << ": cannot write the run record " << ShownPath(recordPath) << ": " << reason << "\n";
         if (status == 0) status = 1;
     }
@@ -256,6 +260,6 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 
     // The intervention records of the run's language that removed nothing.
     if (!options.quiet) out << EmptyThinningLines(st.emptyThinnings) << std::flush;
-    if (!options.quiet) out << RuleOutcomeLines(plan, st.managementOutcomes, st.emptyRules) << std::flush;
+    if (!options.quiet) out << RuleOutcomeLines(rules, st.managementOutcomes, st.emptyRules) << std::flush;
     return status;
 }

@@ -32,13 +32,18 @@ Identity IdentityOf(const std::string& path)
         id.dev = sb.st_dev;
         id.ino = sb.st_ino;
     }
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-    id.path = (ec ? std::filesystem::path(path) : p).lexically_normal().string();
+    id.path = ResolvedPath(path);
     return id;
 }
 
 }  // namespace
+
+std::string ResolvedPath(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return (ec ? std::filesystem::path(path) : p).lexically_normal().string();
+}
 
 std::string ShownPath(const std::string& path)
 {

@@ -21,5 +21,9 @@ struct RunFile {
 std::optional<std::pair<RunFile, RunFile>> FirstSameFile(const std::vector<RunFile>& inputs,
                                                          const std::vector<RunFile>& outputs);
 
+// The path made absolute, the symbolic links of its existing part resolved and `..` removed:
+// the name by which FirstSameFile compares files that do not exist yet.
+std::string ResolvedPath(const std::string& path);
+
 // The path made absolute and normalised, for messages.
 std::string ShownPath(const std::string& path);

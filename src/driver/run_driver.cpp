@@ -103,6 +103,7 @@ int RunSession::Run()
     reports.OpenWith(openReport);
     std::optional<StopSignals> signals;
     if (installStopSignals) signals.emplace();
+    lastRecord = 0;
     lastPlot = 0;
     lastYear = 0;
     int status = 0;
@@ -216,6 +217,7 @@ int RunSession::Run()
                 if (onRecord) onRecord(st);
                 if (!readOnly) st.WritePlotTraceHeaders();
                 yearDone();
+                lastRecord = st.recordNumber;
                 lastPlot = st.plotnum;
                 lastYear = 0;
                 inYears = true;

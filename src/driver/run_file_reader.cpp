@@ -516,7 +516,7 @@ void ModelState::ReadNoteLine()
 
 void ModelState::ResetRecord()
 {
-    idum = 21942;  // every record restarts the random stream from the same seed
+    idum = kRan2Seed;  // every record restarts the random stream from the same seed
     ruleLastYear.clear();  // the management rules start afresh
     iff = 0;
     ntrees = 0;

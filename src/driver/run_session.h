@@ -47,7 +47,9 @@ struct RunSession {
     bool installStopSignals = true;
 
     // What the run reached, for the caller's record: the last record whose set-up or years
-    // were written completely and its last finished year (0 for the set-up).
+    // were written completely (its position in the run file and its plot number) and its last
+    // finished year (0 for the set-up).
+    int lastRecord = 0;
     int lastPlot = 0;
     int lastYear = 0;
 

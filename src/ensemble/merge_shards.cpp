@@ -239,6 +239,7 @@ struct Shard {
     std::string inputs;
     std::string commandLine;
     std::string seal;
+    std::string runId;
     std::vector<FailedUnit> failed;
     Digest digest;  ///< over its run row and rows as they are read
 };
@@ -355,6 +356,7 @@ Shard OpenShard(const std::string& path)
     sh.inputs = TextColumn(run.s, column("inputs_sha256"));
     sh.commandLine = TextColumn(run.s, column("command_line"));
     sh.seal = TextColumn(run.s, n);
+    sh.runId = TextColumn(run.s, column("run_id"));
     const std::string failed = TextColumn(run.s, column("failed_units"));
     if (Step(run.s, sh.db->db, path)) throw Refusal{"quarn merge: " + path + " has more than one run row"};
     if (!sh.index || !sh.count) {
@@ -553,8 +555,9 @@ std::unique_ptr<Db> OpenOut(const std::string& path)
 }
 
 // Copies one table: the shards' rows interleaved by unit, each shard's rows in its own order
-// (and into its digest).
-void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, std::int64_t replicates)
+// (and into its digest). Every row takes the merged run's identifier, `runId`.
+void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, std::int64_t replicates,
+               const std::string& runId)
 {
     const std::string cols = ColumnList(t, t.columns.size());
     std::string marks;
@@ -599,7 +602,8 @@ void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, s
         const auto b = static_cast<size_t>(best);
         sqlite3_stmt* from = reads[b].s;
         do {
-            for (int c = 0; c < n; ++c) sqlite3_bind_value(insert.s, c + 1, sqlite3_column_value(from, c));
+            for (int c = 1; c < n; ++c) sqlite3_bind_value(insert.s, c + 1, sqlite3_column_value(from, c));
+            sqlite3_bind_text(insert.s, 1, runId.c_str(), -1, SQLITE_TRANSIENT);
             try {
                 Write(insert.s, out);
             } catch (const WriteError& e) {
@@ -617,7 +621,8 @@ void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, s
 // ensemble_stand again, over every replicate of every record, from the merged stand table: a
 // replicate without stand rows (no stem ever reached the stand's lower bound) counts as zero,
 // a failed unit not at all, as in a run on one machine.
-void SummariseStands(sqlite3* out, std::int64_t records, std::int64_t replicates, const std::set<std::int64_t>& failed)
+void SummariseStands(sqlite3* out, std::int64_t records, std::int64_t replicates, const std::set<std::int64_t>& failed,
+                     const std::string& runId)
 {
     Statement read;
     Prepare(out, read,
@@ -649,8 +654,9 @@ void SummariseStands(sqlite3* out, std::int64_t records, std::int64_t replicates
         }
         if (gathered.empty()) continue;
         for (const std::vector<Value>& row : EnsembleStandRows(k, gathered)) {
+            sqlite3_bind_text(insert.s, 1, runId.c_str(), -1, SQLITE_TRANSIENT);
             for (size_t c = 0; c < row.size(); ++c) {
-                const int i = static_cast<int>(c + 1);
+                const int i = static_cast<int>(c + 2);
                 if (const auto* v = std::get_if<std::int64_t>(&row[c])) {
                     sqlite3_bind_int64(insert.s, i, *v);
                 } else if (const auto* d = std::get_if<double>(&row[c])) {
@@ -743,11 +749,11 @@ MergeOutcome MergeShards(const std::string& out, const std::vector<std::string>&
         sqlite3* db = merged->db;
         Exec(db, "PRAGMA journal_mode=OFF");
         Exec(db, "PRAGMA synchronous=OFF");
-        Exec(db, "PRAGMA user_version=" + std::to_string(kSchemaVersion));
+        for (const std::string& pragma : SchemaPragmas()) Exec(db, pragma);
         Exec(db, "BEGIN");
         for (const std::string& sql : CreateTableStatements(true)) Exec(db, sql);
         for (const TableSchema& t : Tables()) {
-            if (ShardTable(t)) CopyTable(db, t, shards, replicates);
+            if (ShardTable(t)) CopyTable(db, t, shards, replicates, first.runId);
         }
         for (const Shard& sh : shards) {
             if (Digest(sh.digest).Hex() != sh.seal) {
@@ -756,7 +762,7 @@ MergeOutcome MergeShards(const std::string& out, const std::vector<std::string>&
                               RedoCommand(sh, shards)};
             }
         }
-        if (SummaryChosen(first)) SummariseStands(db, first.units / replicates, replicates, failedUnits);
+        if (SummaryChosen(first)) SummariseStands(db, first.units / replicates, replicates, failedUnits, first.runId);
         for (const std::string& sql : CreateIndexStatements(true)) Exec(db, sql);
         WriteRunRow(db, first, failed, replicates, commandLine);
         Exec(db, "COMMIT");

@@ -1,6 +1,6 @@
 // Writes the rows as CSV text, one buffer per table, appended to its file at every commit so
 // that the files only ever hold whole rows of finished years. run.csv is rewritten whole (a
-// new file renamed over the old) whenever its row changes.
+// new file of a name of its own, renamed over the old) whenever its row changes.
 #include "export/csv_sink.h"
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "export/unique_file.h"
 #include "state/input_error.h"
 
 void AppendCsvField(std::string& line, std::string_view text)
@@ -33,13 +34,16 @@ void AppendCsvField(std::string& line, std::string_view text)
 
 namespace {
 
-// std::to_chars gives the shortest text that reads back to the same double.
+// std::to_chars gives the shortest text that reads back to the same double. A whole number
+// gets ".0": a reader that guesses the column's type from its first rows (DuckDB, pandas)
+// must not take a real column for integers and round the later rows.
 void AppendReal(std::string& line, double v)
 {
     if (std::isnan(v)) return;
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
     line.append(buf, res.ptr);
+    if (std::isfinite(v) && std::string_view(buf, res.ptr).find_first_of(".e") == std::string_view::npos) line += ".0";
 }
 
 void AppendValue(std::string& line, const Value& v)
@@ -76,13 +80,7 @@ public:
                              (ec ? ec.message() : "a file of that name exists") + "\n"};
         }
         // Every name is checked before any file is made, so a refusal leaves the directory as it was.
-        for (Table t : tables) {
-            const std::string path = PathOf(t);
-            if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-                throw RunFailure{"quarn run: " + path +
-                                 " exists already; remove it or name another directory with --csv\n"};
-            }
-        }
+        if (const std::string refusal = CsvFilesInTheWay(dir_, tables); !refusal.empty()) throw RunFailure{refusal};
         for (Table t : tables) {
             if (t == Table::run) continue;
             const std::string path = PathOf(t);
@@ -108,6 +106,7 @@ public:
     {
         Open& o = open_[static_cast<size_t>(table)];
         if (o.file == nullptr) return;
+        if (CarriesRunId(table)) o.pending += runIdField_;
         for (size_t c = 0; c < values.size(); ++c) {
             if (c) o.pending += ',';
             AppendValue(o.pending, values[c]);
@@ -117,6 +116,10 @@ public:
 
     void RunRow(std::span<const Value> values) override
     {
+        // The run's identifier leads every row of the other tables.
+        runIdField_.clear();
+        AppendValue(runIdField_, values[0]);
+        runIdField_ += ',';
         std::string text = HeaderLine(SchemaOf(Table::run));
         for (size_t c = 0; c < values.size(); ++c) {
             if (c) text += ',';
@@ -124,11 +127,21 @@ public:
         }
         text += "\r\n";
         const std::string path = PathOf(Table::run);
-        const std::string part = path + ".part";
-        std::FILE* f = std::fopen(part.c_str(), "w");
-        bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        if (f != nullptr) ok = std::fclose(f) == 0 && ok;
-        if (!ok || std::rename(part.c_str(), path.c_str()) != 0) Fail(path);
+        std::string part;
+        const int fd = CreateUniqueBeside(path, part);
+        if (fd < 0) Fail(path);
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        const bool ok = ::close(fd) == 0 && done == text.size();
+        if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
+            ::unlink(part.c_str());
+            Fail(path);
+        }
     }
 
     void Mark() override
@@ -173,7 +186,7 @@ private:
         size_t marked = 0;    ///< length of `pending` at the last mark
     };
 
-    std::string PathOf(Table t) const { return (std::filesystem::path(dir_) / SchemaOf(t).name).string() + ".csv"; }
+    std::string PathOf(Table t) const { return CsvPath(dir_, t); }
 
     [[noreturn]] void Fail(const std::string& path) const
     {
@@ -181,10 +194,28 @@ private:
     }
 
     std::string dir_;
+    std::string runIdField_;  ///< the run row's identifier and a comma
     std::array<Open, kTableCount> open_{};
 };
 
 }  // namespace
+
+std::string CsvPath(const std::string& dir, Table t)
+{
+    return (std::filesystem::path(dir) / SchemaOf(t).name).string() + ".csv";
+}
+
+std::string CsvFilesInTheWay(const std::string& dir, const std::vector<Table>& tables)
+{
+    for (Table t : tables) {
+        const std::string path = CsvPath(dir, t);
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+            return "quarn run: " + path + " exists already; remove it or name another directory with --csv\n";
+        }
+    }
+    return "";
+}
 
 std::string CsvReal(double v)
 {

@@ -1,6 +1,7 @@
 // The CSV directory of a run: DIR/<table>.csv for every chosen table, RFC 4180 (header row,
 // comma, CRLF, fields quoted only when they must be), '.' decimal point, UTF-8, reals in the
-// shortest form that reads back to the same double. Rows are appended at every commit.
+// shortest form that reads back to the same double, with a decimal point or an exponent even
+// when whole. Rows are appended at every commit.
 #pragma once
 
 #include <memory>
@@ -12,8 +13,15 @@
 
 // Appends one field to `line`: quoted when it holds a comma, a quote, CR or LF.
 void AppendCsvField(std::string& line, std::string_view text);
-// A real as CSV text: the shortest decimal that reads back to the same double; NaN is empty.
+// A real as CSV text: the shortest decimal that reads back to the same double, always with a
+// decimal point or an exponent (25.0, 1e+300); NaN is empty.
 std::string CsvReal(double v);
+
+// The file of table `t` in the CSV directory `dir`.
+std::string CsvPath(const std::string& dir, Table t);
+// The line refusing `dir` when the file of one of `tables` exists there already (a dangling
+// symbolic link too); "" when none does.
+std::string CsvFilesInTheWay(const std::string& dir, const std::vector<Table>& tables);
 
 // Creates DIR (and its parents) if missing and one file per table of `tables` (the run table
 // always): throws a RunFailure when a file of those names exists already or cannot be created.

@@ -11,12 +11,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "export/report.h"
 #include "export/report_charts.h"
 #include "export/report_page.h"
+#include "export/report_scenarios.h"
 #include "export/report_source.h"
+#include "export/unique_file.h"
 
 namespace {
 
@@ -38,19 +42,23 @@ std::string RefusalOf(const ReportOptions& options)
 {
     struct stat target {};
     if (stat(options.output.c_str(), &target) != 0) return "";
-    struct stat source {};
-    const bool resultThere = stat(options.result.c_str(), &source) == 0;
-    if (resultThere && source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
-        return options.output + " is the results file itself";
-    }
-    // A CSV directory's tables are its .csv files.
-    const std::filesystem::path out(options.output);
-    struct stat parent {};
-    if (resultThere && S_ISDIR(source.st_mode) && out.extension() == ".csv" &&
-        stat((out.has_parent_path() ? out.parent_path() : std::filesystem::path(".")).c_str(), &parent) ==
-            0 &&
-        parent.st_dev == source.st_dev && parent.st_ino == source.st_ino) {
-        return options.output + " is a table of the results";
+    // Every result of the command line (scenarios: all of them).
+    for (const std::string& result :
+         options.results.empty() ? std::vector<std::string>{options.result} : options.results) {
+        struct stat source {};
+        const bool resultThere = stat(result.c_str(), &source) == 0;
+        if (resultThere && source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+            return options.output + " is the results file itself";
+        }
+        // A CSV directory's tables are its .csv files.
+        const std::filesystem::path out(options.output);
+        struct stat parent {};
+        if (resultThere && S_ISDIR(source.st_mode) && out.extension() == ".csv" &&
+            stat((out.has_parent_path() ? out.parent_path() : std::filesystem::path(".")).c_str(), &parent) ==
+                0 &&
+            parent.st_dev == source.st_dev && parent.st_ino == source.st_ino) {
+            return options.output + " is a table of the results";
+        }
     }
     if (S_ISDIR(target.st_mode)) return options.output + " is a directory";
     if (options.force) return "";
@@ -92,56 +100,74 @@ ReportPage BuildPage(sqlite3* db, const std::string& result)
     };
     page.facts.emplace_back(fr ? "Résultats" : "Results", result);
     for (const auto& f : facts) {
-        const std::string value = Text(run, f.column);
+        std::string value = Text(run, f.column);
+        if (std::string(f.column) == "status") value = ReportStatus(value, fr);
         if (!value.empty()) page.facts.emplace_back(fr ? f.fr : f.en, value);
     }
     for (const ReportRecord& rec : ReportRecords(db))
-        page.sections.push_back({rec, RecordCharts(db, rec, fr)});
+        page.sections.push_back({rec, RecordCharts(db, rec, fr), RecordTables(db, rec, fr)});
     return page;
 }
 
 }  // namespace
 
-int ReportCommand(const ReportOptions& options, std::ostream& out, std::ostream& err)
+int ReportCommand(const ReportOptions& given, std::ostream& out, std::ostream& err)
 {
+    ReportOptions options = given;
+    if (options.result.empty() && !options.results.empty()) options.result = options.results.front();
+    const bool scenarios = options.results.size() > 1;
     const std::string refusal = RefusalOf(options);
     if (!refusal.empty()) {
         err << "quarn report: " << refusal << '\n';
         return 1;
     }
+    if (!scenarios && !options.labels.empty()) {
+        err << "quarn report: --label names the scenarios of two or more results, and there is one\n";
+        return 1;
+    }
     ReportPage page;
     try {
-        const ResultDb db = OpenResult(options.result);
-        page = BuildPage(db.get(), options.result);
+        std::vector<std::string> ignored;
+        const ResultDb db = OpenResult(options.result, &ignored);
+        if (!ignored.empty()) {
+            err << "quarn report: not tables of the run, left out:";
+            for (size_t k = 0; k < ignored.size(); ++k) err << (k ? ", " : " ") << ignored[k];
+            err << '\n';
+        }
+        page = scenarios ? ScenarioPage(options.results, options.labels) : BuildPage(db.get(), options.result);
     } catch (const ReportError& e) {
         err << "quarn report: " << e.what() << '\n';
         return 1;
     }
 
-    namespace fs = std::filesystem;
-    const fs::path target(options.output);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string hidden = ".";
-    hidden += target.filename().string();
-    hidden += ".XXXXXX";
-    std::string temp = (dir / hidden).string();
-    const int fd = mkstemp(temp.data());
+    // The page under a name of its own beside FILE, renamed over it once whole.
+    std::ostringstream text;
+    WriteReportPage(text, page);
+    const std::string bytes = text.str();
+    std::string temp;
+    const int fd = CreateUniqueBeside(options.output, temp);
     if (fd < 0) {
         err << "quarn report: cannot write beside " << options.output << ": " << std::strerror(errno) << '\n';
         return 1;
     }
-    close(fd);
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    WriteReportPage(file, page);
-    file.close();
-    if (!file || std::rename(temp.c_str(), options.output.c_str()) != 0) {
-        err << "quarn report: cannot write " << options.output << ": " << std::strerror(errno) << '\n';
-        std::remove(temp.c_str());
+    size_t done = 0;
+    int failure = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && std::rename(temp.c_str(), options.output.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+        err << "quarn report: cannot write " << options.output << ": " << std::strerror(failure) << '\n';
+        unlink(temp.c_str());
         return 1;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(options.output.c_str(), 0666 & ~mask);
     size_t charts = 0;
     for (const ReportSection& s : page.sections) charts += s.charts.size();
     out << "quarn report: " << options.output << ": " << page.sections.size() << " plot records, " << charts

@@ -1,13 +1,17 @@
-// Opens the results of a run for `quarn report`: a database as it is (read-only), or a CSV
-// directory table by table into a database in memory. Every failure becomes one ReportError
+// Opens the results of a run for `quarn report`: a database as it is (read-only, its name
+// taken literally), or the tables of a CSV directory one by one into a database in memory. Every failure becomes one ReportError
 // naming the file.
 #include "export/report_source.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "export/literal_database_name.h"
+#include "export/schema.h"
 
 namespace {
 
@@ -164,8 +168,9 @@ void LoadCsvTable(sqlite3* db, const std::string& file, const std::string& table
     Exec(db, "COMMIT", file);
 }
 
-ResultDb OpenResult(const std::string& path)
+ResultDb OpenResult(const std::string& path, std::vector<std::string>* ignored)
 {
+    if (ignored != nullptr) ignored->clear();
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
@@ -176,17 +181,27 @@ ResultDb OpenResult(const std::string& path)
         const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
         ResultDb db(raw);
         if (rc != SQLITE_OK) throw ReportError("cannot open a database in memory: " + SqliteMessage(raw));
+        // The run's tables only: any other CSV file saved beside them is left alone.
         std::vector<fs::path> files;
+        std::vector<std::string> others;
         for (const fs::directory_entry& entry : fs::directory_iterator(path, ec)) {
-            if (entry.path().extension() == ".csv" && entry.is_regular_file()) files.push_back(entry.path());
+            if (entry.path().extension() != ".csv" || !entry.is_regular_file()) continue;
+            if (TableNamed(entry.path().stem().string())) {
+                files.push_back(entry.path());
+            } else {
+                others.push_back(entry.path().filename().string());
+            }
         }
         if (ec) throw ReportError("cannot read the directory " + path + ": " + ec.message());
+        std::sort(files.begin(), files.end());
+        std::sort(others.begin(), others.end());
+        if (ignored != nullptr) *ignored = std::move(others);
         for (const fs::path& file : files) LoadCsvTable(db.get(), file.string(), file.stem().string());
         if (!HasTable(db.get(), "plot"))
             throw ReportError(path + " holds no plot.csv: not a directory of QUARN results");
         return db;
     }
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const int rc = sqlite3_open_v2(LiteralDatabaseName(path).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     ResultDb db(raw);
     if (rc != SQLITE_OK) throw ReportError("cannot open " + path + ": " + SqliteMessage(raw));
     // The first read tells a database from another file.

@@ -20,8 +20,10 @@ struct SqliteClose {
 };
 using ResultDb = std::unique_ptr<sqlite3, SqliteClose>;
 
-// Opens RESULT read-only: a database file, or a directory of <table>.csv files.
-ResultDb OpenResult(const std::string& path);
+// Opens RESULT read-only: a database file, or a directory of <table>.csv files. In a directory
+// only the files named after a table of the schema are read; the names of the other .csv files
+// go to `ignored`, when given.
+ResultDb OpenResult(const std::string& path, std::vector<std::string>* ignored = nullptr);
 
 // Loads one CSV file (RFC 4180: header row, fields quoted with " when they hold a comma, a
 // quote or a line break) into a new table `table`; integers and reals are stored as numbers,

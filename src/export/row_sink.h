@@ -16,9 +16,11 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 class RowSink {
 public:
     virtual ~RowSink() = default;
-    // One row of `table`, a value for each of its columns in order.
+    // One row of `table`, a value for each of its columns in order but run_id (RowWidth).
     virtual void Row(Table table, std::span<const Value> values) = 0;
-    // The one row of the run table, written at the start and again, complete, at the end.
+    // The one row of the run table, written at the start, before any other row, and again,
+    // complete, at the end. Its first value, the run's identifier, is the run_id of every row
+    // of the other tables.
     virtual void RunRow(std::span<const Value> values) = 0;
     virtual void Mark() = 0;
     virtual void Commit() = 0;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "export/chosen_tables.h"
 #include "export/csv_sink.h"
 #include "export/sqlite_sink.h"
 #include "export/stand_rows.h"
@@ -30,17 +31,8 @@ Value TextOrNull(const std::string& v) { return v.empty() ? Value{} : Text(v); }
 
 RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(options.treeEvery), info_(std::move(info))
 {
-    std::vector<Table> csvTables{Table::run};
-    for (const TableSchema& t : Tables()) {
-        // The summary over replicates belongs to ensembles.
-        bool chosen = (options.tables.empty() && (t.table != Table::ensemble_stand || info_.ensemble)) ||
-                      t.table == Table::run;
-        for (const std::string& name : options.tables) chosen = chosen || name == t.name;
-        // A shard has no table of it: its merge summarises over every shard's replicates.
-        if (t.table == Table::ensemble_stand && info_.shard) chosen = false;
-        on_[static_cast<size_t>(t.table)] = chosen;
-        if (chosen && t.table != Table::run) csvTables.push_back(t.table);
-    }
+    const std::vector<Table> csvTables = ChosenTables(options, info_.ensemble, info_.shard.has_value());
+    for (Table t : csvTables) on_[static_cast<size_t>(t)] = true;
     // The database first: should the CSV directory be refused, the new database is removed
     // again and nothing is left behind.
     std::unique_ptr<RowSink> db;
@@ -92,7 +84,7 @@ void RunExport::CommitAll()
 
 void RunExport::Emit(Table t, std::initializer_list<Value> values)
 {
-    assert(values.size() == SchemaOf(t).columns.size());
+    assert(values.size() == RowWidth(SchemaOf(t)));
     const std::span<const Value> row(values.begin(), values.size());
     for (auto& s : sinks_) s->Row(t, row);
 }
@@ -217,6 +209,7 @@ void RunExport::StemsEstablished(const ModelState& st, const SpeciesInts& drawn,
 void RunExport::StandOutputDone(const ModelState& st)
 {
     const bool trees = On(Table::tree) && (st.kyr / st.outint) % treeEvery_ == 0;
+    if (On(Table::canopy)) Emit(Table::canopy, {Int(record_), Int(replicate_), Int(st.kyr), Real(st.ntrees != 0 ? st.StandLai : 0)});
     if (!On(Table::stand) && !On(Table::size_class) && !trees) return;
     const std::vector<double> leafArea = TreeLeafAreas(st);
     const Value record = Int(record_), replicate = Int(replicate_), year = Int(st.kyr);

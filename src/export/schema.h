@@ -1,23 +1,29 @@
 // The tables of a run's database and CSV directory: their names, columns (units in the
-// names), keys and indexes, and the schema version kept in PRAGMA user_version. Every writer
-// takes the tables from here; a new column or table is added here and where its rows are built.
+// names) with what each holds, keys, references and indexes, and the schema version kept in
+// PRAGMA user_version. Every writer takes the tables from here, and docs/database.md is
+// generated from them; a new column or table is added here and where its rows are built.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Raised whenever a table or column changes meaning, appears or disappears.
+// Raised whenever a table or column changes meaning, appears or disappears; SchemaChanges()
+// says what each version changed.
 inline constexpr int kSchemaVersion = 2;
+// PRAGMA application_id of every database of results: "QURN".
+inline constexpr std::int32_t kApplicationId = 0x5155524E;
 
 enum class Table {
     run,
     plot,
     species,
     stand,
+    canopy,
     size_class,
     tree,
     climate,
@@ -37,6 +43,16 @@ enum class ColumnType { integer, real, text };
 struct Column {
     const char* name;
     ColumnType type;
+    const char* unit = "";     ///< as the documentation writes it ("" for none)
+    const char* meaning = "";  ///< what the column holds, for the documentation
+    const char* was = "";      ///< its name before version 2, when it was renamed then
+};
+
+// Rows of a table refer to the row of `table` with the same values in `columns` (named alike
+// in both tables; the key of `table`).
+struct Reference {
+    Table table;
+    std::vector<const char*> columns;
 };
 
 struct TableSchema {
@@ -45,6 +61,9 @@ struct TableSchema {
     std::vector<Column> columns;
     size_t keys;  ///< the first `keys` columns identify a row (indexed)
     bool unique;  ///< whether no two rows share the keys: the primary key, else a plain index
+    std::vector<Reference> references;
+    const char* rows = "";  ///< what one row stands for and when rows are written (documentation)
+    const char* notes = "";  ///< what else a reader needs to know (documentation, Markdown)
 };
 
 // Every table, in the order of Table.
@@ -56,6 +75,16 @@ std::optional<Table> TableNamed(std::string_view name);
 
 // The tables only an ensemble's database holds (its summaries over replicates).
 inline bool EnsembleOnly(Table t) { return t == Table::ensemble_stand; }
+
+// Every table but run begins with run_id, the run's identifier, the same in every row of a
+// run's database or CSV files (so that the results of several runs can be put together). The
+// rows handed to a sink leave it out: the sink writes the run row's identifier in front.
+inline bool CarriesRunId(Table t) { return t != Table::run; }
+// How many values a row of the table has as it is built: its columns less run_id.
+inline size_t RowWidth(const TableSchema& t) { return t.columns.size() - (CarriesRunId(t.table) ? 1 : 0); }
+
+// The pragmas of a new database: its application and schema version.
+std::vector<std::string> SchemaPragmas();
 
 // The SQL that creates every table and view, for an empty database (`ensemble`: with the
 // ensemble's own tables).
@@ -69,3 +98,10 @@ std::string KeyList(const TableSchema& t);
 
 // A name as an SQL identifier, in double quotes ("order" is a keyword).
 std::string QuotedName(std::string_view name);
+
+// What each version of the schema changed, oldest first.
+struct SchemaChange {
+    int version;
+    std::vector<std::string> changes;
+};
+std::vector<SchemaChange> SchemaChanges();

@@ -1,13 +1,15 @@
 // Writes the rows into SQLite: the file is claimed with O_EXCL so an existing database is
-// never replaced, then the tables are created and each gets one prepared INSERT. The journal
-// is a write-ahead log while the run goes (a commit is one append, no file made or removed)
-// with synchronous=OFF: a committed year survives the program being killed, only not a power
-// cut. At the end the tables without a primary key are indexed and the database becomes a
-// single file again.
+// never replaced (nor a journal or write-ahead log of that name taken for its own), then opened
+// by its name taken literally, never as a URI, and checked to be the file claimed. The tables
+// are created and each gets one prepared INSERT. The journal is a write-ahead log while the run
+// goes (a commit is one append, no file made or removed) with synchronous=OFF: a committed year
+// survives the program being killed, only not a power cut. At the end the tables without a
+// primary key are indexed and the database becomes a single file again.
 #include "export/sqlite_sink.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "export/literal_database_name.h"
 #include "state/input_error.h"
 
 namespace {
@@ -23,6 +26,7 @@ class SqliteSink : public RowSink {
 public:
     SqliteSink(std::string path, bool ensemble) : path_(std::move(path)), ensemble_(ensemble)
     {
+        if (const std::string refusal = DatabaseInTheWay(path_); !refusal.empty()) throw RunFailure{refusal};
         // Claims the name: fails when anything of that name exists, also a dangling link.
         const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd < 0) {
@@ -32,8 +36,19 @@ public:
             }
             throw RunFailure{"quarn run: cannot create the database " + path_ + ": " + std::strerror(errno) + "\n"};
         }
+        struct stat claimed {};
+        const bool known = ::fstat(fd, &claimed) == 0;
         ::close(fd);
         try {
+            if (sqlite3_open_v2(LiteralDatabaseName(path_).c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+                Fail("open");
+            }
+            // The file SQLite opened is the one claimed, not one put in its place since.
+            struct stat now {};
+            if (!known || ::lstat(path_.c_str(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != claimed.st_dev ||
+                now.st_ino != claimed.st_ino) {
+                throw RunFailure{"quarn run: the database " + path_ + " was replaced while it was opened\n"};
+            }
             Create();
         } catch (...) {
             Release();
@@ -45,11 +60,10 @@ public:
 
     void Create()
     {
-        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
         Exec("PRAGMA temp_store=MEMORY");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
-        Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+        for (const std::string& pragma : SchemaPragmas()) Exec(pragma);
         Exec("BEGIN");
         open_ = true;
         for (const std::string& sql : CreateTableStatements(ensemble_)) Exec(sql);
@@ -80,7 +94,9 @@ public:
     void Row(Table table, std::span<const Value> values) override
     {
         sqlite3_stmt* s = insert_[static_cast<size_t>(table)];
-        for (size_t c = 0; c < values.size(); ++c) Bind(s, static_cast<int>(c + 1), values[c]);
+        // The run's identifier is bound once, as the first parameter, for every row.
+        const int first = CarriesRunId(table) ? 2 : 1;
+        for (size_t c = 0; c < values.size(); ++c) Bind(s, static_cast<int>(c) + first, values[c]);
         Step(s);
     }
 
@@ -89,6 +105,11 @@ public:
         if (!runInserted_) {
             Row(Table::run, values);
             runInserted_ = true;
+            for (const TableSchema& t : Tables()) {
+                if (CarriesRunId(t.table) && insert_[static_cast<size_t>(t.table)] != nullptr) {
+                    BindCopy(insert_[static_cast<size_t>(t.table)], 1, values[0]);
+                }
+            }
             return;
         }
         // Every column but the identifier, then the identifier.
@@ -174,6 +195,15 @@ private:
         if (rc != SQLITE_OK) Fail("bind");
     }
 
+    // A value that stays bound after the row it came with.
+    void BindCopy(sqlite3_stmt* s, int at, const Value& v)
+    {
+        const auto* t = std::get_if<std::string>(&v);
+        const int rc = t != nullptr ? sqlite3_bind_text(s, at, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT)
+                                    : sqlite3_bind_null(s, at);
+        if (rc != SQLITE_OK) Fail("bind");
+    }
+
     void Step(sqlite3_stmt* s)
     {
         if (sqlite3_step(s) != SQLITE_DONE) {
@@ -195,6 +225,23 @@ private:
 };
 
 }  // namespace
+
+std::string DatabaseInTheWay(const std::string& path)
+{
+    struct stat sb {};
+    if (::lstat(path.c_str(), &sb) == 0) {
+        return "quarn run: the database " + path + " exists already; remove it or name another file with --sqlite\n";
+    }
+    // SQLite would take an existing journal or log of that name for the new database's own.
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        if (::lstat((path + companion).c_str(), &sb) == 0) {
+            return "quarn run: " + path + companion +
+                   " exists already (left by an earlier database of that name); remove it or name another file "
+                   "with --sqlite\n";
+        }
+    }
+    return "";
+}
 
 std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path, bool ensemble)
 {

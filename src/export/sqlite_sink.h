@@ -8,6 +8,10 @@
 
 #include "export/row_sink.h"
 
+// The line refusing `path` as the name of a new database when a file of that name exists (a
+// dangling symbolic link too), or the journal or write-ahead log of one; "" when it is free.
+std::string DatabaseInTheWay(const std::string& path);
+
 // Creates the database `path`, which must not exist yet (it is never overwritten): throws a
 // RunFailure otherwise. `ensemble`: with the ensemble's own tables.
 std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path, bool ensemble = false);

@@ -36,6 +36,7 @@ inline constexpr int kLayerSlots = kLayers + 1;
 inline constexpr int kGapSlots = 10001;    // freed positions 1..10000
 inline constexpr int kMaxGaps = 10000;
 inline constexpr int kShuffleSlots = 5001; // ran2 shuffle table 1..5000
+inline constexpr int kRan2Seed = 21942;     // every record restarts ran2 from this seed
 inline constexpr int kMonthSlots = 13;     // January = 1 .. December = 12
 
 using SpeciesReals = std::array<double, kSpeciesSlots>;

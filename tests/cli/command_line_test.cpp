@@ -171,7 +171,7 @@ TEST(CommandLine, RunReportsEachFailureOnStandardError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--lang", "en", "--no-progress"});
+        args.insert(args.end(), {"--lang", "en", "--no-progress", "--force"});  // one directory for all
         const CliResult r = Cli(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
@@ -180,7 +180,7 @@ TEST(CommandLine, RunReportsEachFailureOnStandardError)
     }
     // Without --quiet the terminal shows no plot (none was set up), and console.txt keeps the
     // error in its place among the console lines.
-    const CliResult loud = Cli({"run", bad, "-o", dir, "--lang", "en", "--no-progress"});
+    const CliResult loud = Cli({"run", bad, "-o", dir, "--lang", "en", "--no-progress", "--force"});
     EXPECT_EQ(loud.status, 1);
     EXPECT_EQ(loud.out, "");
     EXPECT_EQ(loud.err, " Error in run file, line 5: SoilFert must be a decimal number, found 'x2.5'\n");

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -37,8 +38,8 @@ std::map<std::string, std::string> Tree(const std::string& dir)
 }
 
 // A work directory holding my.run (the two-plot run file), thin.txt, plots.txt and Echo.txt
-// (copies of the run file), a symbolic link and a hard link to my.run, and the language file in
-// its parent.
+// (copies of the run file), a symbolic link and a hard link to my.run, a copy of the run file as
+// units/record-2/replicate-1/Echo.txt, and the language file in its parent.
 std::string WorkDir()
 {
     const std::string root = MakeScratchDir();
@@ -49,6 +50,8 @@ std::string WorkDir()
     std::ofstream(dir + "/thin.txt") << "A 2 0 Sugar_maple 20 1 0 0 0 zzz\n";
     fs::create_symlink("my.run", dir + "/link.txt");
     fs::create_hard_link(dir + "/my.run", dir + "/hard.txt");
+    fs::create_directories(dir + "/units/record-2/replicate-1");
+    fs::copy_file(kRunFile, dir + "/units/record-2/replicate-1/Echo.txt");
     std::ofstream(dir + "/stdin.txt") << "";
     return dir;
 }
@@ -62,6 +65,23 @@ Outcome RunIn(const std::string& dir, const std::vector<std::string>& args)
 {
     const int status = WaitForProgramWithin(StartProgramIn(dir, args), 120);
     return {status, ReadFileText(dir + "/stdout.txt"), ReadFileText(dir + "/stderr.txt")};
+}
+
+// The one value of a query on a database, as SQLite spells it ("" for none).
+std::string QueryText(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+            sqlite3_column_text(st, 0) != nullptr) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
 }
 
 nlohmann::json RunRecordOf(const std::string& dir)
@@ -108,6 +128,30 @@ TEST(RunFiles, AnOutputOverAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritte
          "plot list DIR/new/Echo.txt is the same file as the report Echo.txt"},
         {{"run", "my.run", "-o", "new", "--notes", "console.txt"},
          "console record DIR/new/console.txt is the same file as the plot notes"},
+        // The database and the CSV files among the outputs.
+        {{"run", "my.run", "-o", "new", "--sqlite", "new/Echo.txt"},
+         "database DIR/new/Echo.txt is the same file as the report Echo.txt"},
+        {{"run", "my.run", "-o", "new", "--sqlite", "new/run.json"},
+         "database DIR/new/run.json is the same file as the run record"},
+        {{"run", "my.run", "--sqlite", "r.db", "--trees", "r.db-wal"},
+         "database's write-ahead log DIR/r.db-wal is the same file as the tree list"},
+        {{"run", "my.run", "-o", "new", "--csv", "new", "--plots", "plot.csv"},
+         "CSV file plot.csv DIR/new/plot.csv is the same file as the plot list"},
+        {{"run", "my.run", "--csv", "c", "--sqlite", "c/tree.csv"},
+         "CSV file tree.csv DIR/c/tree.csv is the same file as the database"},
+        {{"run", "my.run", "--jobs", "2", "-o", "new", "--sqlite", "new/trees.txt"},
+         "database DIR/new/trees.txt is the same file as the tree list"},
+        // With replicates, the files of every unit's folder.
+        {{"run", "my.run", "--replicates", "2", "-o", "new", "--trees", "console.txt"},
+         "console record DIR/new/record-1/replicate-1/console.txt is the same file as the tree list"},
+        {{"run", "my.run", "--replicates", "2", "-o", "new", "--trees", "Echo.txt"},
+         "tree list DIR/new/record-1/replicate-1/Echo.txt is the same file as the report Echo.txt"},
+        {{"run", "my.run", "--replicates", "2", "-o", "new", "--sqlite", "new/record-2/replicate-1/plots.txt"},
+         "plot list DIR/new/record-2/replicate-1/plots.txt is the same file as the database"},
+        {{"run", "my.run", "--replicates", "2", "-o", "new", "--csv", "new/record-1"},
+         "folder of record 1's units DIR/new/record-1 is the same file as the CSV directory"},
+        {{"run", "units/record-2/replicate-1/Echo.txt", "--replicates", "2", "-o", "units"},
+         "report Echo.txt DIR/units/record-2/replicate-1/Echo.txt is the same file as the run file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -161,6 +205,80 @@ TEST(RunFiles, TheProtocolRefusesTheSameWayInItsOwnWords)
     }
 }
 
+// A directory that holds what an earlier run wrote is written into again only with --force, in
+// every layout, and a refusal leaves it as it was; a device is no earlier result.
+TEST(RunFiles, AnEarlierRunsResultsAreReplacedOnlyWithForce)
+{
+    const std::vector<std::string> modes[] = {
+        {}, {"--jobs", "2"}, {"--replicates", "2"}, {"--replicates", "2", "--reports", "none", "--sqlite", "r.db"}};
+    for (const std::vector<std::string>& mode : modes) {
+        SCOPED_TRACE(mode.empty() ? "a single run" : mode[0] + " " + mode[1]);
+        const std::string dir = WorkDir();
+        std::vector<std::string> args = {"run", "my.run", "-o", "out", "-q"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        // A database is never replaced, --force or not: each run below gets a fresh name.
+        const auto noDatabase = [&] { fs::remove(dir + "/r.db"); };
+        ASSERT_EQ(RunIn(dir, args).status, 0);
+        const auto first = Tree(dir + "/out");
+        noDatabase();
+        const Outcome again = RunIn(dir, args);
+        EXPECT_EQ(again.status, 1);
+        EXPECT_EQ(again.err, "quarn run: the run record " + dir +
+                                 "/out/run.json exists already, from an earlier run; give --force to replace the "
+                                 "earlier results, or choose another output directory\n");
+        EXPECT_EQ(Tree(dir + "/out"), first);
+        args.push_back("--force");
+        noDatabase();
+        const Outcome forced = RunIn(dir, args);
+        EXPECT_EQ(forced.status, 0) << forced.err;
+        EXPECT_EQ(RunRecordOf(dir + "/out")["status"], "completed");
+    }
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string existing;  // made in DIR/out: a file, a folder ("/"), a link leading nowhere ("@")
+        std::string err;       // after "quarn run: the "
+    };
+    const Case cases[] = {
+        {{}, "Echo.txt", "report Echo.txt DIR/out/Echo.txt"},  // the seven-line protocol's
+        {{}, "trees.txt@", "tree list DIR/out/trees.txt"},
+        {{"--jobs", "2"}, "console.txt", "console record DIR/out/console.txt"},
+        {{"--replicates", "2"}, "record-2/", "folder of record 2's units DIR/out/record-2"},
+        {{"--replicates", "2"}, "Echo.txt", ""},  // not written with replicates
+        {{"--trees", "/dev/null"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.existing);
+        const std::string dir = WorkDir();
+        fs::create_directories(dir + "/out");
+        if (c.existing.ends_with("@")) {
+            fs::create_symlink("../nowhere.txt", dir + "/out/" + c.existing.substr(0, c.existing.size() - 1));
+        } else if (c.existing.ends_with("/")) {
+            fs::create_directories(dir + "/out/" + c.existing);
+        } else if (!c.existing.empty()) {
+            std::ofstream(dir + "/out/" + c.existing) << "earlier";
+        }
+        const auto before = Tree(dir);
+        std::vector<std::string> args = {"run", "my.run", "-o", "out", "-q"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = RunIn(dir, args);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        std::string want = "quarn run: the " + c.err +
+                           " exists already, from an earlier run; give --force to replace the earlier results, or "
+                           "choose another output directory\n";
+        for (size_t at; (at = want.find("DIR")) != std::string::npos;) want.replace(at, 3, dir);
+        EXPECT_EQ(r.err, want);
+        auto after = Tree(dir);
+        for (const char* made : {"stdout.txt", "stderr.txt", "out/.quarn-lock"}) after.erase(made);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(ReadFileText(dir + "/my.run"), ReadFileText(kRunFile));
+    }
+}
+
 // A second run into a directory that a run is writing into is refused; the kernel releases the
 // lock of a run killed outright, whose run.json keeps saying `running`.
 TEST(RunFiles, OneRunAtATimeWritesIntoADirectory)
@@ -184,7 +302,7 @@ TEST(RunFiles, OneRunAtATimeWritesIntoADirectory)
     EXPECT_EQ(killed["status"], "running");
     EXPECT_TRUE(killed["exit_status"].is_null());
 
-    const Outcome third = RunIn(other, {"run", kRunFile, "-o", dir + "/out", "-q"});
+    const Outcome third = RunIn(other, {"run", kRunFile, "-o", dir + "/out", "-q", "--force"});
     EXPECT_EQ(third.status, 0) << third.err;
     EXPECT_EQ(RunRecordOf(dir + "/out")["status"], "completed");
 }
@@ -210,7 +328,9 @@ TEST(RunFiles, RunJsonTellsHowTheRunEnded)
         SCOPED_TRACE(c.word);
         const std::string dir = WorkDir();
         std::ofstream(dir + "/x.run") << c.runText;
-        const std::vector<std::string> args = {"run", "x.run", "-o", "out", "--thin", "thin.txt", "-q"};
+        const std::vector<std::string> args = {"run",   "x.run",        "-o",       "out",    "--thin",
+                                               "thin.txt", "-q", "--sqlite", "out/run.db", "--tables",
+                                               "stand,tree", "--tree-every", "3"};
         const pid_t pid = StartProgramIn(dir, args);
         if (c.signal != 0) {
             ASSERT_TRUE(WaitUntil([&] { return ReadFileText(dir + "/out/Tracer.txt").size() > 2000; }, 60));
@@ -221,6 +341,27 @@ TEST(RunFiles, RunJsonTellsHowTheRunEnded)
         const nlohmann::json json = RunRecordOf(dir + "/out");
         EXPECT_EQ(json["program"], "quarn");
         EXPECT_TRUE(json["version"].is_string());
+        // The build: a commit (or "unknown" without git), the compiler and the C library.
+        EXPECT_FALSE(json["commit"].get<std::string>().empty());
+        EXPECT_NE(json["compiler"].get<std::string>().find_first_of("0123456789"), std::string::npos);
+        EXPECT_FALSE(json["c_library"].get<std::string>().empty());
+        // The run as the database knows it, the random stream of every record and what it wrote.
+        const std::string runId = json["run_id"];
+        EXPECT_EQ(runId.size(), 32u);
+        EXPECT_EQ(QueryText(dir + "/out/run.db", "SELECT run_id FROM run"), runId);
+        EXPECT_EQ(QueryText(dir + "/out/run.db", "SELECT COUNT(*) FROM stand WHERE run_id <> '" + runId + "'"), "0");
+        EXPECT_EQ(json["language"], "en");
+        EXPECT_EQ(json["rng"], "ran2");
+        EXPECT_EQ(json["seed"], 21942);
+        EXPECT_EQ(json["tables"], nlohmann::json({"run", "stand", "tree"}));
+        EXPECT_EQ(json["tree_every"], 3);
+        std::map<std::string, std::string> outputs;
+        for (const auto& o : json["outputs"]) outputs[o["role"]] = o["path"];
+        EXPECT_EQ(outputs["tree list"], dir + "/out/trees.txt");
+        EXPECT_EQ(outputs["report Print.txt"], dir + "/out/Print.txt");
+        EXPECT_EQ(outputs["database"], dir + "/out/run.db");
+        EXPECT_EQ(outputs["run record"], dir + "/out/run.json");
+        EXPECT_EQ(outputs.count("CSV directory"), 0u);
         std::vector<std::string> commandLine = json["command_line"];
         commandLine.erase(commandLine.begin());  // the program's path
         EXPECT_EQ(commandLine, args);
@@ -235,10 +376,13 @@ TEST(RunFiles, RunJsonTellsHowTheRunEnded)
         if (c.signal != 0) {
             // The last year is the last one the reports hold: two Tracer lines a year.
             const std::string tracer = ReadFileText(dir + "/out/Tracer.txt");
+            EXPECT_EQ(json["last_record"], 1);
             EXPECT_EQ(json["last_plot"], 7);
             EXPECT_EQ(json["last_year"].get<size_t>() * 2,
                       static_cast<size_t>(std::count(tracer.begin(), tracer.end(), '\n')));
         } else {
+            // The second record of the cut file cannot be read: the first one is the last.
+            EXPECT_EQ(json["last_record"], c.status == 0 ? 2 : 1);
             EXPECT_EQ(json["last_plot"], c.status == 0 ? 2 : 1);
             EXPECT_EQ(json["last_year"], 30);
         }
@@ -276,7 +420,7 @@ TEST(RunFiles, FileErrorsNameTheRoleThePathAndTheReason)
         const std::string dir = WorkDir();
         fs::create_directories(dir + "/sub");
         std::vector<std::string> args = c.args;
-        args.push_back("-q");
+        args.insert(args.end(), {"-q", "--force"});  // over the work directory's Echo.txt
         const Outcome r = RunIn(dir, args);
         EXPECT_EQ(r.status, 1);
         std::string want = c.err;

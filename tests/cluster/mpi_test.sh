@@ -25,6 +25,18 @@ for np in 1 2 4; do
   echo "mpirun -np $np: database and $(find "np$np" -type f | wc -l) report files identical to one process"
 done
 
+# A run file whose first record is the end record: the sequential run's files on any number of
+# ranks; replicates of it are refused.
+printf 'END 0\n' > end.run
+"$quarn" run end.run -q -o end-seq
+mpi 2 "$quarn" run end.run --mpi -q -o end-np2
+diff -r -q -x run.json -x .quarn-lock end-seq end-np2
+if mpi 2 "$quarn" run end.run --mpi --replicates 2 -q -o end-rep 2> end-rep.err; then
+  echo "FAIL: replicates of no record were accepted"; exit 1
+fi
+grep -q "holds no plot record before its end" end-rep.err || { echo "FAIL: no refusal:"; cat end-rep.err; exit 1; }
+echo "a run file of no record: the sequential run's files on 2 ranks, replicates refused"
+
 # Record 4 holds a yellow birch of 91.14 cm where its species' potential growth has a pole:
 # its units stop with the growth-stop message, wherever they run.
 data=$(cd "$here/../data" && pwd)

@@ -102,7 +102,8 @@ inline std::vector<std::string> Differences(const std::map<std::string, std::str
 }
 
 // Every table of a database but `run` (which holds times and the command line), each row in
-// the order it was written, as text: values exactly (reals to 17 digits), NULL as "NULL".
+// the order it was written, as text: values exactly (reals to 17 digits), NULL as "NULL". The
+// run_id column is left out, after a check that every row holds the run row's.
 inline std::map<std::string, std::string> TablesOf(const std::string& path)
 {
     std::map<std::string, std::string> tables;
@@ -118,12 +119,20 @@ inline std::map<std::string, std::string> TablesOf(const std::string& path)
                        &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
+    std::string runId;
+    sqlite3_prepare_v2(db, "SELECT run_id FROM run", -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) runId = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
     for (const std::string& name : names) {
         std::string& text = tables[name];
         // In the table's own order: its primary key, or the order its rows came in.
         sqlite3_prepare_v2(db, ("SELECT * FROM \"" + name + "\"").c_str(), -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const unsigned char* id = sqlite3_column_text(st, 0);
+            if (id == nullptr || reinterpret_cast<const char*>(id) != runId) {
+                ADD_FAILURE() << path << ": a row of " << name << " does not hold the run's identifier " << runId;
+            }
+            for (int c = 1; c < sqlite3_column_count(st); ++c) {
                 char value[64];
                 switch (sqlite3_column_type(st, c)) {
                 case SQLITE_NULL: text += "NULL"; break;

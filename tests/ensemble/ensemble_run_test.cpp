@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -55,7 +56,24 @@ TEST(EnsembleRun, EveryNumberOfWorkersWritesTheSameBytes)
         ASSERT_EQ(r.status, 0) << r.err;
         const auto files = FilesUnder(dir);
         auto csv = FilesUnder(base + "/csv");
-        csv.erase("run.csv");  // its identifier, times and command line
+        // run.csv holds the run's identifier, times and command line; every other row begins
+        // with the identifier, which is each run's own.
+        const std::string runCsv = csv.at("run.csv");
+        const size_t idAt = runCsv.find("\r\n") + 2;
+        const std::string runId = runCsv.substr(idAt, runCsv.find(',', idAt) - idAt);
+        ASSERT_EQ(runId.size(), 32u);
+        csv.erase("run.csv");
+        for (auto& [name, text] : csv) {
+            size_t rows = 0, withId = 0;
+            for (size_t at = text.find("\r\n"); at + 2 < text.size(); at = text.find("\r\n", at + 2)) {
+                ++rows;
+                withId += text.compare(at + 2, runId.size() + 1, runId + ",") == 0;
+            }
+            EXPECT_EQ(withId, rows) << name << ": every row begins with the run's identifier";
+            for (size_t at = text.find(runId); at != std::string::npos; at = text.find(runId, at)) {
+                text.replace(at, runId.size(), "RUN");
+            }
+        }
         const auto tables = TablesOf(base + "/run.sqlite");
         if (first.empty()) {
             first = files;
@@ -272,7 +290,7 @@ TEST(EnsembleRun, RefusesWhatDoesNotGoTogether)
         {{"--replicates", "2", "--seed", "18446744073709551616"}, "--seed"},
         {{"--replicates", "2", "--rng", "pcg"}, "--rng"},
         {{"--replicates", "2", "--trees", "sub/trees.txt"}, "plain file name"},
-        {{"--replicates", "2", "-o", taken}, "already holds an ensemble"},
+        {{"--replicates", "2", "-o", taken}, "record-1 exists already, from an earlier run"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"run", run, "-q"};
@@ -379,6 +397,19 @@ TEST(EnsembleRun, TheDatabaseSummarisesTheReplicates)
     EXPECT_EQ(QueryReal(db, "SELECT replicates FROM run"), 4);
     EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE replicates <> 4"), 0);
     EXPECT_EQ(QueryReal(db, "SELECT json_array_length(failed_units) FROM run"), 0);
+    // run.json names the database's run, its streams, its tables and the units' files.
+    const auto json = nlohmann::json::parse(ReadFileText(base + "/out/run.json"));
+    const std::string runId = json["run_id"];
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM run WHERE run_id = '" + runId + "'"), 1);
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE run_id = '" + runId + "'"),
+              QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand"));
+    EXPECT_EQ(json["rng"], "mt19937_64");
+    EXPECT_EQ(json["seed"], 9);
+    EXPECT_EQ(json["tables"].back(), "ensemble_stand");
+    std::map<std::string, std::string> outputs;
+    for (const auto& o : json["outputs"]) outputs[o["role"]] = o["path"];
+    EXPECT_EQ(outputs["tree list"], base + "/out/record-<record>/replicate-<replicate>/trees.txt");
+    EXPECT_EQ(outputs["database"], db);
 
     for (int record : {1, 2}) {
         const std::string where = " WHERE record = " + std::to_string(record);

@@ -83,12 +83,12 @@ TEST(ClimateExport, MarksTheSeriesMonthsAndKeepsTheOptions)
     // 1951 and 1960 are simulated years 2 and 11 of both records; 1999 lies beyond the run.
     EXPECT_EQ(db.Rows("SELECT record, year, month, temperature_c, precipitation_cm FROM climate_month "
                       "WHERE source = 'series' ORDER BY record, year, month"),
-              (std::vector<std::vector<std::string>>{{"1", "2", "1", "-12.5", "-1"},
-                                                     {"1", "2", "7", "25", "3"},
-                                                     {"1", "11", "7", "19.5", "12"},
-                                                     {"2", "2", "1", "-12.5", "-1"},
-                                                     {"2", "2", "7", "25", "3"},
-                                                     {"2", "11", "7", "19.5", "12"}}));
+              (std::vector<std::vector<std::string>>{{"1", "2", "1", "-12.5", "-1.0"},
+                                                     {"1", "2", "7", "25.0", "3.0"},
+                                                     {"1", "11", "7", "19.5", "12.0"},
+                                                     {"2", "2", "1", "-12.5", "-1.0"},
+                                                     {"2", "2", "7", "25.0", "3.0"},
+                                                     {"2", "11", "7", "19.5", "12.0"}}));
     EXPECT_EQ(db.Value("SELECT count(*) FROM climate_month WHERE source = 'drawn'"), std::to_string(2 * 30 * 12 - 6));
     EXPECT_EQ(db.Value("SELECT climate_file || ' ' || climate_first_year || ' ' || warming_c_per_century || ' ' || "
                        "precipitation_change_pct_per_century || ' ' || trend_from_year FROM run"),

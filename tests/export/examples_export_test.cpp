@@ -70,7 +70,7 @@ protected:
     std::vector<std::pair<int, int>> OutputYears() const
     {
         std::vector<std::pair<int, int>> years;
-        for (const auto& r : db.Rows("SELECT record, years, output_interval_years, initial_trees FROM plot ORDER BY record")) {
+        for (const auto& r : db.Rows("SELECT record, years, output_interval_years, initial_trees_per_plot FROM plot ORDER BY record")) {
             const int rec = std::stoi(r[0]), n = std::stoi(r[1]), step = std::stoi(r[2]);
             for (int y = std::stoi(r[3]) > 0 ? 0 : step; y <= n; y += step) years.emplace_back(rec, y);
         }
@@ -110,16 +110,28 @@ TEST_F(ExamplesExport, FillsEveryTableAndLeavesTheTextReportsAsTheyAre)
     ASSERT_EQ(RunQuarn(*root + "/without", Arguments({})), 0);
     ASSERT_TRUE(db.ok());
     EXPECT_EQ(db.Value("PRAGMA user_version"), std::to_string(kSchemaVersion));
+    EXPECT_EQ(db.Value("PRAGMA application_id"), std::to_string(kApplicationId));
     EXPECT_EQ(db.Value("PRAGMA integrity_check"), "ok");
+    // Every row refers to rows that exist: the run, its plot record and replicate, its species.
+    EXPECT_EQ(db.Rows("PRAGMA foreign_key_check"), Rows{});
+    EXPECT_EQ(db.Value("SELECT COUNT(*) FROM pragma_foreign_key_list('stand')"), "6");
+    const std::string runId = db.Value("SELECT run_id FROM run");
+    EXPECT_EQ(runId.size(), 32u);
     EXPECT_FALSE(fs::exists(*root + "/with/run.db-wal"));
     for (const TableSchema& t : Tables()) {
         if (EnsembleOnly(t.table)) continue;  // tests/ensemble
         SCOPED_TRACE(t.name);
+        // The management table fills with management rules only (tests/management).
+        if (t.table != Table::management) {
+            EXPECT_NE(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\""), "0");
+        }
         std::vector<std::string> names;
         for (const Column& c : t.columns) names.push_back(c.name);
         EXPECT_EQ(db.Columns(t.name), names);
-        if (t.table == Table::management) continue;  // filled by management rules: tests/management
-        EXPECT_NE(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\""), "0");
+        if (CarriesRunId(t.table)) {
+            EXPECT_EQ(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\" WHERE run_id IS NOT '" + runId + "'"),
+                      "0");
+        }
     }
     EXPECT_EQ(db.Value("SELECT COUNT(*) FROM plot"), "2");
     EXPECT_EQ(db.Value("SELECT COUNT(*) FROM species"), "74");
@@ -177,7 +189,7 @@ TEST_F(ExamplesExport, StandEqualsBasalAreaAndPrintForEveryYearAndSpecies)
         const std::string where =
             " WHERE record = " + std::to_string(rec) + " AND year = " + std::to_string(year);
         SCOPED_TRACE(where);
-        const Rows stand = db.Rows("SELECT s.code, t.stems_per_ha, t.basal_area_m2_per_ha, t.relative_importance, "
+        const Rows stand = db.Rows("SELECT s.code, t.stems_per_ha, t.basal_area_m2_per_ha, t.relative_importance_pct, "
                                    "t.species_number FROM stand t JOIN species s USING (record, species_number)" +
                                    std::string(" WHERE t.record = ") + std::to_string(rec) +
                                    " AND t.year = " + std::to_string(year) + " ORDER BY t.species_number");
@@ -220,6 +232,11 @@ TEST_F(ExamplesExport, StandEqualsBasalAreaAndPrintForEveryYearAndSpecies)
         const size_t biomass = estimates.find("Total woody biomass");
         ASSERT_NE(biomass, std::string::npos) << estimates;
         ExpectWithinRounding(std::stod(sums[0][2]) / 1000, estimates.substr(biomass + 19, 10), 3);
+        // The stand's leaf-area index, as the line prints it.
+        const size_t lai = estimates.find("Leaf-area index:");
+        ASSERT_NE(lai, std::string::npos) << estimates;
+        EXPECT_EQ(Fixed(std::stod(db.Value("SELECT leaf_area_index FROM canopy" + where)), 3),
+                  estimates.substr(estimates.find_first_not_of(' ', lai + 16)));
     }
     EXPECT_EQ(block, years.size());
 }
@@ -280,18 +297,18 @@ TEST_F(ExamplesExport, DeadAndNewStemsEqualNdeadTreesAndRegen)
         for (const std::string& f : TabFields(ndead[k])) dead += std::stoi(f);
         const auto [rec, year] = logYears[k];
         SCOPED_TRACE(year);
-        EXPECT_EQ(db.Value("SELECT TOTAL(dead_chance) FROM mortality WHERE record = " + std::to_string(rec) +
+        EXPECT_EQ(db.Value("SELECT TOTAL(dead_chance_per_plot) FROM mortality WHERE record = " + std::to_string(rec) +
                            " AND year = " + std::to_string(year)),
                   CsvReal(dead));
     }
     // Every death and every new stem has its tree_fate row.
-    EXPECT_EQ(db.Value("SELECT SUM(dead_stress) FROM mortality"),
+    EXPECT_EQ(db.Value("SELECT SUM(dead_stress_per_plot) FROM mortality"),
               db.Value("SELECT COUNT(*) FROM tree_fate WHERE fate = 'stress'"));
-    EXPECT_EQ(db.Value("SELECT SUM(dead_chance) FROM mortality"),
+    EXPECT_EQ(db.Value("SELECT SUM(dead_chance_per_plot) FROM mortality"),
               db.Value("SELECT COUNT(*) FROM tree_fate WHERE fate = 'chance'"));
-    EXPECT_EQ(db.Value("SELECT SUM(new_stems) FROM regeneration"),
+    EXPECT_EQ(db.Value("SELECT SUM(new_stems_per_plot) FROM regeneration"),
               db.Value("SELECT COUNT(*) FROM tree_fate WHERE first_year > 0"));
-    EXPECT_EQ(db.Value("SELECT SUM(initial_trees) FROM plot"),
+    EXPECT_EQ(db.Value("SELECT SUM(initial_trees_per_plot) FROM plot"),
               db.Value("SELECT COUNT(*) FROM tree_fate WHERE first_year = 0"));
 
     // Regen.txt: the stems drawn per species in the log years; its header starts each plot.
@@ -412,16 +429,16 @@ TEST_F(ExamplesExport, ThinningAndCutTreesEqualTheConsole)
             fate.insert(r[0]);
         }
         EXPECT_EQ(fate, ids);
-        EXPECT_EQ(db.Value("SELECT SUM(removed_stems) FROM thinning WHERE record = " + rec + " AND year = " +
+        EXPECT_EQ(db.Value("SELECT SUM(removed_stems_per_plot) FROM thinning WHERE record = " + rec + " AND year = " +
                            where.second),
                   std::to_string(ids.size()));
     }
     EXPECT_EQ(db.Value("SELECT COUNT(*) FROM tree_fate WHERE fate = 'cut'"),
-              db.Value("SELECT SUM(removed_stems) FROM thinning"));
+              db.Value("SELECT SUM(removed_stems_per_plot) FROM thinning"));
     // Sugar maple, 30 % of its basal area by diameter from 20 to 100 cm, in year 30.
-    EXPECT_EQ(db.Rows("SELECT species_number, mode, \"order\", percent, dbh_min_cm, dbh_max_cm FROM thinning "
+    EXPECT_EQ(db.Rows("SELECT species_number, mode, \"order\", basal_area_to_remove_pct, dbh_min_cm, dbh_max_cm FROM thinning "
                       "WHERE year = 30 ORDER BY rowid LIMIT 1"),
-              (Rows{{"8", "2", "1", "30", "20", "100"}}));
+              (Rows{{"8", "2", "1", "30", "20.0", "100.0"}}));
 }
 
 TEST_F(ExamplesExport, CsvFilesHoldTheDatabaseTables)
@@ -436,6 +453,17 @@ TEST_F(ExamplesExport, CsvFilesHoldTheDatabaseTables)
         ASSERT_FALSE(csv.empty());
         EXPECT_EQ(csv[0], db.Columns(t.name));
         csv.erase(csv.begin());
+        // A real column is never mistaken for integers: every value has a decimal point or an
+        // exponent, whole numbers too (25.0).
+        for (size_t c = 0; c < t.columns.size(); ++c) {
+            if (t.columns[c].type != ColumnType::real) continue;
+            for (const auto& row : csv) {
+                ASSERT_LT(c, row.size());
+                if (!row[c].empty()) {
+                    ASSERT_NE(row[c].find_first_of(".e"), std::string::npos) << t.columns[c].name;
+                }
+            }
+        }
         // The same rows; the database keeps a keyed table in the order of its key.
         Rows rows = db.Rows(std::string("SELECT * FROM \"") + t.name + "\"");
         std::sort(csv.begin(), csv.end());

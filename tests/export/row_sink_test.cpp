@@ -67,7 +67,8 @@ TEST(RowSink, KeepsWholeYearsAndTheLastRunRow)
         RunRow(*sink, "failed");
         sink->Close();
         EXPECT_EQ(s.read("climate"),
-                  (Rows{{"1", "1", "1", "1500.5", "0.25", "", "90.5", "280"}, {"1", "1", "2", "1600.25", "0.25", "", "90.5", "280"}}));
+                  (Rows{{"id", "1", "1", "1", "1500.5", "0.25", "", "90.5", "280.0"},
+                        {"id", "1", "1", "2", "1600.25", "0.25", "", "90.5", "280.0"}}));
         const Rows run = s.read("run");
         ASSERT_EQ(run.size(), 1u);
         EXPECT_EQ(run[0][4], "failed");

@@ -6,8 +6,9 @@ Usage: run_analysis_recipes.py ANALYSIS_MD RESULTS_DB WORKDIR [NAME=DB ...]
 The recipes are the fenced ```r and ```python blocks of the document, taken from it at each run
 so that the document and the test cannot drift apart. Each runs in a directory of its own where
 out/results.db is the given database (and out/NAME each further NAME=DB, e.g.
-ensemble.db=ENSEMBLE_DB), must exit 0 and must write every plot file it
-saves (ggsave, savefig), which are then copied into WORKDIR. Exit 77 (skipped) when R with
+ensemble.db=ENSEMBLE_DB, and out/NAME.db every other database beside it), must exit 0 and must
+write every plot file it saves (ggsave, savefig), which are then copied into WORKDIR. Exit 77
+(skipped) when R with
 DBI, RSQLite and ggplot2, or a Python with pandas and matplotlib, is missing, except under CI
 (CI=true), which installs them with tools/install-test-deps.sh.
 """
@@ -70,6 +71,10 @@ def main():
         os.makedirs(os.path.join(here, "out"))
         for name, path in links.items():
             os.symlink(os.path.abspath(path), os.path.join(here, "out", name))
+        # The other runs' databases beside it (the thinned examples: thinned.db).
+        for other in sorted(os.listdir(os.path.dirname(os.path.abspath(db)))):
+            if other.endswith(".db") and other != os.path.basename(db) and other not in links:
+                os.symlink(os.path.join(os.path.dirname(os.path.abspath(db)), other), os.path.join(here, "out", other))
         script = os.path.join(here, "recipe.R" if lang == "r" else "recipe.py")
         with open(script, "w", encoding="utf-8") as f:
             f.write(code)

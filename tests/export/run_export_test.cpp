@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/schema.h"
 #include "support/export_support.h"
 #include "support/test_support.h"
 
@@ -62,6 +63,13 @@ TEST(RunExport, NeverReplacesAnExistingDatabaseOrCsvFile)
          "quarn run: the database old.db exists already; remove it or name another file with --sqlite\n"},
         {{"--csv", "csv"}, "csv/stand.csv",
          "quarn run: csv/stand.csv exists already; remove it or name another directory with --csv\n"},
+        // SQLite would take an earlier database's log or journal for the new one's.
+        {{"--sqlite", "old.db"}, "old.db-wal",
+         "quarn run: old.db-wal exists already (left by an earlier database of that name); remove it or name "
+         "another file with --sqlite\n"},
+        {{"--sqlite", "old.db"}, "old.db-journal",
+         "quarn run: old.db-journal exists already (left by an earlier database of that name); remove it or "
+         "name another file with --sqlite\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.existing);
@@ -71,7 +79,10 @@ TEST(RunExport, NeverReplacesAnExistingDatabaseOrCsvFile)
         EXPECT_EQ(RunQuarn(dir, RunArgs(c.options)), 1);
         EXPECT_EQ(ReadFileText(dir + "/errors.txt"), c.message);
         EXPECT_EQ(ReadFileText(dir + "/" + c.existing), "precious");
-        EXPECT_FALSE(fs::exists(dir + "/out/Print.txt")) << "the run must not start";
+        EXPECT_FALSE(fs::exists(dir + "/out/run.json")) << "nothing may be written";
+        if (c.existing != "old.db") {
+            EXPECT_FALSE(fs::exists(dir + "/old.db"));
+        }
     }
 
     // A refused CSV directory leaves no new database behind, so the same command works once the
@@ -83,6 +94,47 @@ TEST(RunExport, NeverReplacesAnExistingDatabaseOrCsvFile)
     EXPECT_FALSE(fs::exists(dir + "/new.db"));
     fs::remove(dir + "/csv/tree.csv");
     EXPECT_EQ(RunQuarn(dir, RunArgs({"--sqlite", "new.db", "--csv", "csv"})), 0) << ReadFileText(dir + "/errors.txt");
+}
+
+// A database name is the name of a file, whatever it looks like to SQLite: never a URI that
+// names another file or a database in memory. The report reads it by the same name.
+TEST(RunExport, DatabaseNamesAreFileNames)
+{
+    for (const std::string name : {"file:mine.db", "file:x.db?mode=memory", ":memory:"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = Work(Record("Plot", 1, 3, 1) + "END 0\n");
+        std::ofstream(dir + "/mine.db") << "precious";
+        ASSERT_EQ(RunQuarn(dir, RunArgs({"--sqlite", name})), 0) << ReadFileText(dir + "/errors.txt");
+        EXPECT_EQ(ReadFileText(dir + "/mine.db"), "precious");
+        Database db(dir + "/" + name);
+        ASSERT_TRUE(db.ok());
+        EXPECT_EQ(db.Value("SELECT plot_name FROM plot"), "Plot");
+        EXPECT_EQ(RunQuarn(dir, {"report", name, "-o", "page.html"}), 0) << ReadFileText(dir + "/errors.txt");
+        EXPECT_NE(ReadFileText(dir + "/page.html").find("Plot"), std::string::npos);
+    }
+}
+
+// run.csv is rewritten under a name of its own, made afresh: a link or a file of any name
+// beside it stays as it was, and nothing is left behind.
+TEST(RunExport, RunCsvIsRewrittenWithoutTouchingAnythingElse)
+{
+    const std::string dir = Work(Record("Plot", 1, 3, 1) + "END 0\n");
+    fs::create_directories(dir + "/csv");
+    std::ofstream(dir + "/precious.txt") << "precious";
+    fs::create_symlink("../precious.txt", dir + "/csv/run.csv.part");
+    std::ofstream(dir + "/csv/run.csv.tmp") << "mine";
+    ASSERT_EQ(RunQuarn(dir, RunArgs({"--csv", "csv", "--tables", "stand"})), 0) << ReadFileText(dir + "/errors.txt");
+    EXPECT_EQ(ReadFileText(dir + "/precious.txt"), "precious");
+    EXPECT_TRUE(fs::is_symlink(dir + "/csv/run.csv.part"));
+    EXPECT_EQ(ReadFileText(dir + "/csv/run.csv.tmp"), "mine");
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir + "/csv")) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"run.csv", "run.csv.part", "run.csv.tmp", "stand.csv"}));
+    const auto run = ParseCsv(ReadFileText(dir + "/csv/run.csv"));
+    ASSERT_EQ(run.size(), 2u);
+    const auto status = std::find(run[0].begin(), run[0].end(), "status") - run[0].begin();
+    EXPECT_EQ(run[1][static_cast<size_t>(status)], "completed");
 }
 
 TEST(RunExport, AnInterruptedRunLeavesEveryFinishedYear)
@@ -156,4 +208,42 @@ TEST(RunExport, TablesAndTreeEveryChooseWhatIsWritten)
     EXPECT_EQ(RunQuarn(dir, RunArgs({"--csv", "csv2", "--tables", "stand,trees"})), 1);
     EXPECT_NE(ReadFileText(dir + "/errors.txt").find("no table is named trees"), std::string::npos)
         << ReadFileText(dir + "/errors.txt");
+}
+
+// Two runs of one record (two scenarios) put together with plain SQL: every key begins with
+// the run's identifier, so the rows of both go into one database without a clash, and each
+// row still finds its run, plot and species.
+TEST(RunExport, TheDatabasesOfTwoRunsGoIntoOne)
+{
+    const std::string dir = Work(Record("Plot", 1, 6, 2) + "END 0\n");
+    ASSERT_EQ(RunQuarn(dir, {"run", "plot.run", "-o", "a", "-q", "--sqlite", "a.db"}), 0);
+    ASSERT_EQ(RunQuarn(dir, {"run", "plot.run", "-o", "b", "-q", "--sqlite", "b.db", "--warming", "4"}), 0)
+        << ReadFileText(dir + "/errors.txt");
+    fs::copy_file(dir + "/a.db", dir + "/all.db");
+    sqlite3* all = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/all.db").c_str(), &all), SQLITE_OK);
+    std::string sql = "ATTACH DATABASE '" + dir + "/b.db' AS other; BEGIN;";
+    for (const TableSchema& t : Tables()) {
+        if (!EnsembleOnly(t.table)) sql += std::string(" INSERT INTO \"") + t.name + "\" SELECT * FROM other.\"" + t.name + "\";";
+    }
+    sql += " COMMIT; DETACH DATABASE other;";
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(all, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(all);
+
+    const Database a(dir + "/a.db"), b(dir + "/b.db"), merged(dir + "/all.db");
+    for (const TableSchema& t : Tables()) {
+        if (EnsembleOnly(t.table)) continue;
+        SCOPED_TRACE(t.name);
+        const std::string count = std::string("SELECT COUNT(*) FROM \"") + t.name + "\"";
+        EXPECT_EQ(std::stol(merged.Value(count)), std::stol(a.Value(count)) + std::stol(b.Value(count)));
+    }
+    EXPECT_EQ(merged.Rows("PRAGMA foreign_key_check"), std::vector<std::vector<std::string>>{});
+    // Each run's totals, told apart by the run table.
+    const std::string totals = "SELECT year, basal_area_m2_per_ha FROM stand_total ORDER BY year";
+    EXPECT_NE(a.Rows(totals), b.Rows(totals));
+    EXPECT_EQ(merged.Rows("SELECT t.year, t.basal_area_m2_per_ha FROM stand_total t JOIN run r USING (run_id) "
+                          "WHERE r.warming_c_per_century = 4 ORDER BY t.year"),
+              b.Rows(totals));
 }

@@ -40,11 +40,19 @@ TEST(CsvText, QuotesOnlyWhatMustBeQuotedAndRealsReadBack)
         AppendCsvField(line, f.in);
         EXPECT_EQ(line, f.out);
     }
-    EXPECT_EQ(CsvReal(0.1), "0.1");
-    EXPECT_EQ(CsvReal(2.0), "2");
-    EXPECT_EQ(CsvReal(-1.5e-300), "-1.5e-300");
-    EXPECT_EQ(CsvReal(std::numeric_limits<double>::quiet_NaN()), "");
-    for (double v : {3.14159, 1.0 / 3, 4382.48897545986, 2.5e17, 5e-324}) {
+    // A real always has a decimal point or an exponent, so that no reader takes a real column
+    // of whole numbers for integers; otherwise the shortest text that reads back.
+    const struct {
+        double v;
+        const char* text;
+    } reals[] = {
+        {0.1, "0.1"},         {2.0, "2.0"},       {25, "25.0"},           {-0.0, "-0.0"},
+        {0, "0.0"},           {-400, "-400.0"},   {1e300, "1e+300"},      {-1.5e-300, "-1.5e-300"},
+        {33.33, "33.33"},     {2.5e17, "2.5e+17"}, {1e20, "1e+20"},
+        {std::numeric_limits<double>::quiet_NaN(), ""},
+    };
+    for (const auto& r : reals) EXPECT_EQ(CsvReal(r.v), r.text) << r.v;
+    for (double v : {3.14159, 1.0 / 3, 4382.48897545986, 2.5e17, 5e-324, 1e15, 123456789012345680000.0}) {
         EXPECT_EQ(std::strtod(CsvReal(v).c_str(), nullptr), v) << CsvReal(v);
     }
 }
