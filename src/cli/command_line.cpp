@@ -121,6 +121,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
             [](std::string& v) { return v == "en" || v == "fr" ? std::string() : "must be en or fr, not " + v; },
             "", "language"));
     runCmd->add_option("--thin", run.thinFile, "Intervention file (default: none)")->type_name("FILE");
+    runCmd->add_option("--management", run.managementFile, "Management rules, TOML (default: none)")->type_name("FILE");
     runCmd->add_option("--trees", run.trees, "Tree list")->type_name("NAME")->capture_default_str();
     runCmd->add_option("--basal-area", run.basalArea, "Basal area by species")->type_name("NAME")->capture_default_str();
     runCmd->add_option("--size-classes", run.sizeClasses, "Stems per hectare by diameter class")
@@ -147,6 +148,16 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         "error with its line in the run file. Exit status 0 when every record is usable, 1 otherwise.");
     checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records")->required()->type_name("");
     checkCmd->add_option("--thin", check.thinFile, "Intervention file to check as well")->type_name("FILE");
+    checkCmd->add_option("--management", check.managementFile, "Management rules to check as well")->type_name("FILE");
+
+    ConvertOptions convert;
+    std::string convertLang;
+    CLI::App* convertCmd = app.add_subcommand("convert", "Write an intervention file as the equivalent management rules.");
+    convertCmd->add_option("THINFILE", convert.input, "Intervention file")->required()->type_name("");
+    convertCmd->add_option("-o,--output", convert.output, "Management file to write")->required()->type_name("FILE");
+    convertCmd->add_option("--lang", convertLang, "Language of the runs whose species names the records use (default: en)")
+        ->type_name("en|fr")
+        ->check(CLI::IsMember({"en", "fr"}));
     AddClimateOptions(*checkCmd, check.climate);
 
     ReportOptions report;
@@ -197,5 +208,9 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         return RunCommand(run, in, out, err);
     }
     if (reportCmd->parsed()) return ReportCommand(report, out, err);
+    if (convertCmd->parsed()) {
+        convert.lang = convertLang == "fr" ? 2 : 1;
+        return ConvertCommand(convert, out, err);
+    }
     return CheckCommand(check, out, err);
 }

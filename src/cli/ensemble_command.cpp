@@ -31,6 +31,9 @@
 #include "cli/run_record.h"
 #include "cli/sha256.h"
 #include "cli/unreachable_blocks.h"
+#include "management/management_file.h"
+#include "management/rule_checks.h"
+#include "state/input_error.h"
 #include "driver/output_guard.h"
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
@@ -104,9 +107,26 @@ std::string Joined(const std::string& dir, const std::string& name)
 struct UnitInputs {
     std::string runText;
     std::optional<std::string> thinText;
+    std::optional<std::string> managementText;
+    ManagementPlan plan;
     ClimateInputs climate;
     RunRecords records;
 };
+
+// Reads and checks the management file of `run` into `inputs`: "" or the failure's message.
+std::string ReadManagementInputs(const RunOptions& run, UnitInputs& inputs)
+{
+    if (run.managementFile.empty()) return "";
+    std::string reason;
+    inputs.managementText = ReadInputText(run.managementFile, &reason);
+    if (!inputs.managementText) return "cannot read the management file " + ShownPath(run.managementFile) + ": " + reason;
+    try {
+        inputs.plan = ReadManagementText(run.managementFile, *inputs.managementText);
+    } catch (const RunFailure& e) {
+        return e.message.substr(e.message.find_first_not_of("\n "));
+    }
+    return "";
+}
 
 // The units' part of the ensemble: the same on every process of an MPI run.
 void SetUpUnits(EnsembleConfig& config, const RunOptions& run, const EnsembleOptions& options,
@@ -123,6 +143,7 @@ void SetUpUnits(EnsembleConfig& config, const RunOptions& run, const EnsembleOpt
     config.setup.prepare = [&inputs](ModelState& st) {
         inputs.climate.ApplyTo(st);
         if (inputs.thinText) st.ThinFileText = *inputs.thinText;
+        st.managementPlan = inputs.plan;
     };
     if (run.exports.Requested()) {
         config.setup.exports = &run.exports;
@@ -160,6 +181,7 @@ int ServeRank(const RunOptions& run, const EnsembleOptions& options, const MpiSe
         inputs.thinText = ReadInputText(run.thinFile, &reason);
         if (!inputs.thinText) fail("cannot read the intervention file " + ShownPath(run.thinFile) + ": " + reason);
     }
+    if (const std::string failure = ReadManagementInputs(run, inputs); !failure.empty()) fail(failure);
     if (const std::string failure = ReadClimateInputs(run.climate, inputs.runText, inputs.climate); !failure.empty()) {
         fail(failure);
     }
@@ -243,6 +265,10 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
             return 1;
         }
     }
+    if (const std::string failure = ReadManagementInputs(run, unitInputs); !failure.empty()) {
+        Say(err, failure.compare(0, 5, "Error") == 0 ? failure : prefix + ": " + failure);
+        return 1;
+    }
 
     const std::string recordPath = Joined(dir, "run.json");
     const std::string consolePath = Joined(dir, "console.txt");
@@ -281,6 +307,7 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
         return 1;
     }
     if (thinText) err << UnreachableBlockLines(run.thinFile, *thinText, records.reach, run.lang);
+    if (unitInputs.managementText) err << NeverApplyingRuleLines(unitInputs.plan, ScopesOf(records.reach));
     // No output may be an input or another output, in any unit's folder either; nothing is
     // created before this is sure.
     OutputPlan plan;
@@ -385,6 +412,9 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     description.outputsSha256 = keys.outputsSha256;
     std::vector<RunRecord::Input> recorded{{"run file", ShownPath(run.runFile), *runText}};
     if (thinText) recorded.push_back({"intervention file", ShownPath(run.thinFile), *thinText});
+    if (unitInputs.managementText) {
+        recorded.push_back({"management file", ShownPath(run.managementFile), *unitInputs.managementText});
+    }
     if (!run.climate.file.empty()) recorded.push_back({"climate file", ShownPath(run.climate.file), climate.fileText});
     RunRecord record(recordPath, run.commandLine, recorded);
     if (options.resume && !resumed.runId.empty()) record.ContinueRun(resumed.runId);
@@ -541,6 +571,7 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
         out.flush();
     }
     if (!run.quiet) out << outcome.notes.EmptyThinningLines(options.replicates) << std::flush;
+    if (!run.quiet) out << outcome.ruleNotes.Lines(options.replicates) << std::flush;
     if (status == 0) {
         std::ostringstream unused;
         WarnUnusedSeries(run.climate, outcome.notes.SeriesMonthsUsed(), unused);

@@ -53,6 +53,7 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
         sink.Write(unit, out);
         if (!sink.Failure().empty()) throw RunFailure{sink.Failure()};
         outcome.notes.Add(UnitPlace(unit, setup.replicates).first, out.seriesMonthsUsed, out.emptyThinnings);
+        outcome.ruleNotes.Add(UnitPlace(unit, setup.replicates).first, out.ruleLines);
         if (database != nullptr) {
             if (out.status != 0) database->Failed(unit, out.errors);
             database->End(unit, out.status == 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/empty_thinnings.h"
+#include "management/rule_checks.h"
 #include "ensemble/ensemble_database.h"
 #include "ensemble/report_sink.h"
 #include "ensemble/run_records.h"
@@ -55,6 +56,7 @@ struct EnsembleOutcome {
     std::map<std::string, size_t> textBytes;
     size_t consoleBytes = 0;
     EnsembleNotes notes;             ///< what the written units noted
+    RuleNotes ruleNotes;             ///< what their management rules did not do
 
     size_t Planned() const { return list.Count(); }
     size_t Unfinished() const { return list.Count() - written; }

@@ -65,6 +65,7 @@ std::string EncodeUnit(const UnitOutput& out)
     }
     PutSize(bytes, static_cast<std::uint64_t>(out.seriesMonthsUsed));
     PutText(bytes, EncodeEmptyThinnings(out.emptyThinnings));
+    PutText(bytes, out.ruleLines);
     return bytes;
 }
 
@@ -88,5 +89,6 @@ UnitOutput DecodeUnit(const std::string& bytes)
     }
     out.seriesMonthsUsed = static_cast<long long>(in.Size());
     out.emptyThinnings = DecodeEmptyThinnings(in.Text());
+    out.ruleLines = in.Text();
     return out;
 }

@@ -3,6 +3,8 @@
 // holds them for all its workers).
 #include "ensemble/unit_run.h"
 
+#include "management/rule_checks.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -109,6 +111,10 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     out.errors = errors.str() + exportFailure;
     out.seriesMonthsUsed = st.seriesMonthsUsed;
     out.emptyThinnings = std::move(st.emptyThinnings);
+    out.ruleLines = RuleOutcomeLines(st.managementPlan, st.managementOutcomes, st.emptyRules);
+    st.managementOutcomes.clear();
+    st.emptyRules.clear();
+    st.managementDone.clear();
     st.console = nullptr;
     st.input = nullptr;
     st.observer = nullptr;

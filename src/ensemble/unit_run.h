@@ -56,6 +56,7 @@ struct UnitOutput {
     int status = 0;              ///< the run's exit status (128 + signal when interrupted)
     long long seriesMonthsUsed = 0;             ///< months of the weather series the unit used
     std::vector<EmptyThinning> emptyThinnings;  ///< its intervention records that removed nothing
+    std::string ruleLines;       ///< what its management rules did not do (RuleOutcomeLines)
 
     size_t Bytes() const;
 };

@@ -288,6 +288,26 @@ void RunExport::TreeCut(const ModelState& st, int it)
     Fate(st.TreeID[it], st.TreeSpec[it], st.kyr, "cut", d);
 }
 
+void RunExport::RuleApplies(const ModelState& /*st*/, int /*rule*/)
+{
+    // The trees a rule takes belong to no intervention record.
+    FlushCut();
+}
+
+void RunExport::ManagementApplied(const ModelState& st, const ManagementDone& done)
+{
+    if (!On(Table::management)) return;
+    const Value condition = done.conditionValue ? Real(*done.conditionValue) : Value{};
+    Emit(Table::management, {Int(record_), Int(replicate_), Int(done.year), Text(st.managementPlan.rules[done.rule].name),
+                             Real(done.stemsRemoved / st.PlotAreaHa), Real(done.basalAreaRemoved),
+                             Real(done.stemsPlanted / st.PlotAreaHa), condition});
+}
+
+void RunExport::StemsPlanted(const ModelState& st, int first, int last)
+{
+    for (int it = first; it <= last; ++it) firstYear_[st.TreeID[it]] = st.kyr;
+}
+
 void RunExport::YearDone(const ModelState& st)
 {
     FlushCut();

@@ -87,6 +87,9 @@ public:
     void LightProfileDone(const ModelState& st) override;
     void ThinningRecordRead(const ModelState& st, const ThinRecord& rec) override;
     void TreeCut(const ModelState& st, int it) override;
+    void RuleApplies(const ModelState& st, int rule) override;
+    void ManagementApplied(const ModelState& st, const ManagementDone& done) override;
+    void StemsPlanted(const ModelState& st, int first, int last) override;
     void YearDone(const ModelState& st) override;
 
     // Ends the export after the run returned `status` (0 done, 1 failed, 128 + signal

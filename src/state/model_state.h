@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "state/thin_outcome.h"
+#include "management/management_rules.h"
 
 #include "climate/climate_series.h"
 #include "dynamics/spacing_grid.h"
@@ -72,6 +73,8 @@ public:
     void StandOutput();    // output/stand_output.cpp
     void StandSummary();   // output/stand_summary.cpp
     void Thinning();       // management/thinning.cpp
+    void Management();     // management/management.cpp, after Thinning
+    int Plant(const ManagementRule& r);  // management/management.cpp: the stems it placed
 
     // One simulated year of the plot, in the model's fixed order.
     void RunYear();
@@ -277,6 +280,23 @@ public:
 
     // ---- Written by Thinning, read by the command line after the run; lifetime run ----
     std::vector<EmptyThinning> emptyThinnings;  ///< records of the run's language that removed nothing
+
+    // ---- The management rules of the run: set by the command line before the run (no rule:
+    //      nothing applies), read by Management; lifetime run ----
+    ManagementPlan managementPlan;
+
+    // ---- Written by Management only: per rule, the year it last applied (-1 none), the
+    //      shelterwood stage due next (0 none) and the year of its first stage; the last year
+    //      a rule removed a tree (-1 none); cleared by ResetRecord ----
+    std::vector<int> ruleLastYear;
+    std::vector<int> ruleStage;
+    std::vector<int> ruleStageStart;
+    int lastCutYear = -1;
+
+    // ---- Written by Management, read by the command line after the run; lifetime run ----
+    std::vector<ManagementDone> managementDone;  ///< every application, in run order
+    std::vector<EmptyRule> emptyRules;           ///< applications that removed and planted nothing
+    std::vector<RecordRules> managementOutcomes;  ///< per record: what each rule did
 
     // ---- Written by ReadPlot, read by the run driver; lifetime record ----
     bool noRecordLeft = false;  ///< only white space was left where the record would begin
