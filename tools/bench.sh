@@ -9,25 +9,40 @@
 # the years and plots of a workload; read from the stems per ha that Tracer.txt holds for every
 # year, times the plot area.
 #
+# With --functions it times exp and pow alone instead (bench/exp_pow_bench.cpp): ns per call of
+# the C library's, of the program's own one at a time and four at a time, and per leaf share.
+#
 # Usage: tools/bench.sh [--compare OLD_BINARY] [--runs N] [--build-dir DIR] [--only NAME]
+#        tools/bench.sh --functions [--build-dir DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 old=""
 runs=3
 build="${TMPDIR:-/tmp}/quarn-bench-build"
 only=""
+functions=""
 while [ $# -gt 0 ]; do
   case $1 in
+    --functions) functions=1; shift ;;
     --compare) old=$(realpath "$2"); shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --build-dir) build=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
-    *) echo "usage: $0 [--compare OLD_BINARY] [--runs N] [--build-dir DIR] [--only NAME]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--compare OLD_BINARY] [--runs N] [--build-dir DIR] [--only NAME] | --functions [--build-dir DIR]" >&2
+       exit 2 ;;
   esac
 done
 [ -z "$old" ] || [ -x "$old" ] || { echo "$0: $old is not a program" >&2; exit 2; }
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUARN_TESTS=OFF > /dev/null
+if [ -n "$functions" ]; then
+  cmake -S "$root" -B "$build" -DQUARN_BENCH=ON > /dev/null
+  cmake --build "$build" -j4 --target quarn_exp_pow_bench > /dev/null
+  # ns per call: Time / 4000 (each benchmark makes 4000 calls, or computes 4000 values)
+  "$build/quarn_exp_pow_bench" --benchmark_min_time=0.5 --benchmark_counters_tabular=true |
+    awk '/^(Pow|Exp|Leaf)/ { printf "%-20s %8.2f ns per call\n", $1, $2 / 4000; next } { print }'
+  exit 0
+fi
 cmake --build "$build" -j4 --target quarn > /dev/null
 new="$build/quarn"
 

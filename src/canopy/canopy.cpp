@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "canopy/canopy_parts.h"
+#include "mathfn/exp_pow.h"
 #include "output/line_writer.h"
 #include "state/run_observer.h"
 #include "state/stop_request.h"
@@ -71,7 +72,7 @@ void ModelState::Canopy()
         }
         const double arg = -(CumLeafArea[k] * ExtCoef / SampleArea);
         if (!lit || std::bit_cast<std::uint64_t>(arg) != std::bit_cast<std::uint64_t>(litArg)) {
-            litLight = std::exp(arg);
+            litLight = mathfn::Exp(arg);
             litArg = arg;
             lit = true;
         }

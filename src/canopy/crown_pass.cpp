@@ -14,6 +14,7 @@
 #include "canopy/layer_windows.h"
 #include "canopy/leaf_area.h"
 #include "canopy/light_response.h"
+#include "mathfn/exp_pow.h"
 #include "state/stop_request.h"
 
 namespace {
@@ -97,11 +98,11 @@ void CrownPass(ModelState& st, CanopyWork& work)
         stop_request::AbandonYearIfRequested();
         const int s = st.TreeSpec[i];
         const double D = st.dbh[i];
-        const double B = 0.1193 * std::pow(D, 2.393);
+        const double B = 0.1193 * mathfn::Pow(D, 2.393);
         st.StandBiomass += B;
         work.SpecBasal[s] += (D / 200) * (D / 200) * 3.14159;
         const double dinc = PotentialGrowth(st.GrowthRate[s], st.HtB2[s], st.HtB3[s], D);
-        work.FertDemand += 0.1193 * std::pow(D + dinc, 2.393) - B;
+        work.FertDemand += 0.1193 * mathfn::Pow(D + dinc, 2.393) - B;
 
         const double H = height[static_cast<size_t>(i)];
         double CL = H - st.CrownBase[i];

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "canopy/libm_entries.h"
+#include "mathfn/exp_pow.h"
 
 // Leaf area of one tree, m2, from its diameter (cm), height (m), crown length (m) and crown ratio
 // (crown length / height). A crown length below 0 is taken as 0 wherever the equation uses it.
@@ -32,16 +32,19 @@ inline bool LeafAbove(double x) { return x > 0 || x == -INFINITY; }
 inline double LeafShareAbove(const CrownProfile& profile, double x)
 {
     if (!LeafAbove(x)) return 0;
-    return 1 - libm_entries::Exp(profile.coef * libm_entries::Pow(x, profile.power));
+    return 1 - mathfn::Exp(profile.coef * mathfn::Pow(x, profile.power));
 }
 
 // LeafShareAbove at the n depths x[0..n) into share[0..n), the same values: first every power,
-// then every exp, so that the calls into the C library overlap. The powers of depths with leaf
-// area above, to a positive power, are numbers: a NaN marks the others until the second run.
+// then every exp, each run four at a time where the CPU can. A depth without leaf area above
+// has its power and exp taken of 1 instead, and its share set to 0 after.
 inline void LeafSharesAbove(const CrownProfile& profile, const double* x, double* share, int n)
 {
-    for (int k = 0; k < n; ++k) share[k] = LeafAbove(x[k]) ? libm_entries::Pow(x[k], profile.power) : NAN;
-    for (int k = 0; k < n; ++k) share[k] = std::isnan(share[k]) ? 0 : 1 - libm_entries::Exp(profile.coef * share[k]);
+    for (int k = 0; k < n; ++k) share[k] = LeafAbove(x[k]) ? x[k] : 1;
+    mathfn::PowEach(share, profile.power, share, n);
+    for (int k = 0; k < n; ++k) share[k] = profile.coef * share[k];
+    mathfn::ExpEach(share, share, n);
+    for (int k = 0; k < n; ++k) share[k] = LeafAbove(x[k]) ? 1 - share[k] : 0;
 }
 
 // Share of the tree's leaf area lying above relative depth x of the crown; -99 for a species

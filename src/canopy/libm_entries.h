@@ -1,8 +1,8 @@
-// exp and pow of the C library for the leaf shares of the crown slices, the program's most
-// frequent calls (one pair per slice). On the GNU C library they are called at the entry points
-// that skip the wrapper setting errno (which the program never reads): the same functions, so
-// the same bits, a quarter faster. The build uses them only where a check at configure time found
-// them and found them equal to std::exp and std::pow (QUARN_LIBM_ENTRIES); elsewhere these are
+// exp and pow of the C library, the reference that the program's own (mathfn/exp_pow.h) are
+// tested and timed against; the model itself no longer calls them. On the GNU C library they are
+// called at the entry points that skip the wrapper setting errno: the same functions, so the same
+// bits, a quarter faster. The build uses them only where a check at configure time found them
+// and found them equal to std::exp and std::pow (QUARN_LIBM_ENTRIES); elsewhere these are
 // std::exp and std::pow.
 #pragma once
 

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "climate/day_length.h"
+#include "mathfn/exp_pow.h"
 #include "state/input_error.h"
 #include "output/line_writer.h"
 #include "state/model_state.h"
@@ -141,7 +142,7 @@ void ModelState::Climate()
         DrawnTemp[m] = MonthTemp[m];
         if (MonthTemp[m] > kGrowthBase) Degd += (MonthTemp[m] - kGrowthBase) * MonthDays[m];
         if (MonthTemp[m] <= 0) MonthTemp[m] = 0;  // frozen months count as 0 from here on
-        HeatIndex += std::pow(0.2 * MonthTemp[m], 1.514);
+        HeatIndex += mathfn::Pow(0.2 * MonthTemp[m], 1.514);
         MonthRain[m] = RainSD[m] * rnorm() + meanRain[m];  // draw: the month's precipitation
         if (series) MonthRain[m] = series->precipitation;
         DrawnRain[m] = MonthRain[m];
@@ -195,7 +196,7 @@ void ModelState::Climate()
         // Without any month above 0 C there is no heat index and no evapotranspiration.
         double MonthPET = 0;
         if (HeatIndex > 0) {
-            MonthPET = 1.6 * std::pow(10 * MonthTemp[m] / HeatIndex, PetExp) * DayLengthFactor(m, latidx);
+            MonthPET = 1.6 * mathfn::Pow(10 * MonthTemp[m] / HeatIndex, PetExp) * DayLengthFactor(m, latidx);
         }
         totalPET += MonthPET;
         const double SWe = MonthRain[m] + SW0 - MonthPET;

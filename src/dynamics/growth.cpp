@@ -11,6 +11,7 @@
 
 #include "canopy/crown.h"
 #include "canopy/layer_grid.h"
+#include "mathfn/exp_pow.h"
 #include "state/input_error.h"
 #include "canopy/light_response.h"
 #include "dynamics/survival.h"
@@ -26,7 +27,7 @@ double LightResponse(int lc, double L)
     } else if (L > 1) {
         L = 1;
     }
-    double r = LightScale[lc] * (1 - std::exp(-((L - LightMin[lc]) * LightSlope[lc])));
+    double r = LightScale[lc] * (1 - mathfn::Exp(-((L - LightMin[lc]) * LightSlope[lc])));
     if (r < 0) r = 0;
     return r;
 }

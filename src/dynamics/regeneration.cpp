@@ -12,6 +12,7 @@
 #include "canopy/crown.h"
 #include "canopy/light_response.h"
 #include "dynamics/spacing_grid.h"
+#include "mathfn/exp_pow.h"
 #include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
@@ -55,7 +56,7 @@ void ModelState::Regeneration()
         } else if (L > 1) {
             L = 1;
         }
-        double alrf = a * (1 - std::exp(-k * (L - w)));
+        double alrf = a * (1 - mathfn::Exp(-k * (L - w)));
         if (alrf < 0) alrf = 0;
         const double RegFact = std::min(DroughtFact[sp], NutriFact[NutriClass[sp]]) * alrf * DegdFact[sp];
         echoline.AddText(lightText);
