@@ -30,6 +30,7 @@
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "state/model_state.h"
+#include "threads/tree_pool.h"
 
 namespace {
 
@@ -178,6 +179,8 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     climate.ApplyTo(st);
     if (thinText) st.ThinFileText = std::move(thin.text);
     st.observer = exporter.get();
+    TreePool pool(options.threads, options.treesPerRange > 0 ? options.treesPerRange : TreePool::kMinTreesPerRange);
+    st.pool = &pool;
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
                                  options.plots,   options.notes, options.thinFile.empty() ? "######" : options.thinFile};
     size_t next = 0;

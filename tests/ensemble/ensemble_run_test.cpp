@@ -259,6 +259,7 @@ TEST(EnsembleRun, RefusesWhatDoesNotGoTogether)
         {{"--reports", "none"}, "applies to an ensemble"},
         {{"--replicates", "0"}, "--replicates"},
         {{"--jobs", "0"}, "--jobs"},
+        {{"--jobs", "2", "--threads", "2"}, "--threads applies to a single run"},
         {{"--replicates", "2", "--seed", "-1"}, "--seed"},
         {{"--replicates", "2", "--seed", "18446744073709551616"}, "--seed"},
         {{"--replicates", "2", "--rng", "pcg"}, "--rng"},
