@@ -3,7 +3,8 @@
 # drawn in a browser), Python 3 with pandas and matplotlib and R with DBI, RSQLite and ggplot2
 # (the recipes of docs/analysis.md), and the sqlite3 shell (tools/compare_builds.sh compares the
 # examples' databases as text), OpenMPI (the --mpi build and mpirun) and Slurm with munge (the
-# job-array test on a one-node cluster, tools/slurm-cluster.sh). Installs nothing that is
+# job-array test on a one-node cluster, tools/slurm-cluster.sh), and the aarch64 cross compiler
+# with qemu-user (tools/cross_aarch64.sh). Installs nothing that is
 # already there; everything before any daemon starts (Slurm's PMIx plugin needs its library then).
 set -eu
 need=()
@@ -20,6 +21,9 @@ command -v mpirun > /dev/null || need+=(openmpi-bin)
 command -v mpicxx > /dev/null || need+=(libopenmpi-dev)
 command -v sbatch > /dev/null || need+=(slurm-wlm)
 command -v munged > /dev/null || need+=(munge)
+# tools/cross_aarch64.sh: the tests of exp and pow built for aarch64 and run under qemu-user.
+command -v aarch64-linux-gnu-g++ > /dev/null || need+=(g++-aarch64-linux-gnu)
+command -v qemu-aarch64 > /dev/null || need+=(qemu-user)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "mathfn/exp_pow.h"
+
 namespace {
 int DiameterClass(double d)
 {
@@ -14,7 +16,7 @@ int DiameterClass(double d)
 }
 }  // namespace
 
-double TreeBiomass(double d) { return 0.1193 * std::pow(d, 2.393); }
+double TreeBiomass(double d) { return 0.1193 * mathfn::Pow(d, 2.393); }
 
 double TreeHeight(const ModelState& st, int sp, double d)
 {

@@ -1,7 +1,7 @@
 // The program's own exp and pow: the same bits on every machine and with every C library, those
-// of the GNU C library 2.36 on x86-64 CPUs with fused multiply-add (its exp and pow, not
-// correctly rounded, differ in a few arguments in a thousand from the rounded exact value, and
-// the library's other builds differ from it). The algorithm is Arm Limited's from
+// of the GNU C library 2.36 on x86-64 CPUs with fused multiply-add (not correctly rounded: about
+// one argument in a thousand is one ulp off; the library's build for CPUs without FMA, and other
+// versions and libraries, give other bits). The algorithm is Arm Limited's from
 // optimized-routines (MIT licence, see third_party/optimized-routines/LICENSE).
 //
 // Where the CPU has AVX2 and FMA, PowEach and ExpEach take four arguments at a time; elsewhere,

@@ -37,6 +37,17 @@ std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 // Whether the two results are the same bits.
 bool Same(double a, double b) { return Bits(a) == Bits(b); }
 
+// The same, but of two NaNs only that both are NaNs off x86-64: which NaN a sum of NaNs gives
+// follows the CPU's rules, and these functions give the x86-64 one everywhere.
+bool SameNumber(double a, double b)
+{
+#if defined(__x86_64__)
+    return Same(a, b);
+#else
+    return Same(a, b) || (std::isnan(a) && std::isnan(b));
+#endif
+}
+
 // A xorshift generator: the same arguments on every machine, drawn with exact operations only.
 class Draw {
 public:
@@ -311,9 +322,9 @@ TEST(ExpPow, GiveTheCLibrarysBitsAndTheRecordedDigests)
     }
     if (reference) {
         for (double x : EdgeArguments()) {
-            EXPECT_TRUE(Same(mathfn::Exp(x), libm_entries::Exp(x))) << std::hexfloat << x;
+            EXPECT_TRUE(SameNumber(mathfn::Exp(x), libm_entries::Exp(x))) << std::hexfloat << x;
             for (double y : EdgeArguments()) {
-                EXPECT_TRUE(Same(mathfn::Pow(x, y), libm_entries::Pow(x, y)))
+                EXPECT_TRUE(SameNumber(mathfn::Pow(x, y), libm_entries::Pow(x, y)))
                     << std::hexfloat << x << ' ' << y;
             }
         }
