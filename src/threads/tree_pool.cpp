@@ -12,7 +12,7 @@
 
 namespace {
 // How long a thread keeps looking for work before it sleeps.
-constexpr std::chrono::microseconds kSpin{100};
+constexpr std::chrono::microseconds kSpin{20};
 
 inline void Pause()
 {
