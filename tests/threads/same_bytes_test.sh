@@ -4,7 +4,7 @@
 # (bench/make_runs.py's, over 30 years with traces every 10) at the pool's own threshold.
 # Usage: same_bytes_test.sh QUARN SOURCE_DIR SCRATCH_DIR
 set -u
-prog=$1
+prog=$(realpath "$1")
 root=$2
 scratch=$3
 rm -rf "$scratch"
