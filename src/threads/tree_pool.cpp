@@ -56,7 +56,7 @@ TreePool::~TreePool()
 
 int TreePool::RangesFor(int n) const
 {
-    if (threads_ == 1 || n < 2 * minTrees_) return 1;
+    if (threads_ == 1 || n < 4 * minTrees_) return 1;
     return std::min(4 * threads_, n / minTrees_);
 }
 

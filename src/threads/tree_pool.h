@@ -16,8 +16,9 @@
 
 class TreePool {
 public:
-    // Fewer trees than this per range cost more to hand over than they save.
-    static constexpr int kMinTreesPerRange = 200;
+    // Ranges of fewer trees than this gain too little; and a pass of fewer than four times as
+    // many is not split at all, as its threads would wait longer for each other than they save.
+    static constexpr int kMinTreesPerRange = 100;
 
     // `threads` threads in all, the calling one included (at least 1); ranges of at least
     // `minTreesPerRange` trees.
@@ -29,7 +30,8 @@ public:
     int Threads() const { return threads_; }
 
     // How many ranges trees 1..n are cut into: 1 (the pass runs as one serial loop) for one
-    // thread or a small plot, otherwise up to four per thread, each of at least the minimum.
+    // thread or fewer than four ranges' worth of trees, otherwise up to four per thread, each of
+    // at least the minimum.
     int RangesFor(int n) const;
 
     // Runs work(r) for r = 0..ranges-1, each once, on the calling thread and the pool's, and

@@ -39,10 +39,10 @@ TEST(TreePool, SplitsOnlyPlotsLargeEnoughForRangesOfTheMinimum)
         int threads, minTrees, n, ranges;
     };
     const Case cases[] = {
-        {1, 200, 10000, 1},  // one thread: never split
-        {4, 200, 399, 1},    // not two ranges of 200
-        {4, 200, 400, 2},   {4, 200, 3000, 15}, {4, 200, 10000, 16},  // at most four per thread
-        {8, 200, 3000, 15}, {8, 1, 5, 5},       {3, 1, 1, 1},
+        {1, 100, 10000, 1},  // one thread: never split
+        {4, 100, 399, 1},    // not four ranges of 100
+        {4, 100, 400, 4},   {4, 100, 1000, 10}, {4, 100, 3000, 16},  // at most four per thread
+        {8, 100, 968, 9},   {8, 100, 10000, 32}, {8, 1, 5, 5},  {3, 1, 3, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.threads) + " threads, " + std::to_string(c.n) + " trees");
