@@ -47,7 +47,7 @@ TreePool::~TreePool()
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        closing_ = true;
+        closing_.store(true, std::memory_order_relaxed);
         pass_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
@@ -120,10 +120,7 @@ void TreePool::Serve(std::uint64_t seen)
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, begun);
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (closing_) return;
-        }
+        if (closing_.load(std::memory_order_relaxed)) return;
         seen = pass_.load(std::memory_order_acquire);
         TakeTasks();
     }

@@ -57,7 +57,7 @@ private:
     std::condition_variable wake_;      // a pass begins, or the pool ends
     std::condition_variable finished_;  // the last range of a pass is done
     std::atomic<std::uint64_t> pass_{0};  // passes begun; a change wakes the workers
-    bool closing_ = false;               // guarded by mutex_
+    std::atomic<bool> closing_{false};   // set with pass_ raised, under mutex_
 
     // The current pass: written before next_ is reset, read by a thread after it took a range.
     Call call_ = nullptr;
