@@ -70,9 +70,9 @@ struct Cut {
     std::array<int, kLayerSlots> ownTop;  ///< the slices whose top is not the bottom of the slice above
 };
 
-// Tree i of the pass: its crown length, the raise of its crown base, its slices filed in part
-// `part` of Slices;
-// returns its shares of the stand sums. Writes only tree i's fields of the record.
+// Tree i of the pass: its crown length, the raise of its crown base and its slices, filed in part
+// `part` of Slices; returns its shares of the stand sums. Writes only tree i's fields of the
+// record, so that trees can be cut side by side.
 TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int part)
 {
     const auto& profile = set.species.profile;
@@ -161,8 +161,9 @@ TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int pa
     for (int h = 1; h <= count; ++h) {
         const double y = cut.height[h];
         if (h > 1) set.windows.PlaceLower(y, first, end);
-        st.Slices.Add(part, h, {A * cut.bottomShare[h] - A * cut.topShare[h], i, static_cast<std::int16_t>(first),
-                     static_cast<std::int16_t>(end)});
+        st.Slices.Add(part, h,
+                      {A * cut.bottomShare[h] - A * cut.topShare[h], i, static_cast<std::int16_t>(first),
+                       static_cast<std::int16_t>(end)});
     }
     st.SliceCount[i] = count;
     return sums;
