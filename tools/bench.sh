@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Speed of the program on four workloads (bench/make_runs.py describes them): builds Release,
-# runs each workload a few times and prints the median wall time and the tree-years per second.
+# Speed of the program on one thread on four workloads (bench/make_runs.py describes them): builds
+# Release, runs each workload a few times and prints the median wall time and the tree-years per second.
 # With --compare OLD_BINARY it runs the old program on the same workloads, alternating with the
 # new one, prints both side by side with the ratio and its geometric mean, and says whether the
 # two wrote the same report files.
@@ -54,6 +54,11 @@ if [ -n "$functions" ]; then
 fi
 cmake --build "$build" -j4 --target quarn > /dev/null
 new="$build/quarn"
+
+# The four workloads compare one thread with one thread: an old program that has --threads runs
+# with --threads 1 as well; --threads compares the counts.
+old_one=()
+if [ -n "$old" ] && "$old" run --help 2>/dev/null | grep -q -- '--threads'; then old_one=(--threads 1); fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -144,8 +149,8 @@ for w in "${workloads[@]}"; do
   tnew=""
   told=""
   for _ in $(seq "$runs"); do
-    tnew+=" $(seconds "$new" "$name" "$work/new/$name")"
-    [ -z "$old" ] || told+=" $(seconds "$old" "$name" "$work/old/$name")"
+    tnew+=" $(seconds "$new" "$name" "$work/new/$name" --threads 1)"
+    [ -z "$old" ] || told+=" $(seconds "$old" "$name" "$work/old/$name" "${old_one[@]}")"
   done
   ty=$(tree_years "$work/new/$name" "$area")
   mnew=$(echo "$tnew" | median)
