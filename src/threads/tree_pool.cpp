@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -67,9 +68,15 @@ void TreePool::RunTasks(int ranges, Call call, void* context)
         return;
     }
     const std::uint64_t before = pass_.load(std::memory_order_relaxed);
-    if (workers_.empty()) {
-        workers_.reserve(static_cast<size_t>(threads_ - 1));
-        for (int w = 1; w < threads_; ++w) workers_.emplace_back([this, before] { Serve(before); });
+    if (!started_) {
+        started_ = true;
+        // A thread the system refuses to start is done without: the ranges are taken by the
+        // threads there are, the calling one at least.
+        try {
+            workers_.reserve(static_cast<size_t>(threads_ - 1));
+            for (int w = 1; w < threads_; ++w) workers_.emplace_back([this, before] { Serve(before); });
+        } catch (const std::system_error&) {
+        }
     }
     errors_.assign(static_cast<size_t>(ranges), nullptr);
     call_ = call;

@@ -52,6 +52,7 @@ private:
     int threads_;
     int minTrees_;
     std::vector<std::thread> workers_;  // started at the first split pass
+    bool started_ = false;
 
     std::mutex mutex_;
     std::condition_variable wake_;      // a pass begins, or the pool ends
