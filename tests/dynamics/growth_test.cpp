@@ -367,12 +367,13 @@ TEST(Growth, WritesTheSameTraceAndStopsAtTheSameTreeWhenSplit)
     // A trace year of 300 trees under the profile Canopy builds, some crowns out of reach of
     // every layer (they read the layer of the sample before them, across trees). Tree `stop`
     // (none, one in the first range, one in a late range) would get a diameter not above 0.
-    // Split over threads, the trace rows before the stop, the stop's line and every diameter
-    // are those of the one loop.
+    // Split over threads, the trace rows before the stop, the stop's line and every tree's
+    // diameter, chance of death and slow-growth count are those of the one loop.
     for (int stop : {0, 40, 260}) {
         SCOPED_TRACE(stop);
         std::string log[2], excel[2], message[2];
-        std::vector<double> dbh[2];
+        std::vector<double> dbh[2], mort[2];
+        std::vector<int> nogro[2];
         for (int split = 0; split < 2; ++split) {
             TreePool pool(split ? 4 : 1, 5);
             auto plot = GrowthPlot();
@@ -389,6 +390,8 @@ TEST(Growth, WritesTheSameTraceAndStopsAtTheSameTreeWhenSplit)
             for (int i = 1; i <= 300; ++i) {
                 const double d = 1 + st.ran2() * 40;
                 AddTree(st, i % 3 == 0 ? 17 : 1, d, i % 37 == 0 ? 500 + i : st.ran2() * 10);
+                st.nogro[i] = -(i % 3);
+                st.NatMortFact[i] = 0.5;  // last year's
             }
             if (stop > 0) st.dbh[stop] = -5;
             try {
@@ -399,12 +402,16 @@ TEST(Growth, WritesTheSameTraceAndStopsAtTheSameTreeWhenSplit)
             log[split] = FileText(st.LogFile);
             excel[split] = FileText(st.LogExcelFile);
             dbh[split].assign(st.dbh.begin(), st.dbh.begin() + 301);
+            mort[split].assign(st.NatMortFact.begin(), st.NatMortFact.begin() + 301);
+            nogro[split].assign(st.nogro.begin(), st.nogro.begin() + 301);
         }
         EXPECT_EQ(message[0].empty(), stop == 0) << message[0];
         EXPECT_EQ(message[1], message[0]);
         EXPECT_EQ(log[1], log[0]);
         EXPECT_EQ(excel[1], excel[0]);
-        EXPECT_EQ(dbh[1], dbh[0]);
+        EXPECT_EQ(dbh[1], dbh[0]);  // the trees after a stop keep what they had
+        EXPECT_EQ(mort[1], mort[0]);
+        EXPECT_EQ(nogro[1], nogro[0]);
         // The rows of the trees before the stop, and no others.
         const size_t rows = static_cast<size_t>(std::count(excel[0].begin(), excel[0].end(), '\n'));
         EXPECT_EQ(rows, stop == 0 ? 300u : static_cast<size_t>(stop - 1));
