@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <istream>
@@ -16,7 +17,9 @@
 #include "cli/export_options.h"
 #include "cli/merge_command.h"
 #include "cli/species_command.h"
+#include "cli/whole_number_option.h"
 #include "driver/run_driver.h"
+#include "ensemble/worker_pool.h"
 #include "export/report.h"
 
 #ifndef QUARN_VERSION
@@ -58,6 +61,11 @@ constexpr const char* kFooter =
     "\n"
     "The run-file and intervention-file formats and every output file are described in\n"
     "docs/user-guide.md (installed as share/doc/quarn/user-guide.md).";
+
+// Threads of a single run: the default gains on a large plot and costs nothing on a small one
+// (a plot too small to gain is never split); more than the most is never useful.
+constexpr int kDefaultRunThreads = 4;
+constexpr int kMaxRunThreads = 64;
 
 constexpr const char* kRunFooter =
     "Every output goes to the output directory: the five result files named above and the\n"
@@ -135,6 +143,14 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
     runCmd->add_flag("--force", run.force, "Replace the results of an earlier run in the output directory");
+    CLI::Option* threadsOption =
+        runCmd->add_option("--threads", run.threads,
+                           "Threads sharing each plot's per-tree work; the same results for any N (default: "
+                           "up to 4, the cores this process may use)")
+            ->type_name("N")
+            ->check(WholeNumber(1, kMaxRunThreads));
+    // Not shown: lets the tests split the passes of a small plot.
+    runCmd->add_option("--trees-per-range", run.treesPerRange)->check(WholeNumber(1, 10000))->group("");
     AddClimateOptions(*runCmd, run.climate);
     AddExportOptions(*runCmd, run.exports, argc, argv);
     EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports
@@ -204,7 +220,15 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
             err << refusal << '\n';
             return 1;
         }
-        if (ensemble.Active()) return RunEnsembleCommand(run, ensemble, in, out, err);
+        if (ensemble.Active()) {
+            if (threadsOption->count() > 0 && run.threads > 1) {
+                err << "quarn run: --threads applies to a single run; an ensemble runs its plots side by side on "
+                       "--jobs threads, each plot on one\n";
+                return 1;
+            }
+            return RunEnsembleCommand(run, ensemble, in, out, err);
+        }
+        if (run.threads == 0) run.threads = std::min(kDefaultRunThreads, AvailableCores());
         return RunCommand(run, in, out, err);
     }
     if (reportCmd->parsed()) return ReportCommand(report, out, err);

@@ -26,6 +26,8 @@ struct RunOptions {
     bool progress = false;      ///< show the progress line on standard error
     bool quiet = false;         ///< no console lines but errors
     bool force = false;         ///< replace an earlier run's results in the output directory
+    int threads = 0;            ///< threads sharing a plot's per-tree passes (0: the default)
+    int treesPerRange = 0;      ///< fewest trees of a range of a split pass (0: the pool's own)
     ClimateOptions climate;     ///< weather series and trends (none: the normals)
     ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
     std::vector<std::string> commandLine;  ///< the program's arguments, for run.json

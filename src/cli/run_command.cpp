@@ -35,6 +35,7 @@
 #include "management/rule_checks.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
+#include "threads/tree_pool.h"
 
 namespace {
 
@@ -216,6 +217,8 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     if (thinText) st.ThinFileText = std::move(thin.text);
     st.managementPlan = rules;
     st.observer = exporter.get();
+    TreePool pool(options.threads, options.treesPerRange > 0 ? options.treesPerRange : TreePool::kMinTreesPerRange);
+    st.pool = &pool;
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
                                  options.plots,   options.notes, options.thinFile.empty() ? "######" : options.thinFile};
     size_t next = 0;

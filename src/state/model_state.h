@@ -26,6 +26,7 @@
 #include "state/slice_rows.h"
 
 class RunObserver;
+class TreePool;
 
 inline constexpr int kSpeciesSlots = 51;   // species 1..50 (49 species and the closing line)
 inline constexpr int kMaxSpecies = 49;
@@ -227,6 +228,10 @@ public:
     double StandLai = 0;            ///< stand leaf-area index
     SliceRows Slices;               ///< every crown slice of the last call, by row from the top
     TreeInts SliceCount{};          ///< slices of tree t in the last call, rows 1..count
+
+    // ---- Threads sharing the per-tree passes of Canopy and Growth (threads/tree_pool.h); set
+    //      by the front end for the run; null: every pass is one serial loop ----
+    TreePool* pool = nullptr;
 
     // ---- Random stream state (reset to 21942 / 0 for every record, except the normal spare) ----
     int idum = 0;                   ///< state of the congruential generator

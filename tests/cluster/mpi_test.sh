@@ -7,7 +7,7 @@ quarn=$1
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 command -v mpirun > /dev/null || { echo "mpirun is not installed: skipped"; exit 77; }
-"$quarn" run --help | grep -q -- --mpi || { echo "this build has no MPI: skipped"; exit 77; }
+"$quarn" run --help | grep -- --mpi > /dev/null || { echo "this build has no MPI: skipped"; exit 77; }
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 # MPI keeps some memory to the end of the process, as it should; the leak check would count it.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0

@@ -288,6 +288,7 @@ TEST(EnsembleRun, RefusesWhatDoesNotGoTogether)
          "the table ensemble_stand summarises the replicates of an ensemble, and this run has none"},
         {{"--tree-every", "0", "--sqlite", MakeScratchDir() + "/x.db"},
          "--tree-every: must be a whole number from 1 to 1000000, not 0"},
+        {{"--jobs", "2", "--threads", "2"}, "--threads applies to a single run"},
         {{"--replicates", "2", "--seed", "-1"}, "--seed"},
         {{"--replicates", "2", "--seed", "18446744073709551616"}, "--seed"},
         {{"--replicates", "2", "--rng", "pcg"}, "--rng"},
