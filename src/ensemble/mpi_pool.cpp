@@ -141,8 +141,9 @@ void RunMpiPool(const MpiSession& mpi, const UnitList& list, size_t first, int j
     std::optional<std::chrono::steady_clock::time_point> stopped;
     while (asking > 0) {
         if (!stopped && stop()) stopped = std::chrono::steady_clock::now();
-        const auto giveUp = stopped ? std::optional(*stopped + kSilence) : std::nullopt;
-        const std::optional<Waiting> probed = Wait(-1, kRequestTag, giveUp);
+        // Once stopped, the ranks that stay silent for kSilence are given up.
+        const std::optional<Waiting> probed =
+            stopped ? Wait(-1, kRequestTag, *stopped + kSilence) : Wait(-1, kRequestTag, std::nullopt);
         if (!probed) break;
         const std::string bytes = ReceiveBytes(*probed);
         const std::uint64_t done = HeaderOf(bytes);
