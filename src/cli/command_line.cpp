@@ -15,6 +15,7 @@
 #include "cli/ensemble_options.h"
 #include "cli/export_options.h"
 #include "cli/merge_command.h"
+#include "cli/species_command.h"
 #include "driver/run_driver.h"
 #include "export/report.h"
 
@@ -161,12 +162,16 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     MergeOptions merge;
     CLI::App* mergeCmd = AddMergeCommand(app, merge);
 
+    SpeciesOptions species;
+    CLI::App* speciesCmd = AddSpeciesCommand(app, species);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e, out, err) == 0 ? 0 : 1;
     }
 
+    if (speciesCmd->parsed()) return SpeciesCommand(*speciesCmd, species, out, err);
     if (mergeCmd->parsed()) return MergeCommand(merge, run.exports.commandLine, out, err);
     if (runCmd->parsed()) {
         run.lang = lang.empty() ? DefaultLanguage() : (lang == "en" ? 1 : 2);
