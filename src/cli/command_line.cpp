@@ -7,14 +7,18 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <fstream>
+#include <algorithm>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/convert_command.h"
 #include "cli/ensemble_options.h"
 #include "cli/export_options.h"
 #include "cli/merge_command.h"
+#include "cli/run_input.h"
 #include "cli/species_command.h"
 #include "driver/run_driver.h"
 #include "export/report.h"
@@ -96,6 +100,43 @@ std::string ModeRefusal(const CLI::App& runCmd, const RunOptions& run, const Ens
     return "";
 }
 
+// Adds --record and --years to `cmd`.
+void AddRecordOptions(CLI::App& cmd, std::vector<std::string>& records, std::optional<int>& years)
+{
+    cmd.add_option("--record", records, "Only the plot records of this name or plot number (repeatable)")
+        ->type_name("NAME|NUMBER")
+        ->allow_extra_args(false);
+    cmd.add_option("--years", years, "Years to simulate in every record, in place of the record's own")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
+}
+
+// Reads the run file or scenario of `cmd`; a scenario's options that the command line does not
+// give are added to `args` (the command line, in order) for a second parse. False, with the
+// messages written, when the input cannot be used.
+bool PrepareInput(CLI::App& cmd, const std::string& path, const std::vector<std::string>& records,
+                  const std::optional<int>& years, bool check, std::optional<std::string>& text,
+                  std::vector<std::string>& args, std::ostream& err)
+{
+    RunInput input = PrepareRunInput(path, records, years);
+    err << input.warnings;
+    if (!input.failure.empty()) {
+        err << input.failure;
+        return false;
+    }
+    text = std::move(input.text);
+    for (const ScenarioOption& o : input.options) {
+        if (check && !o.forCheck) continue;
+        if (cmd.count(o.name) > 0) continue;  // the command line wins
+        if ((o.name == "--progress" || o.name == "--no-progress") && cmd.count("--progress") + cmd.count("--no-progress") > 0) {
+            continue;
+        }
+        args.push_back(o.name);
+        args.insert(args.end(), o.values.begin(), o.values.end());
+    }
+    return true;
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err)
@@ -138,6 +179,9 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     AddExportOptions(*runCmd, run.exports, argc, argv);
     EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports
     AddEnsembleOptions(*runCmd, ensemble);
+    std::vector<std::string> runRecords;
+    std::optional<int> runYears;
+    AddRecordOptions(*runCmd, runRecords, runYears);
 
     CheckOptions check;
     CLI::App* checkCmd =
@@ -148,6 +192,9 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records")->required()->type_name("");
     checkCmd->add_option("--thin", check.thinFile, "Intervention file to check as well")->type_name("FILE");
     AddClimateOptions(*checkCmd, check.climate);
+    std::vector<std::string> checkRecords;
+    std::optional<int> checkYears;
+    AddRecordOptions(*checkCmd, checkRecords, checkYears);
 
     ReportOptions report;
     CLI::App* reportCmd = app.add_subcommand("report", "Write a page of charts from the results of a run.");
@@ -165,11 +212,37 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     SpeciesOptions species;
     CLI::App* speciesCmd = AddSpeciesCommand(app, species);
 
+    ConvertOptions convert;
+    CLI::App* convertCmd = AddConvertCommand(app, convert);
+    NewOptions newOptions;
+    CLI::App* newCmd = AddNewCommand(app, newOptions);
+
     try {
         app.parse(argc, argv);
+        // A scenario's options go after the command line's, for those it does not give.
+        std::vector<std::string> args(argv + 1, argv + argc);
+        const size_t given = args.size();
+        if (runCmd->parsed() &&
+            !PrepareInput(*runCmd, run.runFile, runRecords, runYears, false, run.runText, args, err)) {
+            return 1;
+        }
+        if (checkCmd->parsed() &&
+            !PrepareInput(*checkCmd, check.runFile, checkRecords, checkYears, true, check.runText, args, err)) {
+            return 1;
+        }
+        if (args.size() > given) {
+            std::optional<std::string> runText = std::move(run.runText);
+            std::optional<std::string> checkText = std::move(check.runText);
+            std::reverse(args.begin(), args.end());
+            app.parse(args);
+            run.runText = std::move(runText);
+            check.runText = std::move(checkText);
+        }
     } catch (const CLI::ParseError& e) {
         return app.exit(e, out, err) == 0 ? 0 : 1;
     }
+    if (convertCmd->parsed()) return ConvertCommand(convert, out, err);
+    if (newCmd->parsed()) return NewCommand(newOptions, out, err);
 
     if (speciesCmd->parsed()) return SpeciesCommand(*speciesCmd, species, out, err);
     if (mergeCmd->parsed()) return MergeCommand(merge, run.exports.commandLine, out, err);

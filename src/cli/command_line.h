@@ -2,6 +2,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct RunOptions {
     ClimateOptions climate;     ///< weather series and trends (none: the normals)
     ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
     std::vector<std::string> commandLine;  ///< the program's arguments, for run.json
+    std::optional<std::string> runText;    ///< the text to run when already read (scenario, --record)
 };
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
@@ -36,6 +38,7 @@ struct CheckOptions {
     std::string runFile;
     std::string thinFile;       ///< intervention file ("" for none)
     ClimateOptions climate;     ///< weather series file to check as well, and the trends
+    std::optional<std::string> runText;  ///< the text to check when already read (scenario, --record)
 };
 int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err);
 

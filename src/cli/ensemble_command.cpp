@@ -133,7 +133,7 @@ int ServeRank(const RunOptions& run, const EnsembleOptions& options, const MpiSe
     };
     UnitInputs inputs;
     std::string reason;
-    std::optional<std::string> text = ReadInputText(run.runFile, &reason);
+    std::optional<std::string> text = run.runText ? run.runText : ReadInputText(run.runFile, &reason);
     if (!text) fail("cannot read the run file " + ShownPath(run.runFile) + ": " + reason);
     inputs.runText = std::move(*text);
     if (!run.thinFile.empty()) {
@@ -202,7 +202,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     // The inputs are read once, whole.
     UnitInputs unitInputs;
     std::string reason;
-    const std::optional<std::string> runText = ReadInputText(run.runFile, &reason);
+    const std::optional<std::string> runText = run.runText ? run.runText : ReadInputText(run.runFile, &reason);
     if (!runText) {
         Say(err, prefix + ": cannot read the run file " + ShownPath(run.runFile) + ": " + reason);
         return 1;

@@ -67,7 +67,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 
     // The inputs are read once, whole: the run, the record count and the check work from these.
     std::string reason;
-    const std::optional<std::string> runText = ReadInputText(options.runFile, &reason);
+    const std::optional<std::string> runText = options.runText ? options.runText : ReadInputText(options.runFile, &reason);
     if (!runText) {
         early << prefix << ": cannot read the run file " << ShownPath(options.runFile) << ": " << reason << '\n';
         return 1;
