@@ -737,6 +737,7 @@ private:
             if (number >= 1 && number <= static_cast<int>(r.species.size())) return r.species[number - 1][17];
             std::string codes;
             for (size_t k = 0; k < r.species.size() && k < 6; ++k) codes += (k ? ", " : "") + r.species[k][17];
+            if (codes.empty()) codes = "it has none";
             problem = "'" + ShownSpeciesName(cell) + "' is neither the SpecCode of a species of the plot (" + codes +
                       (r.species.size() > 6 ? ", ..." : "") + ") nor one of their names" +
                       DidYouMean(NearestSpeciesNames(cell));
@@ -863,13 +864,14 @@ bool LooksLikeScenario(const std::string& path, const std::string& text)
         start = end + 1;
         const size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') continue;
-        if (line[first] == '[') return true;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) return false;
-        // key = value: the key holds no blank but around the '='.
-        const std::string key = line.substr(first, eq - first);
-        const size_t last = key.find_last_not_of(" \t");
-        return last != std::string::npos && key.substr(0, last + 1).find_first_of(" \t") == std::string::npos;
+        // A table header or a key = value line reads as TOML on its own; a run file's header
+        // line does not.
+        try {
+            (void)toml::parse(line);
+            return true;
+        } catch (const toml::parse_error&) {
+            return false;
+        }
     }
     return false;
 }
