@@ -69,7 +69,7 @@ int ExportCommand(const SpeciesOptions& o, std::ostream& out, std::ostream& err)
     int records = 0;
     int nspec = -1;
     if (const std::string failure = CheckRunText(o.runFile, *text, o.record, records, nspec); !failure.empty()) {
-        err << failure << "\n";
+        err << "quarn species export: " << o.runFile << ": " << failure << "\n";
         return 1;
     }
     // A run stops at a plot too large for the tables: the records after it are never read.

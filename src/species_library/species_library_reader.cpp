@@ -115,7 +115,7 @@ SpeciesLibrary ReadSpeciesLibrary(const std::string& text)
     std::vector<int> columns;
     bool haveHeader = false;
     std::vector<std::string> cells;
-    bool unnamed = false;  // a row names no species: it may be the one a gap lacks
+    bool unread = false;  // a row unread or naming no species: it may be the one a gap lacks
     size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     for (int line = 1; start < text.size(); ++line) {
         size_t end = text.find('\n', start);
@@ -140,6 +140,7 @@ SpeciesLibrary ReadSpeciesLibrary(const std::string& text)
                                     FormatText("the row must have a cell for each of the %zu columns of the header, "
                                                "found %zu cells",
                                                columns.size(), cells.size())});
+            unread = true;
             continue;
         }
 
@@ -165,7 +166,7 @@ SpeciesLibrary ReadSpeciesLibrary(const std::string& text)
             }
         }
         if (!named) {
-            unnamed = true;
+            unread = true;
             continue;
         }
         const auto same = std::find_if(lib.species.begin(), lib.species.end(),
@@ -202,7 +203,7 @@ SpeciesLibrary ReadSpeciesLibrary(const std::string& text)
         }
         expected = sp.number + 1;
     }
-    if (!missing.empty() && !unnamed) {
+    if (!missing.empty() && !unread) {
         lib.messages.push_back({true, 0, "species",
                                 "the species must be catalogue species 1 to " + std::to_string(lib.species.back().number) +
                                     " without a gap (the species lines of a record follow the catalogue), missing " +
