@@ -70,7 +70,8 @@ constexpr const char* kRunFooter =
     "console lines), run.json (the record of the run) and the lock .quarn-lock. A result name\n"
     "that is an absolute path is used as it is; no output may be an input or another output.\n"
     "RUNFILE and the --thin file, when relative, are taken from the current directory, and read\n"
-    "once at the start. Errors go to standard error.";
+    "once at the start. Errors go to standard error. A scenario file may give options in its\n"
+    "[outputs], [climate], [management] and [ensemble] tables; the command line overrides them.";
 
 // "" when the run keeps a result and fills only tables that exist in its mode, otherwise the
 // refusal, given before anything runs.
@@ -108,7 +109,9 @@ void AddRecordOptions(CLI::App& cmd, std::vector<std::string>& records, std::opt
         ->allow_extra_args(false);
     cmd.add_option("--years", years, "Years to simulate in every record, in place of the record's own")
         ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator(
+            [](std::string& v) { return v.rfind('-', 0) == 0 ? "must be 0 or more, not " + v : std::string(); }, "",
+            "years"));
 }
 
 // Reads the run file or scenario of `cmd`; a scenario's options that the command line does not
@@ -153,7 +156,9 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     std::string lang;
     CLI::App* runCmd = app.add_subcommand("run", "Simulate every plot record of a run file.");
     runCmd->footer(kRunFooter);
-    runCmd->add_option("RUNFILE", run.runFile, "Run file holding the plot records")->required()->type_name("");
+    runCmd->add_option("RUNFILE", run.runFile, "Run file holding the plot records, or a scenario file (.toml)")
+        ->required()
+        ->type_name("");
     runCmd->add_option("-o,--output-dir", run.outputDir, "Directory of every output, created if missing (default: .)")
         ->type_name("DIR");
     runCmd->add_option("--lang", lang, "Language of the results (default: the protocol's language file, else en)")
@@ -189,7 +194,9 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     checkCmd->footer(
         "Prints one line per plot record (name, number, species, initial trees, years), or the first\n"
         "error with its line in the run file. Exit status 0 when every record is usable, 1 otherwise.");
-    checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records")->required()->type_name("");
+    checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records, or a scenario file (.toml)")
+        ->required()
+        ->type_name("");
     checkCmd->add_option("--thin", check.thinFile, "Intervention file to check as well")->type_name("FILE");
     AddClimateOptions(*checkCmd, check.climate);
     std::vector<std::string> checkRecords;
