@@ -4,6 +4,7 @@
 #include "scenario/scenario_writer.h"
 
 #include "scenario/scenario_values.h"
+#include "state/input_error.h"
 #include "species_library/species_library.h"
 #include "species_library/species_names.h"
 #include "species_library/species_parameters.h"
@@ -28,7 +29,7 @@ public:
     {
         const auto v = ValueOfToken(token, kind);
         if (!v && problem.empty()) {
-            problem = "the token '" + token + "' is not UTF-8 text, which a scenario file must be";
+            problem = "the token '" + ShownToken(token) + "' is not UTF-8 text, which a scenario file must be";
         }
         return v.value_or("\"\"");
     }
@@ -182,7 +183,7 @@ WrittenScenario WriteScenario(const RunTokens& run, const std::string& stem, con
                 std::string csv = std::string(sameIds ? "" : "line_id,") + "id,species,dbh\n";
                 for (const auto& tree : r.trees) {
                     if (!IsUtf8(tree[2]) && w.problem.empty()) {
-                        w.problem = "the tree code '" + tree[2] + "' is not UTF-8 text, which a tree file must be";
+                        w.problem = "the tree code '" + ShownToken(tree[2]) + "' is not UTF-8 text, which a tree file must be";
                     }
                     csv += (sameIds ? "" : CsvCell(tree[0]) + ",") + CsvCell(tree[1]) + "," + CsvCell(tree[2]) + "," +
                            CsvCell(tree[3]) + "\n";

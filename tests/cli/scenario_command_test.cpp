@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 const std::string kSource = std::string(QUARN_TEST_DATA) + "/../..";
+
+// The tokens of a run file up to its end record (what follows it is never read).
+std::vector<std::string> RunTokensOf(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> tokens;
+    for (std::string t; in >> t;) tokens.push_back(t);
+    for (size_t k = 0; k + 1 < tokens.size(); ++k) {
+        if (tokens[k] == "END" && tokens[k + 1] == "0") tokens.resize(k + 2);
+    }
+    return tokens;
+}
 
 void Write(const std::string& path, const std::string& text)
 {
@@ -70,9 +83,7 @@ TEST(ScenarioCommand, ConvertedRunFilesGiveTheSameBytes)
         }
         // And back to a run file: the same tokens as the scenario runs.
         ASSERT_EQ(Cli({"convert", dir + "/s.toml", "-o", dir + "/back.run"}).status, 0);
-        const CliResult check1 = Cli({"check", c.runFile});
-        const CliResult check2 = Cli({"check", dir + "/back.run"});
-        EXPECT_EQ(check1.out, check2.out);
+        EXPECT_EQ(RunTokensOf(ReadFileText(dir + "/back.run")), RunTokensOf(ReadFileText(c.runFile)));
     }
 }
 
@@ -128,11 +139,21 @@ TEST(ScenarioCommand, NewConvertAndRecordChoice)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("exists: give --force to replace it"), std::string::npos);
 
+    // A scenario is UTF-8: a run file with a note in ISO 8859-1 is refused, and nothing written.
+    std::string latin = ReadFileText(kSource + "/tests/data/small_plot.run");
+    latin.replace(latin.find("Small_test_stand"), 16, "caf\xe9");
+    Write(dir + "/latin.run", latin);
+    r = Cli({"convert", dir + "/latin.run", "-o", dir + "/latin.toml"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the token 'caf\\xe9' is not UTF-8 text"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/latin.toml"));
+    EXPECT_FALSE(fs::exists(dir + "/latin_trees_1.csv"));
+
     // The examples' scenario beside their run file is that run file.
     const std::string example = kSource + "/examples/southern_quebec";
     r = Cli({"convert", example + ".toml", "-o", dir + "/back.run"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Cli({"check", dir + "/back.run"}).out, Cli({"check", example + ".run"}).out);
+    EXPECT_EQ(RunTokensOf(ReadFileText(dir + "/back.run")), RunTokensOf(ReadFileText(example + ".run")));
 
     // --record and --years, on a run file and a scenario alike.
     for (const std::string& input : {example + ".run", example + ".toml"}) {
