@@ -346,8 +346,9 @@ private:
                                                                            : TokenKind::text;
                     std::optional<std::string> s;
                     if (v->as_string()) {
-                        s = v->as_string()->get();  // a file name may hold blanks
-                        if (kind != TokenKind::text) s = TokenOfValue(*v, kind, why);
+                        // As written: a file name may hold blanks, and the option checks a number
+                        // (a seed may be beyond TOML's integers).
+                        s = v->as_string()->get();
                     } else {
                         s = TokenOfValue(*v, kind, why);
                     }
