@@ -115,14 +115,16 @@ void AddRecordOptions(CLI::App& cmd, std::vector<std::string>& records, std::opt
 }
 
 // Reads the run file or scenario of `cmd`; a scenario's options that the command line does not
-// give are added to `args` (the command line, in order) for a second parse. False, with the
-// messages written, when the input cannot be used.
+// give are added to `args` (the command line, in order) for a second parse. A check also says
+// how each plot takes its species from a library. False, with the messages written, when the
+// input cannot be used.
 bool PrepareInput(CLI::App& cmd, const std::string& path, const std::vector<std::string>& records,
                   const std::optional<int>& years, bool check, std::optional<std::string>& text,
-                  std::vector<std::string>& args, std::ostream& err)
+                  std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     RunInput input = PrepareRunInput(path, records, years);
     err << input.warnings;
+    if (check && input.failure.empty()) out << input.libraryUse;
     if (!input.failure.empty()) {
         err << input.failure;
         return false;
@@ -230,11 +232,11 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         std::vector<std::string> args(argv + 1, argv + argc);
         const size_t given = args.size();
         if (runCmd->parsed() &&
-            !PrepareInput(*runCmd, run.runFile, runRecords, runYears, false, run.runText, args, err)) {
+            !PrepareInput(*runCmd, run.runFile, runRecords, runYears, false, run.runText, args, out, err)) {
             return 1;
         }
         if (checkCmd->parsed() &&
-            !PrepareInput(*checkCmd, check.runFile, checkRecords, checkYears, true, check.runText, args, err)) {
+            !PrepareInput(*checkCmd, check.runFile, checkRecords, checkYears, true, check.runText, args, out, err)) {
             return 1;
         }
         if (args.size() > given) {

@@ -110,6 +110,7 @@ RunInput PrepareRunInput(const std::string& path, const std::vector<std::string>
         for (const std::string& e : s.errors) in.failure += e + "\n";
         if (!in.failure.empty()) return in;
         in.options = s.options;
+        for (const std::string& u : s.libraryUse) in.libraryUse += u + "\n";
         text = RunTextOf(s.run);
         const RunRecords split = SplitRecords(*text, path);
         if (!split.failure.empty()) {

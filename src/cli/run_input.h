@@ -14,6 +14,7 @@ struct RunInput {
     std::vector<ScenarioOption> options;
     std::string failure;              ///< the lines of every error, each ended; "" when usable
     std::string warnings;             ///< the lines of every warning, each ended
+    std::string libraryUse;           ///< a scenario's use of its species libraries, lines ended
 };
 
 // Reads `path` once. A scenario (LooksLikeScenario) is read and checked whole, and its run text

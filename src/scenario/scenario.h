@@ -35,6 +35,9 @@ struct Scenario {
     std::vector<ScenarioOption> options;
     std::vector<std::string> errors;    ///< whole message lines; the scenario cannot run when any
     std::vector<std::string> warnings;  ///< whole message lines
+    // For `quarn check`, one line per plot whose species come from a library: how many it takes
+    // as they stand there, and the species it changes.
+    std::vector<std::string> libraryUse;
     std::vector<TextOrigin> origins;    ///< by line of RunTextOf(run), 1-based (slot 0 unused)
 };
 

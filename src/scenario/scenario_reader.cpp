@@ -623,6 +623,7 @@ private:
                 specNums.push_back(std::to_string(one.number));
                 lines.push_back(LineOf(*lib));
             }
+            std::vector<std::string> changed;
             if (const toml::node* o = s->get("override")) {
                 const toml::table* ot = o->as_table();
                 if (!ot) Error(LineOf(*o), key + ".override", "must be a table of species, e.g. [" + key +
@@ -649,9 +650,14 @@ private:
                     LibrarySpecies& one = species[number - 1];
                     Overrides(*v.as_table(), okey, one, lineIds[number - 1], specNums[number - 1]);
                     lines[number - 1] = kl;
+                    changed.push_back(ShownSpeciesName(name));
                     Checked(one, okey, kl);
                 }
             }
+            std::string use = what + ": " + std::to_string(species.size() - changed.size()) + " of its " +
+                              std::to_string(species.size()) + " species as they stand in " + file;
+            for (size_t k = 0; k < changed.size(); ++k) use += (k ? ", " : "; changed here: ") + changed[k];
+            out_.libraryUse.push_back(use);
         }
         if (list) {
             const toml::array* a = list->as_array();

@@ -134,7 +134,9 @@ TEST(ScenarioCommand, NewConvertAndRecordChoice)
     EXPECT_EQ(ReadFileText(dir + "/s_species.csv"), ReadFileText(kSource + "/examples/southern_quebec_species.csv"));
     CliResult r = Cli({"check", dir + "/s.toml"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "NorthernHardwood           plot 2: 37 species, 6 initial trees, 150 years\n");
+    // Once for each plot, how it takes its species from the library.
+    EXPECT_EQ(r.out, "plot 'NorthernHardwood' (number 2): 37 of its 37 species as they stand in " + dir +
+                         "/s_species.csv\nNorthernHardwood           plot 2: 37 species, 6 initial trees, 150 years\n");
     r = Cli({"new", "-o", dir + "/s.toml"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("exists: give --force to replace it"), std::string::npos);
@@ -158,7 +160,9 @@ TEST(ScenarioCommand, NewConvertAndRecordChoice)
     // --record and --years, on a run file and a scenario alike.
     for (const std::string& input : {example + ".run", example + ".toml"}) {
         r = Cli({"check", input, "--record", "NorthernHardwood", "--years", "7"});
-        EXPECT_EQ(r.out, "NorthernHardwood           plot 2: 37 species, 144 initial trees, 7 years\n") << r.err;
+        EXPECT_EQ(r.out.substr(r.out.find("NorthernHardwood  ")),
+                  "NorthernHardwood           plot 2: 37 species, 144 initial trees, 7 years\n")
+            << r.err;
         r = Cli({"run", input, "--record", "1", "--years", "3", "-o", dir + "/one", "-q", "--force"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(ReadFileText(dir + "/one/plots.txt"), "BareGround           1 3 10\n");

@@ -293,6 +293,8 @@ TEST(ScenarioReader, OptionsAndOverrides)
     EXPECT_EQ(r.species[1][0], "99");
     EXPECT_EQ(r.species[1][6], "200");
     EXPECT_EQ(r.species[0][0], "301");  // the plot's identifier
+    EXPECT_EQ(s.libraryUse, (std::vector<std::string>{"plot 'Small_stand' (number 7): 1 of its 2 species as they stand "
+                                                      "in sub/lib.csv; changed here: Bouleau_blanc"}));
 }
 
 TEST(RecordChoice, KeepsTheChosenRecordsOnTheirLines)
