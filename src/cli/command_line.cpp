@@ -120,7 +120,8 @@ void AddRecordOptions(CLI::App& cmd, std::vector<std::string>& records, std::opt
 // input cannot be used.
 bool PrepareInput(CLI::App& cmd, const std::string& path, const std::vector<std::string>& records,
                   const std::optional<int>& years, bool check, std::optional<std::string>& text,
-                  std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+                  std::vector<std::pair<std::string, std::string>>* files, std::vector<std::string>& args,
+                  std::ostream& out, std::ostream& err)
 {
     RunInput input = PrepareRunInput(path, records, years);
     err << input.warnings;
@@ -130,6 +131,7 @@ bool PrepareInput(CLI::App& cmd, const std::string& path, const std::vector<std:
         return false;
     }
     text = std::move(input.text);
+    if (files) *files = std::move(input.files);
     for (const ScenarioOption& o : input.options) {
         if (check && !o.forCheck) continue;
         if (cmd.count(o.name) > 0) continue;  // the command line wins
@@ -232,20 +234,24 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         std::vector<std::string> args(argv + 1, argv + argc);
         const size_t given = args.size();
         if (runCmd->parsed() &&
-            !PrepareInput(*runCmd, run.runFile, runRecords, runYears, false, run.runText, args, out, err)) {
+            !PrepareInput(*runCmd, run.runFile, runRecords, runYears, false, run.runText, &run.scenarioFiles, args,
+                          out, err)) {
             return 1;
         }
         if (checkCmd->parsed() &&
-            !PrepareInput(*checkCmd, check.runFile, checkRecords, checkYears, true, check.runText, args, out, err)) {
+            !PrepareInput(*checkCmd, check.runFile, checkRecords, checkYears, true, check.runText, nullptr, args,
+                          out, err)) {
             return 1;
         }
         if (args.size() > given) {
             std::optional<std::string> runText = std::move(run.runText);
             std::optional<std::string> checkText = std::move(check.runText);
+            auto files = std::move(run.scenarioFiles);
             std::reverse(args.begin(), args.end());
             app.parse(args);
             run.runText = std::move(runText);
             check.runText = std::move(checkText);
+            run.scenarioFiles = std::move(files);
         }
     } catch (const CLI::ParseError& e) {
         return app.exit(e, out, err) == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/climate_options.h"
@@ -30,6 +31,7 @@ struct RunOptions {
     ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
     std::vector<std::string> commandLine;  ///< the program's arguments, for run.json
     std::optional<std::string> runText;    ///< the text to run when already read (scenario, --record)
+    std::vector<std::pair<std::string, std::string>> scenarioFiles;  ///< a scenario's files as read (name, bytes)
 };
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 

@@ -301,6 +301,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     std::vector<RunRecord::Input> recorded{{"run file", ShownPath(run.runFile), *runText}};
     if (thinText) recorded.push_back({"intervention file", ShownPath(run.thinFile), *thinText});
     if (!run.climate.file.empty()) recorded.push_back({"climate file", ShownPath(run.climate.file), climate.fileText});
+    for (const auto& [name, bytes] : run.scenarioFiles) recorded.push_back({"scenario file", ShownPath(name), bytes});
     RunRecord record(recordPath, run.commandLine, recorded);
     // run.json names what the run writes (the database and CSV directory are added from the
     // options).

@@ -139,6 +139,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     std::vector<RunRecord::Input> recorded{{"run file", ShownPath(options.runFile), *runText}};
     if (thinText) recorded.push_back({"intervention file", ShownPath(options.thinFile), *thinText});
     if (!options.climate.file.empty()) recorded.push_back({"climate file", ShownPath(options.climate.file), climate.fileText});
+    for (const auto& [name, bytes] : options.scenarioFiles) recorded.push_back({"scenario file", ShownPath(name), bytes});
     RunRecord record(recordPath, options.commandLine, recorded);
     // run.json names what the run writes: the text outputs, console.txt and itself (the
     // database and CSV directory are added from the options).

@@ -103,8 +103,11 @@ RunInput PrepareRunInput(const std::string& path, const std::vector<std::string>
     if (!text) return in;
     if (LooksLikeScenario(path, *text)) {
         in.scenario = true;
-        const Scenario s = ReadScenario(*text, path, [](const std::string& file, std::string& why) {
-            return ReadInputText(file, &why);
+        in.files.push_back({path, *text});
+        const Scenario s = ReadScenario(*text, path, [&in](const std::string& file, std::string& why) {
+            std::optional<std::string> bytes = ReadInputText(file, &why);
+            if (bytes) in.files.push_back({file, *bytes});
+            return bytes;
         });
         for (const std::string& w : s.warnings) in.warnings += w + "\n";
         for (const std::string& e : s.errors) in.failure += e + "\n";

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scenario/scenario.h"
@@ -15,6 +16,7 @@ struct RunInput {
     std::string failure;              ///< the lines of every error, each ended; "" when usable
     std::string warnings;             ///< the lines of every warning, each ended
     std::string libraryUse;           ///< a scenario's use of its species libraries, lines ended
+    std::vector<std::pair<std::string, std::string>> files;  ///< the scenario and each file it names, as read
 };
 
 // Reads `path` once. A scenario (LooksLikeScenario) is read and checked whole, and its run text

@@ -98,6 +98,10 @@ TEST(ScenarioCommand, TheCommandLineOverridesTheScenarioAndNothingIsWrittenForAB
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir + "/from_command_line/trees.txt"));
     EXPECT_FALSE(fs::exists(dir + "/from_scenario"));
+    // run.json names the scenario and the library it read.
+    const std::string record = ReadFileText(dir + "/from_command_line/run.json");
+    EXPECT_NE(record.find("\"path\": \"" + dir + "/s_species.csv\",\n      \"role\": \"scenario file\""), std::string::npos)
+        << record;
     // lang from the scenario: the French headers.
     EXPECT_NE(ReadFileText(dir + "/from_command_line/basal_area.txt").find("Bouleau_jaune"), std::string::npos)
         << ReadFileText(dir + "/from_command_line/basal_area.txt").substr(0, 200);
