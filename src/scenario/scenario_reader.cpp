@@ -661,11 +661,13 @@ private:
         }
         if (list) {
             const toml::array* a = list->as_array();
-            if (!a || !a->is_array_of_tables()) {
+            if (a && a->empty()) {
+                // list = []: a record without species (its closing line alone).
+            } else if (!a || !a->is_array_of_tables()) {
                 Error(LineOf(*list), key + ".list", "must be an array of tables: write each species as [[" + key + ".list]]");
                 return;
             }
-            for (size_t k = 0; k < a->size(); ++k) {
+            for (size_t k = 0; a && k < a->size(); ++k) {
                 const toml::table& e = *a->get(k)->as_table();
                 const std::string ekey = key + ".list[" + std::to_string(k + 1) + "]";
                 CheckKeys(e, ekey, SpeciesEntryKeys(true));

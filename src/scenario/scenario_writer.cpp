@@ -152,6 +152,7 @@ WrittenScenario WriteScenario(const RunTokens& run, const std::string& stem, con
         end[0] = r.speciesEnd[0];
         if (r.speciesEnd != end) t += "end_line = " + w.EndLine(r.speciesEnd) + "\n";
         if (fromLibrary) t += w.Line("library", library, TokenKind::text);
+        if (!fromLibrary && r.species.empty()) t += "list = []  # no species\n";
         for (size_t s = 0; s < r.species.size(); ++s) {
             const auto& line = r.species[s];
             const int number = static_cast<int>(s + 1);

@@ -82,6 +82,7 @@ std::vector<std::pair<std::string, std::string>> GeneratedRecords()
         {"names with quotes, backslashes and hashes", ReplaceToken(ReplaceToken(small, 1, 1, "Say\"#\\x"), 21, 2, "n\"o#t\\e")},
         {"a record without an end record", ReplaceLines(small, 22, 22, {})},
         {"an end record and tokens after it", ReplaceLines(small, 22, 22, {"Stop -3 what follows", "is not read"})},
+        {"bare ground without species", ReplaceLines(ReplaceToken(small, 2, 3, "0"), 11, 21, {"307 -999 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 END"})},
         {"two records", ReplaceLines(small, 22, 22, Lines(ReplaceToken(small, 1, 1, "Second")))},
         {"a dbh and a tree identifier written unusually", ReplaceToken(ReplaceToken(small, 16, 4, "60"), 16, 2, "-12")},
     };
