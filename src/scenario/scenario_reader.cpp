@@ -45,6 +45,7 @@ constexpr OptionKey kOptionKeys[] = {
     {"climate", "precipitation_change", "--precipitation-change", OptionValue::real},
     {"climate", "trend_from_year", "--trend-from-year", OptionValue::integer},
     {"management", "intervention_file", "--thin", OptionValue::path},
+    {"management", "rules_file", "--management", OptionValue::path},
     {"ensemble", "replicates", "--replicates", OptionValue::integer},
     {"ensemble", "seed", "--seed", OptionValue::integer},
     {"ensemble", "rng", "--rng", OptionValue::text},

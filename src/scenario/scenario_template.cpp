@@ -65,6 +65,7 @@ rows = [                       # [id, species (its SpecCode or name), dbh in cm]
 # warming = 2.0
 # [management]
 # intervention_file = "thinning.txt"
+# rules_file = "management.toml"   # management rules (quarn run --management)
 # [ensemble]
 # replicates = 10
 # seed = 1

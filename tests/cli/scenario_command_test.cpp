@@ -52,6 +52,8 @@ TEST(ScenarioCommand, ConvertedRunFilesGiveTheSameBytes)
          {"--lang", "fr", "--thin", golden + "thinning_fr/work/coupes.txt"},
          "[outputs]\nlang = \"fr\"\n[management]\nintervention_file = \"" + golden + "thinning_fr/work/coupes.txt\"\n"},
         {kSource + "/examples/southern_quebec.run", {"--years", "30"}, ""},
+        {kSource + "/examples/southern_quebec.run", {"--management", kSource + "/examples/management.toml"},
+         "[management]\nrules_file = \"" + kSource + "/examples/management.toml\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.runFile);
