@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Opt-in: the tests of the program's exp and pow (tests/mathfn) cross-compiled for aarch64 with
+# Opt-in: the tests of the program's exp, pow, log and log10 (tests/mathfn) cross-compiled for aarch64 with
 # Debian's g++-aarch64-linux-gnu, at -O0 and -O2, and run under qemu-user: the recorded digests
 # of their bits must hold there too (and, where the aarch64 C library gives the reference bits,
 # the comparison with it). GoogleTest is compiled from the sources Debian ships in
@@ -17,7 +17,7 @@ for tool in "$cxx" qemu-aarch64; do
 done
 [ -d "$gtest/src" ] || { echo "$0: no GoogleTest sources in $gtest" >&2; exit 77; }
 mkdir -p "$build"
-flags=(-std=c++20 -ffp-contract=off -fno-builtin-pow -fno-builtin-exp -Wall -Wextra -Werror)
+flags=(-std=c++20 -ffp-contract=off -fno-builtin-pow -fno-builtin-exp -fno-builtin-log -fno-builtin-log10 -Wall -Wextra -Werror)
 status=0
 for opt in -O0 -O2; do
   out="$build/${opt#-}"
@@ -25,7 +25,7 @@ for opt in -O0 -O2; do
   [ -f "$out/gtest-all.o" ] || "$cxx" "${flags[@]}" "$opt" -I"$gtest/include" -I"$gtest" -c "$gtest/src/gtest-all.cc" -o "$out/gtest-all.o" -Wno-error
   [ -f "$out/gtest_main.o" ] || "$cxx" "${flags[@]}" "$opt" -I"$gtest/include" -c "$gtest/src/gtest_main.cc" -o "$out/gtest_main.o" -Wno-error
   # The C library's exp and pow by their standard names (the entry points of libm_entries.h are x86-64's).
-  "$cxx" "${flags[@]}" "$opt" -DQUARN_LIBM_ENTRIES=0 -I"$root/src" -I"$gtest/include" \
+  "$cxx" "${flags[@]}" "$opt" -DQUARN_LIBM_ENTRIES=0 -I"$root/src" -I"$root/tests" -I"$gtest/include" \
     "$root"/tests/mathfn/*_test.cpp "$root"/src/mathfn/*.cpp "$out/gtest-all.o" "$out/gtest_main.o" -lpthread \
     -o "$out/mathfn_tests"
   echo "== aarch64 $opt under qemu"
