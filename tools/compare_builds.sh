@@ -37,8 +37,9 @@ for prog in "$@"; do
   # The console shows the scratch path, and run.json the program's path and the time; compare
   # only the files the simulation writes.
   find "$scratch/b$n" \( -name console.txt -o -name run.json -o -name .quarn-lock \) -delete
-  # The examples' database is compared without its run table and run_id column (times,
-  # identifier, command line), and its page of charts, which shows them, not at all.
+  # The databases (the examples' and the climate ensembles') are compared without their run
+  # table and run_id column (times, identifier, command line), and the page of charts, which
+  # shows them, not at all.
   find "$scratch/b$n" -name report.html -delete
   for db in $(find "$scratch/b$n" -name '*.db'); do
     if command -v sqlite3 > /dev/null; then bash "$root/tests/cluster/dump_tables.sh" "$db" > "$db.sql"; fi

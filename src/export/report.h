@@ -4,9 +4,12 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 struct ReportOptions {
     std::string result;                  ///< a database written by --sqlite, or a --csv directory
+    std::vector<std::string> results;    ///< every RESULT of the command line: two or more, scenarios
+    std::vector<std::string> labels;     ///< the scenarios' names (--label), else their file names
     std::string output = "report.html";  ///< the page; replaces an earlier page of quarn report only
     bool force = false;                  ///< replace FILE whatever it holds
 };

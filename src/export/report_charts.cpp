@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,14 +61,16 @@ json YearHeader(bool french)
               {"labelFontWeight", "bold"}}}};
 }
 
-// Forty distinct colours (Vega's tableau20 and category20b), one per species of the record in
-// the order of their numbers, so that a species keeps its colour from chart to chart.
+// 37 colours, one per species of the record in the order of their numbers, so that a species
+// keeps its colour from chart to chart. Chosen one by one from the sRGB cube, each the farthest
+// (CIEDE2000) from those before it and from the page's white and the black of the totals: any two
+// are at least 16 apart (the test holds them to 15). A record with more species repeats them.
 constexpr const char* kSpeciesColours[] = {
-    "#4c78a8", "#9ecae9", "#f58518", "#ffbf79", "#54a24b", "#88d27a", "#b79a20", "#f2cf5b",
-    "#439894", "#83bcb6", "#e45756", "#ff9d98", "#79706e", "#bab0ac", "#d67195", "#fcbfd2",
-    "#b279a2", "#d6a5c9", "#9e765f", "#d8b5a5", "#393b79", "#5254a3", "#6b6ecf", "#9c9ede",
-    "#637939", "#8ca252", "#b5cf6b", "#cedb9c", "#8c6d31", "#bd9e39", "#e7ba52", "#e7cb94",
-    "#843c39", "#ad494a", "#d6616b", "#e7969c", "#7b4173", "#a55194", "#ce6dbd", "#de9ed6"};
+    "#1f77b4", "#e11e00", "#008700", "#f000f0", "#d29600", "#781e4b", "#694b00", "#00c3b4",
+    "#b4e13c", "#ff96a5", "#0000e1", "#004b3c", "#b4b4ff", "#877878", "#2dc3ff", "#a5a587",
+    "#4b4b69", "#f00069", "#781e0f", "#ff874b", "#5a8787", "#2df096", "#878700", "#9678b4",
+    "#d2b4a5", "#a5693c", "#ff96ff", "#695aff", "#5a5a4b", "#962da5", "#2d4b00", "#004b69",
+    "#f0d278", "#a5c3c3", "#694b4b", "#a5a5b4", "#69b45a"};
 
 // Colour by species: `all` names every species of the record (the colours), `shown` those the
 // record's charts hold (the legend, one chart of its own at the head of the record).
@@ -124,18 +129,84 @@ std::string InList(size_t n)
     return list;
 }
 
+// A text as a string literal of Vega's expressions.
+std::string ExprString(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char ch : text) {
+        if (ch == '\'' || ch == '\\') quoted += '\\';
+        quoted += ch;
+    }
+    return quoted + "'";
+}
+
 struct Context {
     sqlite3* db;
     const ReportRecord& rec;
     bool french;
     SpeciesNames names;
-    std::string sub;  // subtitle: which replicate the chart shows
+    json replicates = json::array();  // the record's replicates: a menu when there are several
+    json cutYears = json::array();    // years of an intervention, as {"year": y}
+    bool choosing() const { return replicates.size() > 1; }
+    // ?1 the record, ?2 the replicate shown (0: every replicate, the menu picks one).
     std::vector<double> key() const
     {
-        return {static_cast<double>(rec.record), static_cast<double>(rec.replicate)};
+        return {static_cast<double>(rec.record), choosing() ? 0.0 : static_cast<double>(rec.replicate)};
     }
     double perHa() const { return rec.areaM2 > 0 ? 10000.0 / rec.areaM2 : 1.0; }  // 1: counts on the plot
 };
+
+// The rows of `alias`'s table for the record and the replicates its charts offer.
+std::string Where(const std::string& alias)
+{
+    return " " + alias + ".record = ?1 AND (?2 = 0 OR " + alias + ".replicate = ?2)";
+}
+
+// A chart of one replicate says which: with several replicates a menu under the chart picks it
+// (the rows of every replicate are in the chart's data) and the subtitle follows the menu.
+// `before` is the rest of the subtitle.
+void OneReplicate(const Context& c, json& view, const std::string& before)
+{
+    if (!c.choosing()) {
+        if (!before.empty()) view["title"]["subtitle"] = before;
+        return;
+    }
+    const std::string n = std::to_string(c.replicates.size());
+    view["params"] = {{{"name", "replicate"},
+                       {"value", c.rec.replicate},
+                       {"bind",
+                        {{"input", "select"},
+                         {"options", c.replicates},
+                         {"name", Tr(c.french, "Replicate ", "Répétition ")}}}}};
+    json transform = view.value("transform", json::array());
+    transform.insert(transform.begin(), json{{"filter", "datum.replicate == replicate"}});
+    view["transform"] = std::move(transform);
+    view["title"]["subtitle"] = {
+        {"expr", ExprString(before + (before.empty() ? "" : "; ") + Tr(c.french, "replicate ", "répétition ")) +
+                     " + replicate + " + ExprString(Tr(c.french, " of ", " sur ") + n)}};
+}
+
+// The years of an intervention as dashed rules over a chart of years.
+void MarkCuts(const Context& c, json& view)
+{
+    if (c.cutYears.empty()) return;
+    if (!view.contains("layer")) {
+        json layer = json::object();
+        for (const char* part : {"mark", "encoding", "transform"}) {
+            if (!view.contains(part)) continue;
+            layer[part] = std::move(view[part]);
+            view.erase(part);
+        }
+        view["layer"] = json::array({std::move(layer)});
+    }
+    const std::string what = Tr(c.french, "intervention", "intervention");
+    view["layer"].push_back(
+        {{"data", {{"values", c.cutYears}}},
+         {"mark", {{"type", "rule"}, {"color", "#333333"}, {"strokeDash", {4, 3}}, {"strokeWidth", 1.2}}},
+         {"encoding",
+          {{"x", {{"field", "year"}, {"type", "quantitative"}}},
+           {"tooltip", {{{"field", "year"}, {"title", what}}}}}}});
+}
 
 // The species of the record's charts with their colours, four to a row.
 void SpeciesLegend(const Context& c, std::vector<ReportChart>& charts)
@@ -171,9 +242,9 @@ void SpeciesLegend(const Context& c, std::vector<ReportChart>& charts)
 void StandCharts(const Context& c, std::vector<ReportChart>& charts)
 {
     const json rows = Rows(c.db,
-                           "SELECT s.year, s.species_number, " + SpeciesName(c.db, c.french, "s") +
+                           "SELECT s.replicate, s.year, s.species_number, " + SpeciesName(c.db, c.french, "s") +
                                " AS species, s.basal_area_m2_per_ha, s.stems_per_ha FROM stand s"
-                               " WHERE s.record = ?1 AND s.replicate = ?2 ORDER BY s.year, s.species_number",
+                               " WHERE" + Where("s") + " ORDER BY s.replicate, s.year, s.species_number",
                            c.key());
     if (rows.empty()) return;
     const struct {
@@ -190,9 +261,11 @@ void StandCharts(const Context& c, std::vector<ReportChart>& charts)
          "Stems per hectare (stems/ha)", "Tiges à l'hectare (tiges/ha)"},
     };
     for (const auto& k : kinds) {
-        json view = Chart(Tr(c.french, k.en, k.fr), c.sub, rows);
-        view["transform"] = {
-            {{"impute", k.field}, {"key", "year"}, {"groupby", {"species", "species_number"}}, {"value", 0}}};
+        json view = Chart(Tr(c.french, k.en, k.fr), "", rows);
+        view["transform"] = {{{"impute", k.field},
+                              {"key", "year"},
+                              {"groupby", {"replicate", "species", "species_number"}},
+                              {"value", 0}}};
         view["mark"] = {{"type", "area"}, {"tooltip", true}};
         view["encoding"] = {{"x", YearAxis(c.french, c.rec.years)},
                             {"y",
@@ -202,98 +275,132 @@ void StandCharts(const Context& c, std::vector<ReportChart>& charts)
                               {"title", Tr(c.french, k.axisEn, k.axisFr)}}},
                             {"color", SpeciesColour(c.french, c.names)},
                             {"order", {{"field", "species_number"}, {"type", "quantitative"}}}};
+        OneReplicate(c, view, "");
+        MarkCuts(c, view);
         charts.push_back({"", k.kind, std::move(view)});
     }
 }
 
+// The diameter distribution as a density: stems/ha per cm of class width, so that a narrow
+// class is not drawn as a sliver of a wide one; the class bounds on the axis.
 void DiameterChart(const Context& c, std::vector<ReportChart>& charts)
 {
     const json yearRows = Rows(c.db,
-                               "SELECT DISTINCT year FROM size_class WHERE record = ?1 AND replicate = ?2"
-                               " AND stems_per_ha > 0 ORDER BY year",
+                               "SELECT DISTINCT z.year FROM size_class z WHERE" + Where("z") +
+                                   " AND z.stems_per_ha > 0 ORDER BY z.year",
                                c.key());
     const std::vector<double> years = FirstMiddleLast(yearRows);
     if (years.empty()) return;
     std::vector<double> params = c.key();
     params.insert(params.end(), years.begin(), years.end());
     json rows = Rows(c.db,
-                     "SELECT z.year, z.species_number, " + SpeciesName(c.db, c.french, "z") +
+                     "SELECT z.replicate, z.year, z.species_number, " + SpeciesName(c.db, c.french, "z") +
                          " AS species, z.dbh_min_cm, z.dbh_max_cm, z.stems_per_ha FROM size_class z"
-                         " WHERE z.record = ?1 AND z.replicate = ?2 AND z.stems_per_ha > 0 AND z.year IN (" +
-                         InList(years.size()) + ") ORDER BY z.year, z.dbh_min_cm, z.species_number",
+                         " WHERE" + Where("z") + " AND z.stems_per_ha > 0 AND z.year IN (" +
+                         InList(years.size()) + ") ORDER BY z.replicate, z.year, z.dbh_min_cm, z.species_number",
                      params);
     // The open top class is drawn as wide as the highest closed class.
     double width = 0;
     double below = -1;
+    std::vector<double> bounds;
     for (const json& r : rows) {
         const double lo = r["dbh_min_cm"].get<double>();
-        if (r["dbh_max_cm"].is_number() && lo > below) {
-            below = lo;
-            width = r["dbh_max_cm"].get<double>() - lo;
+        bounds.push_back(lo);
+        if (r["dbh_max_cm"].is_number()) {
+            bounds.push_back(r["dbh_max_cm"].get<double>());
+            if (lo > below) {
+                below = lo;
+                width = r["dbh_max_cm"].get<double>() - lo;
+            }
         }
     }
     if (!(width > 0)) width = 10;
+    const auto cm = [](double v) {
+        // Tenths of a centimetre as "12.5", or "12" when whole.
+        const long tenths = std::lround(v * 10);
+        std::string text = std::to_string(tenths / 10);
+        if (tenths % 10 != 0) {
+            text += '.';
+            text += static_cast<char>('0' + std::labs(tenths % 10));
+        }
+        return text;
+    };
     for (json& r : rows) {
         const double lo = r["dbh_min_cm"].get<double>();
-        std::string label = std::to_string(static_cast<long long>(std::lround(lo)));
+        std::string label = cm(lo);
         if (r["dbh_max_cm"].is_number()) {
-            label += "–" +
-                     std::to_string(static_cast<long long>(std::lround(r["dbh_max_cm"].get<double>()))) +
-                     " cm";
+            label += "–" + cm(r["dbh_max_cm"].get<double>()) + " cm";
         } else {
             r["dbh_max_cm"] = lo + width;
+            bounds.push_back(lo + width);
             label = "≥ " + label + " cm";
         }
         r["class"] = label;
+        r["stems_per_ha_per_cm"] = r["stems_per_ha"].get<double>() / (r["dbh_max_cm"].get<double>() - lo);
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    // Bounds closer than the labels can stand (0.5 and 1 cm) keep the lower one only.
+    std::vector<double> ticks;
+    for (double b : bounds) {
+        if (ticks.empty() || b - ticks.back() >= 3) ticks.push_back(b);
     }
     json view = {
         {"title",
-         Titled(Tr(c.french, "Diameter distribution", "Distribution des diamètres"),
-                Tr(c.french, "years ", "années ") + YearList(years) + (c.sub.empty() ? "" : "; " + c.sub))},
+         Titled(Tr(c.french, "Diameter distribution", "Distribution des diamètres"), "")},
         {"data", {{"values", std::move(rows)}}},
         {"width", kCell},
         {"height", 200},
-        {"mark", {{"type", "bar"}, {"tooltip", true}}},
+        {"mark", {{"type", "bar"}, {"tooltip", true}, {"stroke", "white"}, {"strokeWidth", 0.3}}},
         {"encoding",
          {{"column", YearHeader(c.french)},
           {"x",
            {{"field", "dbh_min_cm"},
             {"type", "quantitative"},
             {"bin", "binned"},
+            {"axis",
+             {{"values", ticks},
+              {"labelAngle", 0},
+              {"labelExpr", c.french ? "replace('' + datum.value, '.', ',')" : "'' + datum.value"}}},
             {"title",
-             Tr(c.french, "Diameter at breast height (cm)", "Diamètre à hauteur de poitrine (cm)")}}},
+             Tr(c.french, "Diameter at breast height (cm), class bounds",
+                "Diamètre à hauteur de poitrine (cm), bornes des classes")}}},
           {"x2", {{"field", "dbh_max_cm"}}},
           {"y",
-           {{"field", "stems_per_ha"},
+           {{"field", "stems_per_ha_per_cm"},
             {"type", "quantitative"},
             {"stack", "zero"},
-            {"title", Tr(c.french, "Stems per hectare (stems/ha)", "Tiges à l'hectare (tiges/ha)")}}},
+            {"title", Tr(c.french, "Stems/ha per cm of class width", "Tiges/ha par cm de largeur de classe")}}},
           {"color", SpeciesColour(c.french, c.names)},
           {"order", {{"field", "species_number"}, {"type", "quantitative"}}},
           {"tooltip",
            {{{"field", "species"}, {"title", Tr(c.french, "species", "espèce")}},
             {{"field", "class"}, {"title", Tr(c.french, "diameter class", "classe de diamètre")}},
-            {{"field", "stems_per_ha"},
-             {"title", Tr(c.french, "stems/ha", "tiges/ha")},
-             {"format", ".1f"}}}}}}};
+            {{"field", "stems_per_ha"}, {"title", Tr(c.french, "stems/ha", "tiges/ha")}, {"format", ".1f"}},
+            {{"field", "stems_per_ha_per_cm"},
+             {"title", Tr(c.french, "stems/ha per cm", "tiges/ha par cm")},
+             {"format", ".2f"}}}}}}};
+    OneReplicate(c, view, Tr(c.french, "years ", "années ") + YearList(years));
     charts.push_back({"", "diameters", std::move(view)});
 }
 
 void MapChart(const Context& c, std::vector<ReportChart>& charts)
 {
-    const json yearRows = Rows(
-        c.db, "SELECT DISTINCT year FROM tree WHERE record = ?1 AND replicate = ?2 ORDER BY year", c.key());
+    const json yearRows =
+        Rows(c.db, "SELECT DISTINCT t.year FROM tree t WHERE" + Where("t") + " ORDER BY t.year", c.key());
     const std::vector<double> years = FirstMiddleLast(yearRows);
     if (years.empty()) return;
     std::vector<double> params = c.key();
     params.insert(params.end(), years.begin(), years.end());
     const json rows = Rows(c.db,
-                           "SELECT t.year, t.tree_id, t.species_number, " + SpeciesName(c.db, c.french, "t") +
+                           "SELECT t.replicate, t.year, t.tree_id, t.species_number, " +
+                               SpeciesName(c.db, c.french, "t") +
                                " AS species, t.dbh_cm, t.height_m, t.crown_width_m, t.x_m, t.y_m FROM tree t"
-                               " WHERE t.record = ?1 AND t.replicate = ?2 AND t.year IN (" +
-                               InList(years.size()) + ") ORDER BY t.year, t.crown_width_m DESC, t.tree_id",
+                               " WHERE" + Where("t") + " AND t.year IN (" + InList(years.size()) +
+                               ") ORDER BY t.replicate, t.year, t.crown_width_m DESC, t.tree_id",
                            params);
-    // The plot is drawn to scale: its side, and each crown as a circle of its width.
+    // The plot is drawn to scale: its side, and each crown as a circle of its width, cut at the
+    // plot's edge.
     double side = std::sqrt(c.rec.areaM2);
     for (const json& r : rows) {
         if (r["x_m"].is_number()) side = std::max(side, r["x_m"].get<double>());
@@ -305,13 +412,13 @@ void MapChart(const Context& c, std::vector<ReportChart>& charts)
     const json metres = {{"domain", {0, side}}, {"nice", false}, {"zero", true}};
     json view = {
         {"title",
-         Titled(Tr(c.french, "Map of the plot: crowns to scale", "Carte de la placette : cimes à l'échelle"),
-                Tr(c.french, "years ", "années ") + YearList(years) + (c.sub.empty() ? "" : "; " + c.sub))},
+         Titled(Tr(c.french, "Map of the plot: crowns to scale", "Carte de la placette : cimes à l'échelle"), "")},
         {"data", {{"values", rows}}},
         {"transform", {{{"calculate", area}, {"as", "crown_px2"}}}},
         {"width", kCell},
         {"height", kCell},
-        {"mark", {{"type", "circle"}, {"opacity", 0.65}, {"stroke", "#333333"}, {"strokeWidth", 0.4}}},
+        {"mark",
+         {{"type", "circle"}, {"opacity", 0.65}, {"stroke", "#333333"}, {"strokeWidth", 0.4}, {"clip", true}}},
         {"encoding",
          {{"column", YearHeader(c.french)},
           {"x", {{"field", "x_m"}, {"type", "quantitative"}, {"scale", metres}, {"title", "x (m)"}}},
@@ -327,35 +434,41 @@ void MapChart(const Context& c, std::vector<ReportChart>& charts)
             {{"field", "crown_width_m"},
              {"title", Tr(c.french, "crown width (m)", "largeur de cime (m)")},
              {"format", ".2f"}}}}}}};
+    OneReplicate(c, view, Tr(c.french, "years ", "années ") + YearList(years));
     charts.push_back({"", "map", std::move(view)});
 }
 
 // A line over the years of one value per year.
 json LineChart(const Context& c, const std::string& title, const std::string& axis, const std::string& field,
-               json rows)
+               json rows, const std::string& subtitle = "")
 {
-    json view = Chart(title, c.sub, std::move(rows));
+    json view = Chart(title, "", std::move(rows));
     // Points mark the years when they are few (the traced years of the light profile).
-    view["mark"] = {{"type", "line"}, {"point", view["data"]["values"].size() < 40}, {"tooltip", true}};
+    view["mark"] = {{"type", "line"},
+                    {"point", view["data"]["values"].size() < 40 * std::max<size_t>(1, c.replicates.size())},
+                    {"tooltip", true}};
     view["encoding"] = {{"x", YearAxis(c.french, c.rec.years)},
                         {"y", {{"field", field}, {"type", "quantitative"}, {"title", axis}}}};
+    OneReplicate(c, view, subtitle);
     return view;
 }
 
 void CanopyCharts(const Context& c, std::vector<ReportChart>& charts)
 {
-    if (HasTable(c.db, "stand") && c.rec.areaM2 > 0) {
-        json rows =
-            Rows(c.db,
-                 "SELECT year, sum(leaf_area_m2_per_plot) / ?3 AS leaf_area_index FROM stand"
-                 " WHERE record = ?1 AND replicate = ?2 GROUP BY year ORDER BY year",
-                 {static_cast<double>(c.rec.record), static_cast<double>(c.rec.replicate), c.rec.areaM2});
+    if (HasTable(c.db, "canopy")) {
+        json rows = Rows(c.db,
+                         "SELECT k.replicate, k.year, k.leaf_area_index FROM canopy k WHERE" + Where("k") +
+                             " ORDER BY k.replicate, k.year",
+                         c.key());
         if (!rows.empty()) {
-            charts.push_back({"", "leaf_area",
-                              LineChart(c, Tr(c.french, "Leaf-area index", "Indice de surface foliaire"),
-                                        Tr(c.french, "Leaf-area index (m² of leaves/m² of ground)",
-                                           "Indice de surface foliaire (m² de feuilles/m² de sol)"),
-                                        "leaf_area_index", std::move(rows))});
+            json view = LineChart(c, Tr(c.french, "Leaf-area index", "Indice de surface foliaire"),
+                                  Tr(c.french, "Leaf-area index of the light profile (m²/m²)",
+                                     "Indice de surface foliaire du profil de lumière (m²/m²)"),
+                                  "leaf_area_index", std::move(rows),
+                                  Tr(c.french, "the stand's value, as Print.txt prints it",
+                                     "la valeur du peuplement, comme Print.txt l'imprime"));
+            MarkCuts(c, view);
+            charts.push_back({"", "leaf_area", std::move(view)});
         }
     }
     if (HasTable(c.db, "light")) {
@@ -363,28 +476,29 @@ void CanopyCharts(const Context& c, std::vector<ReportChart>& charts)
         // by a negative light).
         json rows =
             Rows(c.db,
-                 "SELECT l.year, l.available_light, l.leaf_area_index_above FROM light l"
-                 " WHERE l.record = ?1 AND l.replicate = ?2 AND l.layer = (SELECT min(m.layer) FROM light m"
+                 "SELECT l.replicate, l.year, l.available_light, l.leaf_area_index_above FROM light l"
+                 " WHERE" + Where("l") + " AND l.layer = (SELECT min(m.layer) FROM light m"
                  " WHERE m.record = l.record AND m.replicate = l.replicate AND m.year = l.year"
-                 " AND m.available_light >= 0) ORDER BY l.year",
+                 " AND m.available_light >= 0) ORDER BY l.replicate, l.year",
                  c.key());
         if (!rows.empty()) {
             charts.push_back({"", "ground_light",
                               LineChart(c, Tr(c.french, "Light at the ground", "Lumière au sol"),
                                         Tr(c.french, "Light at the ground (proportion of full sun)",
                                            "Lumière au sol (fraction du plein soleil)"),
-                                        "available_light", std::move(rows))});
+                                        "available_light", std::move(rows),
+                                        Tr(c.french, "traced in the log years only (logint)",
+                                           "relevée les années du journal seulement (logint)"))});
         }
     }
 }
 
 void ClimateCharts(const Context& c, std::vector<ReportChart>& charts)
 {
-    const json rows =
-        Rows(c.db,
-             "SELECT year, degree_days, drought_index FROM climate WHERE record = ?1 AND replicate = ?2"
-             " ORDER BY year",
-             c.key());
+    const json rows = Rows(c.db,
+                           "SELECT k.replicate, k.year, k.degree_days, k.drought_index FROM climate k WHERE" +
+                               Where("k") + " ORDER BY k.replicate, k.year",
+                           c.key());
     if (rows.empty()) return;
     charts.push_back({"", "degree_days",
                       LineChart(c, Tr(c.french, "Degree-days", "Degrés-jours"),
@@ -409,9 +523,9 @@ void WeatherCharts(const Context& c, std::vector<ReportChart>& charts)
     const std::string source = sourced ? "CASE WHEN sum(source = 'series') > 0 THEN '" + given + "' ELSE '" + drawn + "' END"
                                        : "'" + drawn + "'";
     json rows = Rows(c.db,
-                     "SELECT year, avg(temperature_c) AS temperature_c, sum(max(precipitation_cm, 0)) AS "
-                     "precipitation_cm, " + source + " AS source FROM climate_month"
-                     " WHERE record = ?1 AND replicate = ?2 GROUP BY year ORDER BY year",
+                     "SELECT replicate, year, avg(temperature_c) AS temperature_c, sum(max(precipitation_cm, 0)) AS "
+                     "precipitation_cm, " + source + " AS source FROM climate_month m"
+                     " WHERE" + Where("m") + " GROUP BY replicate, year ORDER BY replicate, year",
                      c.key());
     if (rows.empty()) return;
     const json colour = {{"field", "source"},
@@ -420,12 +534,13 @@ void WeatherCharts(const Context& c, std::vector<ReportChart>& charts)
                          {"scale", {{"domain", {drawn, given}}, {"range", {"#9c9ede", "#e45756"}}}},
                          {"legend", {{"orient", "bottom"}}}};
     const auto view = [&](const char* title, const char* axis, const char* field) {
-        json v = Chart(title, c.sub, rows);
+        json v = Chart(title, "", rows);
         v["layer"] = {{{"mark", {{"type", "line"}, {"color", "#bab0ac"}}}},
                       {{"mark", {{"type", "point"}, {"filled", true}, {"size", 14}, {"tooltip", true}}},
                        {"encoding", {{"color", colour}}}}};
         v["encoding"] = {{"x", YearAxis(c.french, c.rec.years)},
                          {"y", {{"field", field}, {"type", "quantitative"}, {"title", axis}, {"scale", {{"zero", false}}}}}};
+        OneReplicate(c, v, "");
         return v;
     };
     charts.push_back({"", "temperature",
@@ -439,16 +554,40 @@ void WeatherCharts(const Context& c, std::vector<ReportChart>& charts)
                            "precipitation_cm")});
 }
 
-json YearlyBars(const Context& c, const std::string& title, const std::string& axis, json rows, json colour)
+// Years per bar of the yearly counts: 1, 2, 5, 10, ... so that each bar is at least 4 px wide.
+long long BarYears(long long years)
 {
-    json view = Chart(title, c.sub, std::move(rows));
-    const double barWidth =
-        std::max(1.0, std::floor(static_cast<double>(kWidth) / std::max(1LL, c.rec.years + 1)));
-    view["mark"] = {{"type", "bar"}, {"width", barWidth}, {"tooltip", true}};
+    for (long long p : {1LL, 2LL, 5LL, 10LL, 20LL, 50LL}) {
+        if (static_cast<double>(kWidth) * static_cast<double>(p) / static_cast<double>(std::max(1LL, years)) >= 4)
+            return p;
+    }
+    return 100;
+}
+
+// SQL of the first year of the bar that holds `year` (years from 1).
+std::string BarStart(long long p, const std::string& year)
+{
+    return p == 1 ? year : "((" + year + " - 1) / " + std::to_string(p) + ") * " + std::to_string(p) + " + 1";
+}
+
+// Bars of stems per year, stacked by `colour`; a bar of several years shows their yearly mean.
+json YearlyBars(const Context& c, const std::string& title, const std::string& axis, json rows, json colour,
+                long long p)
+{
+    for (json& r : rows) r["year_end"] = r["year"].get<long long>() + p;
+    json view = Chart(title, "", std::move(rows));
+    view["mark"] = {{"type", "bar"}, {"tooltip", true}};
+    json x = YearAxis(c.french, c.rec.years);
+    x["bin"] = "binned";
     view["encoding"] = {
-        {"x", YearAxis(c.french, c.rec.years)},
+        {"x", x},
+        {"x2", {{"field", "year_end"}}},
         {"y", {{"field", "stems_per_ha"}, {"type", "quantitative"}, {"stack", "zero"}, {"title", axis}}},
         {"color", std::move(colour)}};
+    OneReplicate(c, view,
+                 p == 1 ? "" : Tr(c.french, "each bar: the mean of ", "chaque barre : la moyenne de ") + std::to_string(p) +
+                                   Tr(c.french, " years", " ans"));
+    MarkCuts(c, view);
     return view;
 }
 
@@ -456,51 +595,92 @@ void DeathAndBirthCharts(const Context& c, std::vector<ReportChart>& charts)
 {
     std::vector<double> params = c.key();
     params.push_back(c.perHa());
+    const long long p = BarYears(c.rec.years);
+    const std::string per = " * ?3 / " + std::to_string(p) + ".0";
+    const std::string stress = Tr(c.french, "stress", "stress");
+    const std::string chance = Tr(c.french, "chance", "hasard");
+    const std::string cut = Tr(c.french, "cut", "coupe");
+    std::string deaths;
     if (HasTable(c.db, "mortality")) {
-        const std::string stress = Tr(c.french, "stress", "stress");
-        const std::string chance = Tr(c.french, "chance", "hasard");
-        json rows = Rows(c.db,
-                         "SELECT year, '" + stress +
-                             "' AS cause, sum(dead_stress_per_plot) * ?3 AS stems_per_ha FROM mortality"
-                             " WHERE record = ?1 AND replicate = ?2 GROUP BY year HAVING sum(dead_stress_per_plot) > 0"
-                             " UNION ALL SELECT year, '" +
-                             chance +
-                             "' AS cause, sum(dead_chance_per_plot) * ?3 AS stems_per_ha"
-                             " FROM mortality WHERE record = ?1 AND replicate = ?2 GROUP BY year HAVING "
-                             "sum(dead_chance_per_plot) > 0"
-                             " ORDER BY year, cause",
-                         params);
+        deaths = "SELECT m.replicate, " + BarStart(p, "m.year") + " AS year, '" + stress +
+                 "' AS cause, sum(m.dead_stress_per_plot)" + per + " AS stems_per_ha FROM mortality m WHERE" +
+                 Where("m") + " GROUP BY 1, 2 HAVING sum(m.dead_stress_per_plot) > 0 UNION ALL SELECT m.replicate, " +
+                 BarStart(p, "m.year") + ", '" + chance + "', sum(m.dead_chance_per_plot)" + per +
+                 " FROM mortality m WHERE" + Where("m") + " GROUP BY 1, 2 HAVING sum(m.dead_chance_per_plot) > 0";
+    }
+    // Trees cut by the interventions are deaths of their own cause.
+    if (HasTable(c.db, "thinning")) {
+        deaths += (deaths.empty() ? "" : " UNION ALL ") + std::string("SELECT t.replicate, ") + BarStart(p, "t.year") +
+                  ", '" + cut + "', sum(t.removed_stems_per_plot)" + per + " FROM thinning t WHERE" + Where("t") +
+                  " GROUP BY 1, 2 HAVING sum(t.removed_stems_per_plot) > 0";
+    }
+    if (!deaths.empty()) {
+        json rows = Rows(c.db, "SELECT * FROM (" + deaths + ") ORDER BY 1, 2, 3", params);
         if (!rows.empty()) {
             const json colour = {
                 {"field", "cause"},
                 {"type", "nominal"},
                 {"title", Tr(c.french, "Cause of death", "Cause de mort")},
-                {"scale", {{"domain", {stress, chance}}, {"range", {"#b2182b", "#878787"}}}}};
+                {"scale", {{"domain", {stress, chance, cut}}, {"range", {"#b2182b", "#878787", "#e69f00"}}}}};
             charts.push_back(
                 {"", "mortality",
-                 YearlyBars(c, Tr(c.french, "Deaths per year", "Morts par année"),
+                 YearlyBars(c, Tr(c.french, "Deaths and cuts per year", "Morts et coupes par année"),
                             c.rec.areaM2 > 0
-                                ? Tr(c.french, "Dead stems (stems/ha/year)", "Tiges mortes (tiges/ha/an)")
-                                : Tr(c.french, "Dead stems (stems on the plot/year)",
-                                     "Tiges mortes (tiges sur la placette/an)"),
-                            std::move(rows), colour)});
+                                ? Tr(c.french, "Dead or cut stems (stems/ha/year)", "Tiges mortes ou coupées (tiges/ha/an)")
+                                : Tr(c.french, "Dead or cut stems (stems on the plot/year)",
+                                     "Tiges mortes ou coupées (tiges sur la placette/an)"),
+                            std::move(rows), colour, p)});
         }
     }
     if (HasTable(c.db, "regeneration")) {
+        // The species that gave most new stems by their name, the others together.
+        constexpr int kTop = 5;
+        const json top = Rows(c.db,
+                              "SELECT r.species_number, " + SpeciesName(c.db, c.french, "r") +
+                                  " AS species FROM regeneration r WHERE" + Where("r") +
+                                  " GROUP BY r.species_number HAVING sum(r.new_stems_per_plot) > 0"
+                                  " ORDER BY sum(r.new_stems_per_plot) DESC, r.species_number LIMIT " +
+                                  std::to_string(kTop + 1),
+                              c.key());
+        const std::string others = Tr(c.french, "other species", "autres espèces");
+        std::string numbers;
+        json domain = json::array();
+        json range = json::array();
+        for (size_t k = 0; k < top.size(); ++k) {
+            // Six species are all named; of more, the five first.
+            if (top.size() > static_cast<size_t>(kTop) && k == static_cast<size_t>(kTop)) break;
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(top[k]["species_number"].get<long long>());
+            domain.push_back(top[k]["species"]);
+            const auto at = std::find(c.names.all.begin(), c.names.all.end(), top[k]["species"]);
+            range.push_back(kSpeciesColours[static_cast<size_t>(at - c.names.all.begin()) % std::size(kSpeciesColours)]);
+        }
+        const bool grouped = top.size() > static_cast<size_t>(kTop);
+        if (grouped) {
+            domain.push_back(others);
+            range.push_back("#b0b0b0");
+        }
+        const std::string group = grouped ? "CASE WHEN r.species_number IN (" + numbers + ") THEN " +
+                                                SpeciesName(c.db, c.french, "r") + " ELSE '" + others + "' END"
+                                          : SpeciesName(c.db, c.french, "r");
         json rows = Rows(c.db,
-                         "SELECT r.year, r.species_number, " + SpeciesName(c.db, c.french, "r") +
-                             " AS species, r.new_stems_per_plot * ?3 AS stems_per_ha FROM regeneration r"
-                             " WHERE r.record = ?1 AND r.replicate = ?2 AND r.new_stems_per_plot > 0 ORDER BY r.year, "
-                             "r.species_number",
+                         "SELECT r.replicate, " + BarStart(p, "r.year") + " AS year, " + group +
+                             " AS species, sum(r.new_stems_per_plot)" + per +
+                             " AS stems_per_ha FROM regeneration r WHERE" + Where("r") +
+                             " AND r.new_stems_per_plot > 0 GROUP BY 1, 2, 3 ORDER BY 1, 2, 3",
                          params);
         if (!rows.empty()) {
+            const json colour = {{"field", "species"},
+                                 {"type", "nominal"},
+                                 {"title", Tr(c.french, "Species", "Espèce")},
+                                 {"scale", {{"domain", domain}, {"range", range}}},
+                                 {"legend", {{"orient", "bottom"}, {"columns", 3}}}};
             charts.push_back({"", "regeneration",
                               YearlyBars(c, Tr(c.french, "New stems per year", "Nouvelles tiges par année"),
                                          c.rec.areaM2 > 0 ? Tr(c.french, "New stems (stems/ha/year)",
                                                                "Nouvelles tiges (tiges/ha/an)")
                                                           : Tr(c.french, "New stems (stems on the plot/year)",
                                                                "Nouvelles tiges (tiges sur la placette/an)"),
-                                         std::move(rows), SpeciesColour(c.french, c.names))});
+                                         std::move(rows), colour, p)});
         }
     }
 }
@@ -508,25 +688,30 @@ void DeathAndBirthCharts(const Context& c, std::vector<ReportChart>& charts)
 void EnsembleCharts(const Context& c, std::vector<ReportChart>& charts)
 {
     if (!HasTable(c.db, "ensemble_stand")) return;
+    const std::string all = Tr(c.french, "all species", "toutes les espèces");
     const json rows =
         Rows(c.db,
-             "SELECT e.year, e.species_number, e.replicates, CASE WHEN e.species_number = 0 THEN '" +
-                 std::string(Tr(c.french, "all species", "toutes les espèces")) + "' ELSE " +
-                 SpeciesName(c.db, c.french, "e") +
+             "SELECT e.year, e.species_number, e.replicates, CASE WHEN e.species_number = 0 THEN '" + all +
+                 "' ELSE " + SpeciesName(c.db, c.french, "e") +
                  " END AS species, e.basal_area_m2_per_ha_mean, e.basal_area_m2_per_ha_p05,"
                  " e.basal_area_m2_per_ha_p95, e.stems_per_ha_mean, e.stems_per_ha_p05, e.stems_per_ha_p95"
                  " FROM ensemble_stand e WHERE e.record = ?1 ORDER BY e.year, e.species_number",
              {static_cast<double>(c.rec.record)});
     long long replicates = 0;
+    json choices = json::array({all});
     for (const json& r : rows) {
         if (r["replicates"].is_number()) replicates = std::max(replicates, r["replicates"].get<long long>());
+        if (r["species_number"] != 0 && std::find(choices.begin(), choices.end(), r["species"]) == choices.end())
+            choices.push_back(r["species"]);
     }
     if (rows.empty() || replicates < 2) return;
     const std::string over = Tr(c.french, " over ", " sur ") + std::to_string(replicates) +
                              Tr(c.french, " replicates", " répétitions");
-    const std::string band =
-        Tr(c.french, "mean of the stand (black) with its 5–95 % band, and the mean of each species",
-           "moyenne du peuplement (noir) avec sa bande de 5 à 95 %, et la moyenne de chaque espèce");
+    const std::string band = Tr(c.french,
+                                "mean (black) and 5–95 % band of the species chosen below (all species: the stand), "
+                                "and the mean of each species",
+                                "moyenne (noir) et bande de 5 à 95 % de l'espèce choisie sous le graphique (toutes "
+                                "les espèces : le peuplement), et la moyenne de chaque espèce");
     const struct {
         const char* kind;
         const char* prefix;
@@ -544,11 +729,17 @@ void EnsembleCharts(const Context& c, std::vector<ReportChart>& charts)
         const std::string mean = std::string(k.prefix) + "_mean";
         const json y = {
             {"field", mean}, {"type", "quantitative"}, {"title", Tr(c.french, k.axisEn, k.axisFr)}};
-        const json total = {{"filter", "datum.species_number == 0"}};
+        const json chosen = {{"filter", "datum.species == band_species"}};
         json view = Chart(Tr(c.french, k.en, k.fr) + over, band, rows);
+        view["params"] = {{{"name", "band_species"},
+                           {"value", all},
+                           {"bind",
+                            {{"input", "select"},
+                             {"options", choices},
+                             {"name", Tr(c.french, "Band of ", "Bande de ")}}}}};
         view["encoding"] = {{"x", YearAxis(c.french, c.rec.years)}};
         view["layer"] = {
-            {{"transform", {total}},
+            {{"transform", {chosen}},
              {"mark", {{"type", "area"}, {"color", "#888888"}, {"opacity", 0.3}}},
              {"encoding",
               {{"y",
@@ -559,14 +750,94 @@ void EnsembleCharts(const Context& c, std::vector<ReportChart>& charts)
             {{"transform", {{{"filter", "datum.species_number != 0"}}}},
              {"mark", {{"type", "line"}, {"strokeWidth", 1.2}, {"tooltip", true}}},
              {"encoding", {{"y", y}, {"color", SpeciesColour(c.french, c.names)}}}},
-            {{"transform", {total}},
+            {{"transform", {chosen}},
              {"mark", {{"type", "line"}, {"color", "black"}, {"strokeWidth", 2.5}, {"tooltip", true}}},
              {"encoding", {{"y", y}}}}};
+        MarkCuts(c, view);
         charts.push_back({"", k.kind, std::move(view)});
     }
 }
 
 }  // namespace
+
+std::span<const char* const> SpeciesColours() { return kSpeciesColours; }
+
+std::string ReportSpeciesName(sqlite3* db, bool french, const std::string& table)
+{
+    return SpeciesName(db, french, table);
+}
+
+std::string ReportStatus(const std::string& status, bool french)
+{
+    if (!french) return status;
+    if (status == "completed") return "terminée";
+    if (status == "running") return "en cours";
+    if (status == "interrupted") return "interrompue";
+    if (status == "failed") return "échouée";
+    return status;
+}
+
+std::string ReportNumber(double value, int decimals, bool french)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string out = text;
+    if (french) std::replace(out.begin(), out.end(), '.', ',');
+    return out;
+}
+
+std::vector<ReportTable> RecordTables(sqlite3* db, const ReportRecord& rec, bool french)
+{
+    std::vector<ReportTable> tables;
+    if (!HasTable(db, "thinning")) return tables;
+    const double perHa = rec.areaM2 > 0 ? 10000.0 / rec.areaM2 : 1.0;
+    const json rows = Rows(db,
+                           "SELECT t.year, " + SpeciesName(db, french, "t") +
+                               " AS species, t.mode, t.\"order\" AS descending, t.basal_area_to_remove_pct AS pct,"
+                               " t.dbh_min_cm, t.dbh_max_cm, count(*) AS replicates,"
+                               " avg(t.removed_stems_per_plot) * ?2 AS stems, avg(t.removed_basal_area_m2_per_ha) AS ba"
+                               " FROM thinning t WHERE t.record = ?1 GROUP BY t.year, t.species_number, t.mode,"
+                               " t.\"order\", t.basal_area_to_remove_pct, t.dbh_min_cm, t.dbh_max_cm"
+                               " ORDER BY t.year, min(t.rowid)",
+                           {static_cast<double>(rec.record), perHa});
+    if (rows.empty()) return tables;
+    const auto number = [](const json& v) { return v.is_number() ? v.get<double>() : 0.0; };
+    ReportTable t;
+    t.id = "record-" + std::to_string(rec.record) + "-interventions";
+    t.numbersFrom = 4;
+    t.title = Tr(french, "Interventions", "Interventions");
+    t.head = {Tr(french, "Year", "Année"), Tr(french, "Species", "Espèce"), Tr(french, "Rule", "Règle"),
+              rec.areaM2 > 0 ? Tr(french, "Stems removed (stems/ha)", "Tiges enlevées (tiges/ha)")
+                             : Tr(french, "Stems removed (on the plot)", "Tiges enlevées (sur la placette)"),
+              Tr(french, "Basal area removed (m²/ha)", "Surface terrière enlevée (m²/ha)")};
+    long long replicates = 0;
+    for (const json& r : rows) {
+        const long long mode = r["mode"].is_number() ? r["mode"].get<long long>() : -1;
+        std::string rule = ReportNumber(number(r["pct"]), 0, french) +
+                           Tr(french, " % of the basal area, ", " % de la surface terrière, ");
+        if (mode == 0) {
+            rule += Tr(french, "smallest first", "les plus petits d'abord");
+        } else if (mode == 1) {
+            rule += Tr(french, "largest first", "les plus gros d'abord");
+        } else if (mode == 2) {
+            rule += Tr(french, "diameters ", "diamètres de ") + ReportNumber(number(r["dbh_min_cm"]), 1, french) +
+                    Tr(french, " to ", " à ") + ReportNumber(number(r["dbh_max_cm"]), 1, french) + " cm, " +
+                    (number(r["descending"]) == 1 ? Tr(french, "largest first", "les plus gros d'abord")
+                                                  : Tr(french, "smallest first", "les plus petits d'abord"));
+        } else {
+            rule += Tr(french, "in the order of the tree list", "dans l'ordre de la liste d'arbres");
+        }
+        replicates = std::max(replicates, r["replicates"].get<long long>());
+        t.rows.push_back({std::to_string(r["year"].get<long long>()), r["species"].get<std::string>(), rule,
+                          ReportNumber(number(r["stems"]), 1, french), ReportNumber(number(r["ba"]), 2, french)});
+    }
+    if (replicates > 1) {
+        t.note = Tr(french, "Stems and basal area removed: the mean of the ", "Tiges et surface terrière enlevées : la moyenne des ") +
+                 std::to_string(replicates) + Tr(french, " replicates.", " répétitions.");
+    }
+    tables.push_back(std::move(t));
+    return tables;
+}
 
 std::vector<ReportRecord> ReportRecords(sqlite3* db)
 {
@@ -639,10 +910,18 @@ std::vector<ReportChart> RecordCharts(sqlite3* db, const ReportRecord& rec, bool
     };
     namesOf(catalogue, names.all);
     namesOf(present, names.shown);
-    Context c{db, rec, french, names, ""};
-    if (rec.replicates > 1) {
-        c.sub = Tr(french, "replicate ", "répétition ") + std::to_string(rec.replicate) +
-                Tr(french, " of ", " sur ") + std::to_string(rec.replicates);
+    Context c{db, rec, french, names};
+    if (HasTable(db, "plot")) {
+        for (const json& r : Rows(db, "SELECT DISTINCT replicate FROM plot WHERE record = ?1 ORDER BY replicate",
+                                  {static_cast<double>(rec.record)})) {
+            if (r["replicate"].is_number()) c.replicates.push_back(r["replicate"]);
+        }
+    }
+    if (c.replicates.empty()) c.replicates.push_back(rec.replicate);
+    if (HasTable(db, "thinning")) {
+        for (const json& r : Rows(db, "SELECT DISTINCT t.year FROM thinning t WHERE" + Where("t") + " ORDER BY t.year",
+                                  c.key()))
+            c.cutYears.push_back({{"year", r["year"]}});
     }
 
     std::vector<ReportChart> charts;

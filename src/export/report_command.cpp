@@ -18,6 +18,7 @@
 #include "export/report.h"
 #include "export/report_charts.h"
 #include "export/report_page.h"
+#include "export/report_scenarios.h"
 #include "export/report_source.h"
 #include "export/unique_file.h"
 
@@ -41,19 +42,23 @@ std::string RefusalOf(const ReportOptions& options)
 {
     struct stat target {};
     if (stat(options.output.c_str(), &target) != 0) return "";
-    struct stat source {};
-    const bool resultThere = stat(options.result.c_str(), &source) == 0;
-    if (resultThere && source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
-        return options.output + " is the results file itself";
-    }
-    // A CSV directory's tables are its .csv files.
-    const std::filesystem::path out(options.output);
-    struct stat parent {};
-    if (resultThere && S_ISDIR(source.st_mode) && out.extension() == ".csv" &&
-        stat((out.has_parent_path() ? out.parent_path() : std::filesystem::path(".")).c_str(), &parent) ==
-            0 &&
-        parent.st_dev == source.st_dev && parent.st_ino == source.st_ino) {
-        return options.output + " is a table of the results";
+    // Every result of the command line (scenarios: all of them).
+    for (const std::string& result :
+         options.results.empty() ? std::vector<std::string>{options.result} : options.results) {
+        struct stat source {};
+        const bool resultThere = stat(result.c_str(), &source) == 0;
+        if (resultThere && source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+            return options.output + " is the results file itself";
+        }
+        // A CSV directory's tables are its .csv files.
+        const std::filesystem::path out(options.output);
+        struct stat parent {};
+        if (resultThere && S_ISDIR(source.st_mode) && out.extension() == ".csv" &&
+            stat((out.has_parent_path() ? out.parent_path() : std::filesystem::path(".")).c_str(), &parent) ==
+                0 &&
+            parent.st_dev == source.st_dev && parent.st_ino == source.st_ino) {
+            return options.output + " is a table of the results";
+        }
     }
     if (S_ISDIR(target.st_mode)) return options.output + " is a directory";
     if (options.force) return "";
@@ -95,21 +100,29 @@ ReportPage BuildPage(sqlite3* db, const std::string& result)
     };
     page.facts.emplace_back(fr ? "Résultats" : "Results", result);
     for (const auto& f : facts) {
-        const std::string value = Text(run, f.column);
+        std::string value = Text(run, f.column);
+        if (std::string(f.column) == "status") value = ReportStatus(value, fr);
         if (!value.empty()) page.facts.emplace_back(fr ? f.fr : f.en, value);
     }
     for (const ReportRecord& rec : ReportRecords(db))
-        page.sections.push_back({rec, RecordCharts(db, rec, fr)});
+        page.sections.push_back({rec, RecordCharts(db, rec, fr), RecordTables(db, rec, fr)});
     return page;
 }
 
 }  // namespace
 
-int ReportCommand(const ReportOptions& options, std::ostream& out, std::ostream& err)
+int ReportCommand(const ReportOptions& given, std::ostream& out, std::ostream& err)
 {
+    ReportOptions options = given;
+    if (options.result.empty() && !options.results.empty()) options.result = options.results.front();
+    const bool scenarios = options.results.size() > 1;
     const std::string refusal = RefusalOf(options);
     if (!refusal.empty()) {
         err << "quarn report: " << refusal << '\n';
+        return 1;
+    }
+    if (!scenarios && !options.labels.empty()) {
+        err << "quarn report: --label names the scenarios of two or more results, and there is one\n";
         return 1;
     }
     ReportPage page;
@@ -121,7 +134,7 @@ int ReportCommand(const ReportOptions& options, std::ostream& out, std::ostream&
             for (size_t k = 0; k < ignored.size(); ++k) err << (k ? ", " : " ") << ignored[k];
             err << '\n';
         }
-        page = BuildPage(db.get(), options.result);
+        page = scenarios ? ScenarioPage(options.results, options.labels) : BuildPage(db.get(), options.result);
     } catch (const ReportError& e) {
         err << "quarn report: " << e.what() << '\n';
         return 1;

@@ -12,12 +12,14 @@
 struct ReportSection {
     ReportRecord rec;
     std::vector<ReportChart> charts;
+    std::vector<ReportTable> tables;
 };
 
 struct ReportPage {
     bool french = false;
     std::string title;
     std::vector<std::pair<std::string, std::string>> facts;  ///< label and value, about the run
+    std::vector<ReportTable> tables;                          ///< under the facts (the scenarios)
     std::vector<ReportSection> sections;
 };
 

@@ -3,6 +3,9 @@
 // names and, beside each column, what it holds (docs/database.md is made from these).
 #include "export/schema.h"
 
+#include <string>
+#include <utility>
+
 namespace {
 constexpr ColumnType I = ColumnType::integer;
 constexpr ColumnType R = ColumnType::real;
@@ -108,9 +111,14 @@ std::array<TableSchema, kTableCount> MakeTables()
          "A species has a row exactly when Print.txt and basal_area.txt give it one (a stem of 0.5 cm or "
          "more, or a share of the importance). The view **`stand_total`** (`run_id`, `record`, "
          "`replicate`, `year`, `stems_per_ha`, `basal_area_m2_per_ha`, `biomass_kg_per_ha`, "
-         "`leaf_area_m2_per_plot`) sums the species: Print.txt's `Total` line. Print.txt's leaf-area "
-         "index counts only the leaf area inside the light profile's layers, so it can be below "
-         "`leaf_area_m2_per_plot / area_m2`; the `light` table has the profile."},
+         "`leaf_area_m2_per_plot`) sums the species: Print.txt's `Total` line. The stand's leaf-area "
+         "index that Print.txt prints is in `canopy`: it is worked out from the light profile's "
+         "layers, not from `leaf_area_m2_per_plot / area_m2`; the `light` table has the profile."},
+        {Table::canopy, "canopy",
+         {kRunId, kRecord, kReplicate, kYear,
+          {"leaf_area_index", R, "m²/m²", "the stand's leaf-area index as Print.txt prints it: the leaf area of the 225 layers of the year's light profile added up from the top down to layer 1, per m² of plot; a crown slice counts in each layer whose window holds its height, and in none when no window does, so this is not the trees' leaf area over the plot (`stand_total.leaf_area_m2_per_plot / plot.area_m2`) and can lie far from it; 0 without trees"}},
+         4, true, {{Table::plot, kPlotKey}},
+         "every output year, one row"},
         {Table::size_class, "size_class",
          {kRunId, kRecord, kReplicate, kYear, kSpecies,
           {"dbh_min_cm", R, "cm", "lower bound of the diameter class, included: 0.5, 1, 9, 20, 30, …, 80"},
@@ -127,7 +135,7 @@ std::array<TableSchema, kTableCount> MakeTables()
           {"height_m", R, "m", "height from the species' height curve (trees.txt's `Height`; the light profile takes at least 1 m)"},
           {"crown_base_m", R, "m", "height of the crown base"},
           {"crown_width_m", R, "m", "crown diameter: set when the tree is established (from its diameter and the stand's density and basal area then), afterwards never widened: narrowed as its crown base rises, except for cylindrical crowns (form 4)"},
-          {"leaf_area_m2", R, "m²", "the tree's leaf area in the year's light profile (worked out after growth and regeneration, before the year's interventions): the species' leaf-area equation for its diameter, height and crown length before the year's rise of the crown base, times the share of the species' crown profile above the crown base (0.999 for most species, 0.990 for species 12 and 21), which is the sum of its crown's slices; 0 for a species without a crown profile; a crown deeper than 45 m counts its top 225 slices only"},
+          {"leaf_area_m2", R, "m²", "the tree's leaf area as the year's canopy pass cuts its crown into slices (after growth and regeneration, before the year's interventions), whether or not the light profile counts them (a slice counts in the layers whose window holds its height, and in none when no window does; `canopy.leaf_area_index` is made of the counted ones): the species' leaf-area equation for its diameter, height and crown length before the year's rise of the crown base, times the share of the species' crown profile above the crown base (0.999 for most species, 0.990 for species 12 and 21), which is the sum of its crown's slices; 0 for a species without a crown profile; a crown deeper than 45 m counts its top 225 slices only"},
           {"biomass_kg", R, "kg", "woody biomass, 0.1193 · dbh^2.393"},
           {"x_m", R, "m", "position on the plot from the corner (0, 0)"},
           {"y_m", R, "m", "position on the plot from the corner (0, 0)"}},
@@ -208,6 +216,17 @@ std::array<TableSchema, kTableCount> MakeTables()
          "outputs, so a tree cut in year *k* is still in the `tree` table of year *k*. Identifiers "
          "are unique within a record when the initial tree list's are (new stems are numbered after "
          "the initial trees)."},
+        {Table::management, "management",
+         {kRunId, kRecord, kReplicate, kYear,
+          {"rule", T, "", "the rule's `name` in the management file"},
+          {"stems_removed_per_ha", R, "stems/ha", "trees the rule took, per ha"},
+          {"basal_area_removed_m2_per_ha", R, "m²/ha", "their basal area, π as 3.14159"},
+          {"stems_planted_per_ha", R, "stems/ha", "stems the rule planted, per ha"},
+          {"condition_value", R, "", "the value of the rule's condition when it fired; NULL for a rule on a schedule"}},
+         4, false, {{Table::plot, kPlotKey}},
+         "one row per application of a management rule (`--management`), in the order applied",
+         "A rule that applies and takes nothing has its row too. The trees it takes are in "
+         "`tree_fate` with the fate `cut`; planted stems have their year there as `first_year`."},
         // An ensemble's stand over the replicates of each record (species 0: the stand totals).
         {Table::ensemble_stand, "ensemble_stand",
          {kRunId, kRecord,
@@ -340,11 +359,15 @@ std::vector<SchemaChange> SchemaChanges()
                           " (0x5155524E, \"QURN\") in every database of results.",
                       "`stand_total.leaf_area_m2` renamed `leaf_area_m2_per_plot`, as in `stand`.",
                       "The run table gains `failed_units` (an ensemble's failed units and their messages) and "
-                      "`shard_sha256` (a shard's seal, checked by `quarn merge`)."}};
+                      "`shard_sha256` (a shard's seal, checked by `quarn merge`).",
+                      "The table `canopy`: the stand's leaf-area index of every output year.",
+                      "The table `management`: one row per application of a management rule."}};
     for (const TableSchema& t : Tables()) {
         for (const Column& c : t.columns) {
             if (*c.was == '\0') continue;
-            two.changes.push_back("`" + std::string(t.name) + "." + c.was + "` renamed `" + c.name + "`.");
+            std::string change = "`";
+            change.append(t.name).append(".").append(c.was).append("` renamed `").append(c.name).append("`.");
+            two.changes.push_back(std::move(change));
         }
     }
     changes.push_back(two);

@@ -121,7 +121,10 @@ TEST_F(ExamplesExport, FillsEveryTableAndLeavesTheTextReportsAsTheyAre)
     for (const TableSchema& t : Tables()) {
         if (EnsembleOnly(t.table)) continue;  // tests/ensemble
         SCOPED_TRACE(t.name);
-        EXPECT_NE(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\""), "0");
+        // The management table fills with management rules only (tests/management).
+        if (t.table != Table::management) {
+            EXPECT_NE(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\""), "0");
+        }
         std::vector<std::string> names;
         for (const Column& c : t.columns) names.push_back(c.name);
         EXPECT_EQ(db.Columns(t.name), names);
@@ -229,6 +232,11 @@ TEST_F(ExamplesExport, StandEqualsBasalAreaAndPrintForEveryYearAndSpecies)
         const size_t biomass = estimates.find("Total woody biomass");
         ASSERT_NE(biomass, std::string::npos) << estimates;
         ExpectWithinRounding(std::stod(sums[0][2]) / 1000, estimates.substr(biomass + 19, 10), 3);
+        // The stand's leaf-area index, as the line prints it.
+        const size_t lai = estimates.find("Leaf-area index:");
+        ASSERT_NE(lai, std::string::npos) << estimates;
+        EXPECT_EQ(Fixed(std::stod(db.Value("SELECT leaf_area_index FROM canopy" + where)), 3),
+                  estimates.substr(estimates.find_first_not_of(' ', lai + 16)));
     }
     EXPECT_EQ(block, years.size());
 }

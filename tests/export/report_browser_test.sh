@@ -2,15 +2,29 @@
 # Writes the report of a run's results and opens it in headless Chromium, offline: the page
 # must draw every chart as SVG with no error or warning listed on the page, every chart must
 # hold marks (counted per chart in the dumped DOM), and a screenshot is left in WORKDIR.
-# Usage: report_browser_test.sh QUARN RESULT WORKDIR [--band]. With --band the test draws a
-# copy of RESULT to which it adds a table ensemble_stand made of the stand table as if three
-# replicates had given it, so that the replicates' charts are drawn as well. Exit 77 (skipped)
-# when there is no chromium, except under CI (CI=true), which installs it with
-# tools/install-test-deps.sh.
+# Usage: report_browser_test.sh QUARN RESULT WORKDIR [--band] [--expect KIND:MARK]...
+#        [-- ARG...]
+# With --band the test draws a copy of RESULT to which it adds a table ensemble_stand made of
+# the stand table as if three replicates had given it, so that the replicates' charts are drawn
+# as well. Each --expect names a kind of chart (data-chart) that must draw, in some record, marks
+# of that type (rule, line, area, rect, symbol, ...); the ARGs after -- go to quarn report after
+# RESULT (more results, --label). Exit 77 (skipped) when there is no chromium, except under CI
+# (CI=true), which installs it with tools/install-test-deps.sh.
 set -eu
 quarn=$1
 result=$2
 work=$3
+shift 3
+band=""
+expect=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --band) band=--band; shift ;;
+    --expect) expect+=("$2"); shift 2 ;;
+    --) shift; break ;;
+    *) echo "report_browser_test.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
 browser=""
 for name in chromium chromium-browser; do
   if command -v "$name" > /dev/null; then browser=$(command -v "$name"); break; fi
@@ -25,7 +39,7 @@ fi
 rm -rf "$work"
 mkdir -p "$work/profile"
 page="$work/report.html"
-if [ "${4:-}" = --band ]; then
+if [ "$band" = --band ]; then
   cp "$result" "$work/results.db"
   result="$work/results.db"
   python3 - "$result" <<'PY'
@@ -48,7 +62,7 @@ CREATE TABLE ensemble_stand AS
 db.commit()
 PY
 fi
-"$quarn" report "$result" -o "$page"
+"$quarn" report "$result" "$@" -o "$page"
 
 # The page loads nothing: no script, style sheet, image or frame from elsewhere.
 python3 - "$page" <<'PY'
@@ -74,7 +88,7 @@ flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-backgrou
 timeout 180 "$browser" "${flags[@]}" --dump-dom "file://$(realpath "$page")" > "$work/dom.html" 2> "$work/chromium.log"
 
 # Reads the drawn page: its state, the errors and warnings it listed, the marks of each chart.
-height=$(python3 - "$work/dom.html" "${4:-}" <<'PY'
+height=$(python3 - "$work/dom.html" "$band" "${expect[@]}" <<'PY'
 import sys
 from html.parser import HTMLParser
 class Page(HTMLParser):
@@ -82,6 +96,7 @@ class Page(HTMLParser):
         super().__init__()
         self.stack = []          # open elements: (tag, chart id, counts children as marks)
         self.charts = {}         # chart id -> marks
+        self.types = {}          # chart id -> mark types holding marks
         self.order = []
         self.lists = {"report-errors": [], "report-warnings": []}
         self.status = {}
@@ -100,7 +115,10 @@ class Page(HTMLParser):
             self.status = a
         if chart and self.stack and self.stack[-1][2]:
             self.charts[chart] += 1
+            self.types.setdefault(chart, set()).add(self.stack[-1][2])
         marks = tag == "g" and "role-mark" in classes and "mark-group" not in classes
+        if marks:
+            marks = next((c[5:] for c in classes if c.startswith("mark-")), "mark")
         self.stack.append((tag, chart, marks, a.get("id")))
     def handle_endtag(self, tag):
         while self.stack:
@@ -124,9 +142,13 @@ if not p.charts:
     failed.append("no chart on the page")
 if sys.argv[2] == "--band" and not any(kind.startswith("ensemble_") for _, kind in p.order):
     failed.append("no chart of the replicates")
+for wanted in sys.argv[3:]:
+    kind, mark = wanted.split(":")
+    if not any(k == kind and mark in p.types.get(chart, ()) for chart, k in p.order):
+        failed.append("no chart %s draws %s marks" % (kind, mark))
 print("marks per chart:", file=sys.stderr)
 for chart, kind in p.order:
-    print("  %-36s %6d" % (chart, p.charts[chart]), file=sys.stderr)
+    print("  %-44s %6d  %s" % (chart, p.charts[chart], " ".join(sorted(p.types.get(chart, ())))), file=sys.stderr)
     if p.charts[chart] == 0:
         failed.append(chart + " holds no marks")
 if failed:

@@ -6,9 +6,9 @@ Usage: run_analysis_recipes.py ANALYSIS_MD RESULTS_DB WORKDIR [NAME=DB ...]
 The recipes are the fenced ```r and ```python blocks of the document, taken from it at each run
 so that the document and the test cannot drift apart. Each runs in a directory of its own where
 out/results.db is the given database (and out/NAME each further NAME=DB, e.g.
-ensemble.db=ENSEMBLE_DB, and out/NAME.db every other database beside it), must exit 0 and
-must write every plot file it saves (ggsave, savefig), which are then copied into WORKDIR.
-Exit 77 (skipped) when R with
+ensemble.db=ENSEMBLE_DB, and out/NAME.db every other database beside it), must exit 0 and must
+write every plot file it saves (ggsave, savefig), which are then copied into WORKDIR. Exit 77
+(skipped) when R with
 DBI, RSQLite and ggplot2, or a Python with pandas and matplotlib, is missing, except under CI
 (CI=true), which installs them with tools/install-test-deps.sh.
 """
