@@ -54,8 +54,12 @@ for opt in ${QUARN_CROSS_LEVELS:--O2}; do
 done
 
 echo "== aarch64 -O2 under qemu: every output byte of the program against x86-64"
+# g++ 12 for aarch64 alone warns that a copied std::optional's payload may be used uninitialized
+# in src/ensemble/mpi_pool.cpp (the optional is engaged wherever it is read): a warning here; and
+# its notes that GCC 9.1 changed how pairs of doubles are passed, which concern mixed builds only.
 cmake -S "$root" -B "$build/program" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
-      -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O2 -DQUARN_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON > /dev/null
+      -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O2 -Wno-error=maybe-uninitialized -Wno-psabi" -DQUARN_TESTS=OFF \
+      -DCMAKE_COMPILE_WARNING_AS_ERROR=ON > /dev/null
 cmake --build "$build/program" -j "$jobs" --target quarn > /dev/null
 if [ -z "$reference" ]; then
   cmake -S "$root" -B "$build/x86-64" -DCMAKE_BUILD_TYPE=Release -DQUARN_TESTS=OFF > /dev/null
