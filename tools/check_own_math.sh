@@ -17,7 +17,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 prog=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-scratch=${2:-$(mktemp -d)}
+if [ $# -ge 2 ]; then scratch=$2; else scratch=$(mktemp -d); trap 'rm -rf "$scratch"' EXIT; fi
 mkdir -p "$scratch"
 cxx=${CXX:-g++}
 
