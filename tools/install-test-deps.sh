@@ -4,8 +4,10 @@
 # (the recipes of docs/analysis.md), and the sqlite3 shell (tools/compare_builds.sh compares the
 # examples' databases as text), OpenMPI (the --mpi build and mpirun) and Slurm with munge (the
 # job-array test on a one-node cluster, tools/slurm-cluster.sh), and the aarch64 cross compiler
-# with qemu-user (tools/cross_aarch64.sh). Installs nothing that is
-# already there; everything before any daemon starts (Slurm's PMIx plugin needs its library then).
+# with qemu-user and the arm64 SQLite, Nettle and C++ runtime of a multiarch system
+# (tools/cross_aarch64.sh; adding the arm64 architecture to dpkg, whose multiarch rule then keeps
+# the shared packages of both architectures at one version). Installs nothing that is already
+# there; everything before any daemon starts (Slurm's PMIx plugin needs its library then).
 set -eu
 need=()
 command -v chromium > /dev/null || command -v chromium-browser > /dev/null || need+=(chromium)
@@ -21,12 +23,18 @@ command -v mpirun > /dev/null || need+=(openmpi-bin)
 command -v mpicxx > /dev/null || need+=(libopenmpi-dev)
 command -v sbatch > /dev/null || need+=(slurm-wlm)
 command -v munged > /dev/null || need+=(munge)
-# tools/cross_aarch64.sh: the tests of exp and pow built for aarch64 and run under qemu-user.
+# tools/cross_aarch64.sh: the functions' tests and the program built for aarch64, run under qemu-user.
 command -v aarch64-linux-gnu-g++ > /dev/null || need+=(g++-aarch64-linux-gnu)
 command -v qemu-aarch64 > /dev/null || need+=(qemu-user)
+arm64_has() { dpkg-query -W -f='${Status}' "$1:arm64" 2> /dev/null | grep -q 'ok installed'; }
+arm64=(libc6 libstdc++6 libsqlite3-dev nettle-dev)
+for p in "${arm64[@]}"; do arm64_has "$p" || need+=("$p:arm64"); done
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
+  if printf '%s\n' "${need[@]}" | grep -q ':arm64$' && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo dpkg --add-architecture arm64
+  fi
   $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${need[@]}"
 fi

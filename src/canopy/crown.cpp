@@ -2,6 +2,7 @@
 // height curve. Coefficients are the fitted values, kept to full double precision.
 #include "canopy/crown.h"
 #include "mathfn/exp_pow.h"
+#include "mathfn/log.h"
 
 #include <cmath>
 
@@ -9,13 +10,13 @@ double CrownWidthOf(int s, double d, double N, double B)
 {
     double w = 0.2;  // species without a width equation
     switch (s) {
-    case 1: w = mathfn::Exp(std::log(d) * 0.51197 + 0.32537); break;
+    case 1: w = mathfn::Exp(mathfn::Log(d) * 0.51197 + 0.32537); break;
     case 2: w = mathfn::Pow(d, 1.243736) * 0.067197 + 2.223017 - B * 0.022022; break;
     case 3: w = mathfn::Pow(d, 0.730953) * 0.290016 + 1.653061 - B * 0.026987; break;
-    case 4: case 11: w = std::log(N) * 0.22634 + d * 0.12587; break;
-    case 5: case 6: case 25: w = mathfn::Exp(std::log(d) * 1.41688 - std::log(d * d) * 0.36002); break;
+    case 4: case 11: w = mathfn::Log(N) * 0.22634 + d * 0.12587; break;
+    case 5: case 6: case 25: w = mathfn::Exp(mathfn::Log(d) * 1.41688 - mathfn::Log(d * d) * 0.36002); break;
     case 7: w = d * 0.13839 + 2.18029; break;
-    case 8: w = mathfn::Exp(std::log(d) * 0.50756 + 0.31364); break;
+    case 8: w = mathfn::Exp(mathfn::Log(d) * 0.50756 + 0.31364); break;
     case 9: case 23: case 24: w = d * 0.21351; break;
     case 10: w = N * 0.00341 + d * 0.1588; break;
     case 12: w = mathfn::Pow(d, 0.398922) * 1.484774 - 1.14837 + B * 0.000989; break;
@@ -49,15 +50,15 @@ double CrownRatioLength(double K1, double K2, double K3, double K4, double d, do
 double CrownLengthOf(int s, double d, double B, double h, double N)
 {
     switch (s) {
-    case 1: return mathfn::Exp(std::log(d) * 0.39654 + 0.92739);
+    case 1: return mathfn::Exp(mathfn::Log(d) * 0.39654 + 0.92739);
     case 2: return CrownRatioLength(-0.010236381999999999, 0.0287496, 5, 4.92, d, B, h);
     case 3: return CrownRatioLength(-0.05590639399999999, 0.0248292, 7.84, 1.27, d, B, h);
     case 4: case 11: return 0.27874 * d;
     case 5: case 6: case 25: return 0.7161 * d;
-    case 7: return mathfn::Exp(std::log(d) * 0.49575 + 0.6191);
-    case 8: return mathfn::Exp(std::log(d) * 0.5543 + 0.86731 - N * 0.0003851);
-    case 9: case 23: case 24: return mathfn::Exp(std::log(d) * 0.25115 + 2.29624 - std::log(N) * 0.17245);
-    case 10: return mathfn::Exp(std::log(d) * 0.49758 + 4.02045 - std::log(N) * 0.50528);
+    case 7: return mathfn::Exp(mathfn::Log(d) * 0.49575 + 0.6191);
+    case 8: return mathfn::Exp(mathfn::Log(d) * 0.5543 + 0.86731 - N * 0.0003851);
+    case 9: case 23: case 24: return mathfn::Exp(mathfn::Log(d) * 0.25115 + 2.29624 - mathfn::Log(N) * 0.17245);
+    case 10: return mathfn::Exp(mathfn::Log(d) * 0.49758 + 4.02045 - mathfn::Log(N) * 0.50528);
     case 12: return CrownRatioLength(-0.027165783, 0.0204732, 5.63, 3.52, d, B, h);
     case 14: return CrownRatioLength(-0.099607871, 0.0335412, 5.71, 2.29, d, B, h);
     case 17: case 18: case 31:

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "canopy/crown.h"
+#include "mathfn/exp_pow.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 
@@ -159,10 +160,10 @@ std::vector<double> SelectionTargets(const ManagementRule& r, double PlotArea)
     double weighted = 0;
     for (int i = 0; i < classes; ++i) {
         const double mid = lo + (i + 0.5) * r.classWidth;
-        weighted += std::pow(r.q, classes - 1 - i) * TreeBasalArea(mid, PlotArea / 10000);
+        weighted += mathfn::Pow(r.q, classes - 1 - i) * TreeBasalArea(mid, PlotArea / 10000);
     }
     const double largest = weighted > 0 ? r.residualBasalArea / weighted : 0;
-    for (int i = 0; i < classes; ++i) target[static_cast<size_t>(i)] = largest * std::pow(r.q, classes - 1 - i);
+    for (int i = 0; i < classes; ++i) target[static_cast<size_t>(i)] = largest * mathfn::Pow(r.q, classes - 1 - i);
     return target;
 }
 

@@ -4,6 +4,7 @@
 // (random/mt_stream.cpp); the normal deviates are built on them the same way.
 #include <cmath>
 
+#include "mathfn/log.h"
 #include "random/mt_stream.h"
 #include "state/model_state.h"
 
@@ -63,7 +64,7 @@ double ModelState::rnorm()
         q = 2 * ran2() - 1;
         s = q * q + p * p;
     } while (s >= 1);
-    const double f = std::sqrt(std::log(s) * (-2) / s);
+    const double f = std::sqrt(mathfn::Log(s) * (-2) / s);
     normspare = f * p;
     normflag = 1;
     return f * q;
