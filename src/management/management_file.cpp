@@ -510,7 +510,12 @@ ManagementPlan ReadManagementText(const std::string& fileName, const std::string
     }
     ManagementPlan plan;
     plan.fileName = fileName;
-    reader.KnownKeys(doc, "", {"management"}, "the file");
+    // A scenario holds its rules beside its plots: its other tables are the scenario's to check.
+    if (doc.contains("plot")) {
+        reader.KnownKeys(doc, "", {"management", "plot", "climate", "ensemble", "outputs", "end_record"}, "the file");
+    } else {
+        reader.KnownKeys(doc, "", {"management"}, "the file");
+    }
     const toml::node* all = doc.get("management");
     if (all == nullptr) return plan;
     const toml::array* list = all->as_array();

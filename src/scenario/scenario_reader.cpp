@@ -296,6 +296,12 @@ private:
         for (const char* table : {"climate", "management", "ensemble", "outputs"}) {
             const toml::node* n = top.get(table);
             if (!n) continue;
+            if (std::string(table) == "management" && n->is_array_of_tables()) {
+                // [[management]] tables: the scenario's own management rules, which the run reads
+                // from the scenario itself, as from a management file.
+                out_.options.push_back({"--management", {path_}, true});
+                continue;
+            }
             const toml::table* t = n->as_table();
             if (!t) {
                 Error(LineOf(*n), table, "must be a table");

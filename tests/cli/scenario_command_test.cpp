@@ -54,6 +54,9 @@ TEST(ScenarioCommand, ConvertedRunFilesGiveTheSameBytes)
         {kSource + "/examples/southern_quebec.run", {"--years", "30"}, ""},
         {kSource + "/examples/southern_quebec.run", {"--management", kSource + "/examples/management.toml"},
          "[management]\nrules_file = \"" + kSource + "/examples/management.toml\"\n"},
+        // The same rules written in the scenario as [[management]] tables.
+        {kSource + "/examples/southern_quebec.run", {"--management", kSource + "/examples/management.toml"},
+         ReadFileText(kSource + "/examples/management.toml")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.runFile);
