@@ -16,6 +16,7 @@
 #include "cli/export_options.h"
 #include "cli/merge_command.h"
 #include "cli/species_command.h"
+#include "cli/sweep_command.h"
 #include "driver/run_driver.h"
 #include "export/report.h"
 
@@ -172,6 +173,9 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     SpeciesOptions species;
     CLI::App* speciesCmd = AddSpeciesCommand(app, species);
 
+    SweepOptions sweep;
+    CLI::App* sweepCmd = AddSweepCommand(app, sweep);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -179,6 +183,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     }
 
     if (speciesCmd->parsed()) return SpeciesCommand(*speciesCmd, species, out, err);
+    if (sweepCmd->parsed()) return SweepCommand(*sweepCmd, sweep, out, err);
     if (mergeCmd->parsed()) return MergeCommand(merge, run.exports.commandLine, out, err);
     if (runCmd->parsed()) {
         run.lang = lang.empty() ? DefaultLanguage() : (lang == "en" ? 1 : 2);
