@@ -91,24 +91,31 @@ std::array<std::uint32_t, kBits + 1> DirectionNumbers(int dim)
 std::vector<std::vector<double>> MorrisPoints(int factors, int trajectories, int levels, std::uint64_t seed)
 {
     std::mt19937_64 gen(seed);
-    const double delta = levels / (2.0 * (levels - 1));
-    // Base levels l / (levels - 1) with l < levels / 2, so that a step of delta up stays in [0, 1].
-    const int baseLevels = levels / 2;
+    // On the grid of levels l / (levels - 1), l = 0 .. levels - 1, a step of Delta is levels / 2
+    // levels; a base level below levels / 2 leaves room for a step up. The levels are counted in
+    // whole numbers, so that a level is always the same value.
+    const int step = levels / 2;
+    const auto value = [&](int level) { return static_cast<double>(level) / (levels - 1); };
     std::vector<std::vector<double>> rows;
     for (int t = 0; t < trajectories; ++t) {
-        std::vector<double> x(static_cast<size_t>(factors));
-        for (double& v : x) v = static_cast<double>(Below(gen, baseLevels)) / (levels - 1);
+        std::vector<int> x(static_cast<size_t>(factors));
+        for (int& l : x) l = Below(gen, step);
         // A factor going down starts a step up.
         std::vector<bool> down(static_cast<size_t>(factors));
         for (int i = 0; i < factors; ++i) {
             down[i] = MtUniform(gen) < 0.5;
-            if (down[i]) x[i] += delta;
+            if (down[i]) x[i] += step;
         }
         const std::vector<int> order = Permutation(gen, factors);
-        rows.push_back(x);
+        const auto point = [&] {
+            std::vector<double> p;
+            for (const int l : x) p.push_back(value(l));
+            return p;
+        };
+        rows.push_back(point());
         for (const int i : order) {
-            x[i] += down[i] ? -delta : delta;
-            rows.push_back(x);
+            x[i] += down[i] ? -step : step;
+            rows.push_back(point());
         }
     }
     return rows;
