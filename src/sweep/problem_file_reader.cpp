@@ -15,7 +15,8 @@ struct Value {
     double n = 0;
     std::string s;                                   ///< text, word, or the number's token
     std::vector<Value> items;                        ///< list items
-    std::vector<std::pair<std::string, Value>> members;
+    std::vector<std::string> keys;                   ///< object members: their keys ...
+    std::vector<Value> members;                      ///< ... and values
     int line = 0;
 };
 
@@ -83,7 +84,8 @@ private:
                     ++i_;
                     Value member;
                     if (!ParseValue(member, depth + 1)) return false;
-                    v.members.emplace_back(key.s, std::move(member));
+                    v.keys.push_back(key.s);
+                    v.members.push_back(std::move(member));
                 } else {
                     Value item;
                     if (!ParseValue(item, depth + 1)) return false;
@@ -130,8 +132,8 @@ private:
 
 const Value* Member(const Value& v, const std::string& key)
 {
-    for (const auto& [k, m] : v.members) {
-        if (k == key) return &m;
+    for (size_t k = 0; k < v.keys.size(); ++k) {
+        if (v.keys[k] == key) return &v.members[k];
     }
     return nullptr;
 }
