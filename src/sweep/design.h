@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "climate/climate_series.h"
@@ -18,6 +19,7 @@ struct DesignColumn {
     int species = 0;                           ///< catalogue number (species columns)
     int parameter = 0;                         ///< index into kSpeciesParameters, kSiteParameters or kClimateParameters
     int line = 0;                              ///< line naming the column (header, or problem file's line)
+    std::string file;                          ///< the file naming it when not the design's (a problem file)
 };
 
 // One finding about a design.
@@ -26,6 +28,13 @@ struct DesignMessage {
     int line = 0;        ///< 1-based line of the file; 0: the file as a whole
     std::string column;  ///< the column concerned, "" when none
     std::string text;
+    std::string file;    ///< the file concerned when not the design's own (a problem file's names)
+
+    DesignMessage() = default;
+    DesignMessage(bool isError, int atLine, std::string inColumn, std::string says, std::string inFile = "")
+        : error(isError), line(atLine), column(std::move(inColumn)), text(std::move(says)), file(std::move(inFile))
+    {
+    }
 };
 
 struct Design {
@@ -68,7 +77,8 @@ Design DesignFromMatrix(const DesignBounds& bounds, const std::string& file, con
 // (design.tokens), filling in the columns' targets and the values and adding the messages.
 void CheckDesignValues(Design& design);
 
-// "Error in design FILE, line N, column C: TEXT" (or "Warning in ...").
+// "Error in design FILE, line N, column C: TEXT" (or "Warning in ..."); the message's own file
+// instead of FILE when it has one.
 std::string DesignMessageLine(const std::string& file, const DesignMessage& m);
 
 // ----- Makers (unit-cube points first, then scaled to the bounds) -----

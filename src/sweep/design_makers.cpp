@@ -218,7 +218,7 @@ std::string WriteDesignCsv(const DesignBounds& bounds, const std::vector<std::ve
 {
     // Integer parameters: the resolved columns' types, found by reading the header back.
     Design header;
-    for (const std::string& name : bounds.names) header.columns.push_back({name, DesignTarget::site, 0, 0, 0});
+    for (const std::string& name : bounds.names) header.columns.push_back({name, DesignTarget::site, 0, 0, 0, ""});
     CheckDesignValues(header);
     std::vector<bool> whole(bounds.names.size(), false);
     for (size_t c = 0; c < header.columns.size(); ++c) {

@@ -178,7 +178,7 @@ void CheckDesignValues(Design& d)
     for (size_t c = 0; c < d.columns.size(); ++c) {
         DesignColumn& col = d.columns[c];
         if (const std::string problem = ResolveColumn(col); !problem.empty()) {
-            d.messages.push_back({true, col.line, col.name, problem});
+            d.messages.push_back({true, col.line, col.name, problem, col.file});
             continue;
         }
         usable[c] = true;
@@ -186,7 +186,8 @@ void CheckDesignValues(Design& d)
             if (usable[e] && SameParameter(d.columns[e], col)) {
                 d.messages.push_back({true, col.line, col.name,
                                       "the column " + ShownToken(col.name) + " names the same parameter as the column " +
-                                          ShownToken(d.columns[e].name)});
+                                          ShownToken(d.columns[e].name),
+                                      col.file});
                 usable[c] = false;
                 break;
             }
@@ -336,7 +337,7 @@ Design ReadDesignCsv(const std::string& file, const std::string& text)
 
 std::string DesignMessageLine(const std::string& file, const DesignMessage& m)
 {
-    std::string line = std::string(m.error ? "Error" : "Warning") + " in design " + file;
+    std::string line = std::string(m.error ? "Error" : "Warning") + " in design " + (m.file.empty() ? file : m.file);
     if (m.line > 0) line += ", line " + std::to_string(m.line);
     if (!m.column.empty()) line += ", column " + m.column;
     return line + ": " + m.text;
@@ -349,7 +350,8 @@ Design DesignFromMatrix(const DesignBounds& bounds, const std::string& file, con
     for (size_t k = 0; k < bounds.names.size(); ++k) {
         DesignColumn col;
         col.name = bounds.names[k];
-        col.line = 0;  // named in the problem file: messages about a name say the column only
+        col.line = k < bounds.lines.size() ? bounds.lines[k] : 0;
+        col.file = bounds.file;
         d.columns.push_back(col);
     }
     for (const TextLine& l : ContentLines(text)) {

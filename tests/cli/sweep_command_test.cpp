@@ -92,6 +92,13 @@ TEST(SweepCommand, ChecksASampleMatrixWithItsProblemFile)
     EXPECT_EQ(refused.err, "Error in design " + bad + ", line 2, column site.SoilFert: SoilFert must be a number of "
                                                       "tonnes per hectare and year from 0 to 1000, found '1e9'\n");
     EXPECT_EQ(refused.out, "");
+
+    // A name of the problem is refused in the problem file, at its line.
+    const std::string misnamed = WriteScratchFile("misnamed.txt", "Sugar_maple.GrowthRate 100 200\nsite.Soilfert 1 4\n");
+    const CliResult unknown = Cli({"sweep", "design", "check", kRun, "--problem", misnamed, "--matrix", matrix});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "Error in design " + misnamed + ", line 2, column site.Soilfert: unknown site parameter "
+                                                           "'Soilfert' in column 'site.Soilfert'; did you mean site.SoilFert?\n");
 }
 
 TEST(SweepCommand, RefusesWithTheReason)
