@@ -2,7 +2,9 @@
 // 120 trees) and 1 ha of bare ground grown for 20 years (about 2800 trees), from the run files
 // of bench/. Each stand is grown
 // once by a real run; every timed call then works on a fresh copy of it (the copy is not timed),
-// except Climate, which touches no tree. The reports of the copies go to /dev/null.
+// except Climate, which touches no tree. The reports of the copies go to /dev/null. The steps
+// whose per-tree work is shared out over threads (Growth, Canopy, and the whole year) run on the
+// 1 ha stand with --threads 2, 4 and 8 as well.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,6 +18,7 @@
 #include "driver/run_session.h"
 #include "output/line_writer.h"
 #include "state/model_state.h"
+#include "threads/tree_pool.h"
 
 namespace {
 
@@ -102,13 +105,16 @@ struct Stands {
 
 using Step = void (ModelState::*)();
 
-// Times one call of `step` per iteration, each on a fresh copy of the stand.
-void OnCopies(benchmark::State& state, const ModelState& stand, Step step)
+// Times one call of `step` per iteration, each on a fresh copy of the stand, on `threads`
+// threads.
+void OnCopies(benchmark::State& state, const ModelState& stand, Step step, int threads = 1)
 {
+    TreePool pool(threads);
     auto work = std::make_unique<ModelState>(stand);
     for (auto _ : state) {
         state.PauseTiming();
         *work = stand;
+        work->pool = &pool;
         state.ResumeTiming();
         ((*work).*step)();
         benchmark::ClobberMemory();
@@ -128,9 +134,11 @@ void Repeated(benchmark::State& state, const ModelState& stand, Step step)
 // get back the stand's diameters and slow-growth counters, so every call grows the same trees
 // without the copy of the whole state. Counts the light samples of a call, every layer step
 // from each crown's base up to its top.
-void GrowthOnStand(benchmark::State& state, const ModelState& stand)
+void GrowthOnStand(benchmark::State& state, const ModelState& stand, int threads = 1)
 {
+    TreePool pool(threads);
     auto work = std::make_unique<ModelState>(stand);
+    work->pool = &pool;
     for (auto _ : state) {
         state.PauseTiming();
         work->dbh = stand.dbh;
@@ -249,6 +257,18 @@ int main(int argc, char** argv)
             }
         }
     }
+    // The steps split over threads, on the 1 ha stand.
+    for (const auto& s : steps) {
+        if (s.step != &ModelState::Growth && s.step != &ModelState::Canopy && s.step != &ModelState::RunYear) continue;
+        for (int threads : {2, 4, 8}) {
+            const std::string name = std::string(s.name) + "/1ha/threads:" + std::to_string(threads);
+            const Step step = s.step;
+            const ModelState& st = *stands.large;
+            benchmark::RegisterBenchmark(name.c_str(), [&st, step, threads](benchmark::State& state) {
+                OnCopies(state, st, step, threads);
+            })->Iterations(kCopies)->Unit(benchmark::kMicrosecond);
+        }
+    }
     // Growth on the two stands and on the 400 m2 grown for 300 years, whose tall trees have
     // long crowns.
     const std::unique_ptr<ModelState> old =
@@ -259,6 +279,12 @@ int main(int argc, char** argv)
         const ModelState& st = *stand;
         benchmark::RegisterBenchmark((std::string("GrowthOnStand/") + label).c_str(),
                                      [&st](benchmark::State& state) { GrowthOnStand(state, st); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (int threads : {2, 4, 8}) {
+        const ModelState& st = *stands.large;
+        benchmark::RegisterBenchmark(("GrowthOnStand/1ha/threads:" + std::to_string(threads)).c_str(),
+                                     [&st, threads](benchmark::State& state) { GrowthOnStand(state, st, threads); })
             ->Unit(benchmark::kMicrosecond);
     }
     const ModelState& large = *stands.large;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Speed of the program on four workloads (bench/make_runs.py describes them): builds Release,
-# runs each workload a few times and prints the median wall time and the tree-years per second.
+# Speed of the program on one thread on four workloads (bench/make_runs.py describes them): builds
+# Release, runs each workload a few times and prints the median wall time and the tree-years per second.
 # With --compare OLD_BINARY it runs the old program on the same workloads, alternating with the
 # new one, prints both side by side with the ratio and its geometric mean, and says whether the
 # two wrote the same report files.
@@ -12,7 +12,14 @@
 # With --functions it times exp and pow alone instead (bench/exp_pow_bench.cpp): ns per call of
 # the C library's, of the program's own one at a time and four at a time, and per leaf share.
 #
+# With --threads it runs the two 1 ha workloads (bare_1ha, stand_1ha) as whole runs with
+# --threads 1, 2, 4 and 8, each count's runs alternating with the others' (and with OLD's, run
+# as it is, when --compare is given), and prints each count's median with its speed-up over one
+# thread and over OLD, whether every count wrote the same report files, and the machine's load
+# before and after (other work on the machine takes cores from the runs).
+#
 # Usage: tools/bench.sh [--compare OLD_BINARY] [--runs N] [--build-dir DIR] [--only NAME]
+#        tools/bench.sh --threads [--compare OLD_BINARY] [--runs N] [--build-dir DIR] [--only NAME]
 #        tools/bench.sh --functions [--build-dir DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,14 +28,16 @@ runs=3
 build="${TMPDIR:-/tmp}/quarn-bench-build"
 only=""
 functions=""
+threads=""
 while [ $# -gt 0 ]; do
   case $1 in
     --functions) functions=1; shift ;;
+    --threads) threads=1; shift ;;
     --compare) old=$(realpath "$2"); shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --build-dir) build=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
-    *) echo "usage: $0 [--compare OLD_BINARY] [--runs N] [--build-dir DIR] [--only NAME] | --functions [--build-dir DIR]" >&2
+    *) echo "usage: $0 [--threads] [--compare OLD_BINARY] [--runs N] [--build-dir DIR] [--only NAME] | --functions [--build-dir DIR]" >&2
        exit 2 ;;
   esac
 done
@@ -46,6 +55,11 @@ fi
 cmake --build "$build" -j4 --target quarn > /dev/null
 new="$build/quarn"
 
+# The four workloads compare one thread with one thread: an old program that has --threads runs
+# with --threads 1 as well; --threads compares the counts.
+old_one=()
+if [ -n "$old" ] && "$old" run --help 2>/dev/null | grep -q -- '--threads'; then old_one=(--threads 1); fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$root/bench/make_runs.py" "$work/runs"
@@ -58,11 +72,11 @@ workloads=(
   "stand_1ha 10000 1 ha of 3000 trees, 200 years"
 )
 
-seconds() {  # program, workload, output dir: wall time of one run
+seconds() {  # program, workload, output dir, options: wall time of one run
   local start end
   rm -rf "$3"
   start=$(date +%s%N)
-  "$1" run "$work/runs/$2.run" -o "$3" -q
+  "$1" run "$work/runs/$2.run" -o "$3" -q "${@:4}"
   end=$(date +%s%N)
   echo "scale=4; ($end - $start) / 1000000000" | bc
 }
@@ -72,6 +86,54 @@ median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR 
 tree_years() {  # output dir, plot area
   awk -v area="$2" 'NF == 4 && $2 ~ /\./ { n += $2 * area / 10000 } END { printf "%.0f", n }' "$1/Tracer.txt"
 }
+
+if [ -n "$threads" ]; then
+  counts=(1 2 4 8)
+  load() { cut -d' ' -f1-3 /proc/loadavg; }
+  echo "load average before (1, 5, 15 min): $(load) on $(nproc) cores"
+  printf '%-10s %7s %11s %9s %10s %12s %10s\n' workload threads tree-years "new s" "new Mty/s" "vs 1 thread" "vs old"
+  differ=()
+  for name in bare_1ha stand_1ha; do
+    [ -z "$only" ] || [ "$only" = "$name" ] || continue
+    area=10000
+    declare -A times=()
+    told=""
+    for _ in $(seq "$runs"); do
+      [ -z "$old" ] || told+=" $(seconds "$old" "$name" "$work/old/$name")"
+      for n in "${counts[@]}"; do
+        times[$n]+=" $(seconds "$new" "$name" "$work/new-$n/$name" --threads "$n")"
+      done
+    done
+    ty=$(tree_years "$work/new-1/$name" "$area")
+    one=$(echo "${times[1]}" | median)
+    [ -z "$old" ] || mold=$(echo "$told" | median)
+    for n in "${counts[@]}"; do
+      m=$(echo "${times[$n]}" | median)
+      vs_old="-"
+      [ -z "$old" ] || vs_old=$(printf '%.2f' "$(echo "scale=4; $mold / $m" | bc)")
+      printf '%-10s %7s %11s %9.3f %10.3f %12.2f %10s\n' "$name" "$n" "$ty" "$m" \
+        "$(echo "scale=4; $ty / $m / 1000000" | bc)" "$(echo "scale=4; $one / $m" | bc)" "$vs_old"
+      # The report files only (run.json and console.txt describe the run, .quarn-lock is the lock).
+      if ! diff -rq -x run.json -x console.txt -x .quarn-lock "$work/new-1/$name" "$work/new-$n/$name" > "$work/diff.txt"; then
+        differ+=("$name --threads $n: $(head -1 "$work/diff.txt")")
+      fi
+    done
+    [ -z "$old" ] || printf '%-10s %7s %11s %9.3f %10.3f\n' "$name" "old" "$ty" "$mold" "$(echo "scale=4; $ty / $mold / 1000000" | bc)"
+    if [ -n "$old" ] && ! diff -rq -x run.json -x console.txt -x .quarn-lock "$work/old/$name" "$work/new-1/$name" > "$work/diff.txt"; then
+      differ+=("$name old and new: $(head -1 "$work/diff.txt")")
+    fi
+    unset times
+  done
+  echo "(medians of $runs runs; Mty/s: million tree-years per second)"
+  echo "load average after (1, 5, 15 min): $(load)"
+  if [ ${#differ[@]} -eq 0 ]; then
+    echo "report files: identical for every thread count${old:+ and for the old program}"
+    exit 0
+  fi
+  echo "report files DIFFER:"
+  printf '  %s\n' "${differ[@]}"
+  exit 1
+fi
 
 if [ -n "$old" ]; then
   printf '%-16s %11s %9s %10s %9s %10s %7s\n' workload tree-years "new s" "new Mty/s" "old s" "old Mty/s" ratio
@@ -87,8 +149,8 @@ for w in "${workloads[@]}"; do
   tnew=""
   told=""
   for _ in $(seq "$runs"); do
-    tnew+=" $(seconds "$new" "$name" "$work/new/$name")"
-    [ -z "$old" ] || told+=" $(seconds "$old" "$name" "$work/old/$name")"
+    tnew+=" $(seconds "$new" "$name" "$work/new/$name" --threads 1)"
+    [ -z "$old" ] || told+=" $(seconds "$old" "$name" "$work/old/$name" "${old_one[@]}")"
   done
   ty=$(tree_years "$work/new/$name" "$area")
   mnew=$(echo "$tnew" | median)

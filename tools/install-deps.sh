@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs beyond a base Debian machine with a C++ toolchain: CMake,
-# GoogleTest, CLI11, Nettle (SHA-256), SQLite, nlohmann-json, Google Benchmark (the step
-# benchmarks) and clang (for the cross-compiler check and the fuzz targets). Installs nothing
+# GoogleTest, CLI11, Nettle (SHA-256), SQLite, nlohmann-json, toml++ (management files), Google
+# Benchmark (the step benchmarks) and clang (for the cross-compiler check and the fuzz targets). Installs nothing
 # that is already there.
 set -eu
 need=()
@@ -15,6 +15,7 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+[ -f /usr/include/toml++/toml.h ] || need+=(libtomlplusplus-dev)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo

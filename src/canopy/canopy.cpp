@@ -21,8 +21,10 @@ void BinLayerLeafArea(const SliceRows& Slices, LayerReals& LayerLeafArea)
     // that order. A slice of no leaf area adds an exact nothing.
     for (int h = kLayers; h >= 1; --h) {
         stop_request::AbandonYearIfRequested();
-        for (const CrownSlice& slice : Slices[h]) {
-            for (int j = slice.first; j < slice.end; ++j) LayerLeafArea[kLayers - j] += slice.leafArea;
+        for (int part = 0; part < Slices.Parts(); ++part) {
+            for (const CrownSlice& slice : Slices.PartRow(part, h)) {
+                for (int j = slice.first; j < slice.end; ++j) LayerLeafArea[kLayers - j] += slice.leafArea;
+            }
         }
     }
 }

@@ -18,6 +18,8 @@ struct CanopyWork {
 // the crown raise under last year's light, and the crown slices, filed in st.Slices (rows
 // 1..SliceCount of each tree) with the layer windows (layer_windows.h) of the call's tallest and
 // shortest tree. Adds to StandBiomass and to `work`.
+// With st.pool and a plot large enough, ranges of trees are cut side by side, each filing its
+// slices in a part of its own, and the sums are added in tree order: the same bits either way.
 void CrownPass(ModelState& st, CanopyWork& work);
 
 // Adds each slice's leaf area to every layer whose window holds the slice's height, in the order

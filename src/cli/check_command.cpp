@@ -18,6 +18,8 @@
 #include "state/input_error.h"
 #include "driver/run_session.h"
 #include "management/intervention_file.h"
+#include "management/management_file.h"
+#include "management/rule_checks.h"
 #include "management/name_lookup.h"
 #include "state/model_state.h"
 #include "state/catalogue.h"
@@ -170,6 +172,23 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
                 << (thin.blocks == 1 ? " block, " : " blocks, ") << thin.records
                 << (thin.records == 1 ? " record\n" : " records\n");
             out << UnreachableBlockLines(options.thinFile, thin.text, reach, 0);
+        }
+    }
+    if (status == 0 && !options.managementFile.empty()) {
+        const std::optional<std::string> text = ReadInputText(options.managementFile);
+        if (!text) {
+            errors << "\n Problem to open the file " << options.managementFile << " \n";
+            status = 1;
+        } else {
+            try {
+                const ManagementPlan plan = ReadManagementText(options.managementFile, *text);
+                out << "management file " << options.managementFile << ": " << plan.rules.size()
+                    << (plan.rules.size() == 1 ? " rule\n" : " rules\n");
+                out << NeverApplyingRuleLines(plan, ScopesOf(reach));
+            } catch (const RunFailure& e) {
+                errors << e.message;
+                status = 1;
+            }
         }
     }
     if (status == 0 && !options.climate.file.empty()) status = CheckClimateFile(options.climate, runText.value_or(""), out, errors);

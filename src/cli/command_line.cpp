@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <istream>
@@ -17,7 +18,9 @@
 #include "cli/merge_command.h"
 #include "cli/species_command.h"
 #include "cli/sweep_command.h"
+#include "cli/whole_number_option.h"
 #include "driver/run_driver.h"
+#include "ensemble/worker_pool.h"
 #include "export/report.h"
 
 #ifndef QUARN_VERSION
@@ -59,6 +62,11 @@ constexpr const char* kFooter =
     "\n"
     "The run-file and intervention-file formats and every output file are described in\n"
     "docs/user-guide.md (installed as share/doc/quarn/user-guide.md).";
+
+// Threads of a single run: the default gains on a large plot and costs nothing on a small one
+// (a plot too small to gain is never split); more than the most is never useful.
+constexpr int kDefaultRunThreads = 4;
+constexpr int kMaxRunThreads = 64;
 
 constexpr const char* kRunFooter =
     "Every output goes to the output directory: the five result files named above and the\n"
@@ -122,6 +130,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
             [](std::string& v) { return v == "en" || v == "fr" ? std::string() : "must be en or fr, not " + v; },
             "", "language"));
     runCmd->add_option("--thin", run.thinFile, "Intervention file (default: none)")->type_name("FILE");
+    runCmd->add_option("--management", run.managementFile, "Management rules, TOML (default: none)")->type_name("FILE");
     runCmd->add_option("--trees", run.trees, "Tree list")->type_name("NAME")->capture_default_str();
     runCmd->add_option("--basal-area", run.basalArea, "Basal area by species")->type_name("NAME")->capture_default_str();
     runCmd->add_option("--size-classes", run.sizeClasses, "Stems per hectare by diameter class")
@@ -135,6 +144,14 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     runCmd->add_flag("--no-progress", progressOff, "No progress line");
     runCmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
     runCmd->add_flag("--force", run.force, "Replace the results of an earlier run in the output directory");
+    CLI::Option* threadsOption =
+        runCmd->add_option("--threads", run.threads,
+                           "Threads sharing each plot's per-tree work; the same results for any N (default: "
+                           "up to 4, the cores this process may use)")
+            ->type_name("N")
+            ->check(WholeNumber(1, kMaxRunThreads));
+    // Not shown: lets the tests split the passes of a small plot.
+    runCmd->add_option("--trees-per-range", run.treesPerRange)->check(WholeNumber(1, 10000))->group("");
     AddClimateOptions(*runCmd, run.climate);
     AddExportOptions(*runCmd, run.exports, argc, argv);
     EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports
@@ -148,6 +165,16 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         "error with its line in the run file. Exit status 0 when every record is usable, 1 otherwise.");
     checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records")->required()->type_name("");
     checkCmd->add_option("--thin", check.thinFile, "Intervention file to check as well")->type_name("FILE");
+    checkCmd->add_option("--management", check.managementFile, "Management rules to check as well")->type_name("FILE");
+
+    ConvertOptions convert;
+    std::string convertLang;
+    CLI::App* convertCmd = app.add_subcommand("convert", "Write an intervention file as the equivalent management rules.");
+    convertCmd->add_option("THINFILE", convert.input, "Intervention file")->required()->type_name("");
+    convertCmd->add_option("-o,--output", convert.output, "Management file to write")->required()->type_name("FILE");
+    convertCmd->add_option("--lang", convertLang, "Language of the runs whose species names the records use (default: en)")
+        ->type_name("en|fr")
+        ->check(CLI::IsMember({"en", "fr"}));
     AddClimateOptions(*checkCmd, check.climate);
 
     ReportOptions report;
@@ -198,9 +225,21 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
             err << refusal << '\n';
             return 1;
         }
-        if (ensemble.Active()) return RunEnsembleCommand(run, ensemble, in, out, err);
+        if (ensemble.Active()) {
+            if (threadsOption->count() > 0 && run.threads > 1) {
+                err << "quarn run: --threads applies to a single run; an ensemble runs its plots side by side on "
+                       "--jobs threads, each plot on one\n";
+                return 1;
+            }
+            return RunEnsembleCommand(run, ensemble, in, out, err);
+        }
+        if (run.threads == 0) run.threads = std::min(kDefaultRunThreads, AvailableCores());
         return RunCommand(run, in, out, err);
     }
     if (reportCmd->parsed()) return ReportCommand(report, out, err);
+    if (convertCmd->parsed()) {
+        convert.lang = convertLang == "fr" ? 2 : 1;
+        return ConvertCommand(convert, out, err);
+    }
     return CheckCommand(check, out, err);
 }

@@ -16,6 +16,7 @@ struct RunOptions {
     std::string runFile;
     std::string outputDir;      ///< directory of every output ("" for the working directory)
     std::string thinFile;       ///< intervention file ("" for none)
+    std::string managementFile; ///< management rules, TOML ("" for none)
     std::string trees = "trees.txt";
     std::string basalArea = "basal_area.txt";
     std::string sizeClasses = "size_classes.txt";
@@ -25,6 +26,8 @@ struct RunOptions {
     bool progress = false;      ///< show the progress line on standard error
     bool quiet = false;         ///< no console lines but errors
     bool force = false;         ///< replace an earlier run's results in the output directory
+    int threads = 0;            ///< threads sharing a plot's per-tree passes (0: the default)
+    int treesPerRange = 0;      ///< fewest trees of a range of a split pass (0: the pool's own)
     ClimateOptions climate;     ///< weather series and trends (none: the normals)
     ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
     std::vector<std::string> commandLine;  ///< the program's arguments, for run.json
@@ -35,9 +38,18 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 struct CheckOptions {
     std::string runFile;
     std::string thinFile;       ///< intervention file ("" for none)
+    std::string managementFile; ///< management rules to check as well
     ClimateOptions climate;     ///< weather series file to check as well, and the trends
 };
 int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err);
+
+// `quarn convert`: an intervention file written as the equivalent management rules.
+struct ConvertOptions {
+    std::string input;
+    std::string output;
+    int lang = 1;  ///< the run language whose species names the records use
+};
+int ConvertCommand(const ConvertOptions& options, std::ostream& out, std::ostream& err);
 
 // The report language as the seven-line protocol finds it, from the language file in the
 // parent of the working directory; English (1) when there is none.

@@ -2,7 +2,9 @@
 // (record, replicate) unit simulated on the worker pool from a fresh state, the reports written
 // in unit order, one lock and one run.json for the whole run (naming the units left out), and
 // an optional progress line.
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -27,16 +29,27 @@
 #include "cli/output_checks.h"
 #include "cli/run_lock.h"
 #include "cli/run_record.h"
+#include "cli/sha256.h"
 #include "cli/unreachable_blocks.h"
+#include "management/management_file.h"
+#include "management/rule_checks.h"
+#include "state/input_error.h"
 #include "driver/output_guard.h"
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "ensemble/ensemble.h"
 #include "ensemble/merge_shards.h"
 #include "ensemble/mpi_pool.h"
+#include "ensemble/resume_point.h"
+#include "export/csv_sink.h"
 #include "ensemble/run_records.h"
 #include "ensemble/run_summary.h"
+#include "state/input_error.h"
 #include "state/stop_request.h"
+
+#ifndef QUARN_VERSION
+#define QUARN_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -94,9 +107,26 @@ std::string Joined(const std::string& dir, const std::string& name)
 struct UnitInputs {
     std::string runText;
     std::optional<std::string> thinText;
+    std::optional<std::string> managementText;
+    ManagementPlan plan;
     ClimateInputs climate;
     RunRecords records;
 };
+
+// Reads and checks the management file of `run` into `inputs`: "" or the failure's message.
+std::string ReadManagementInputs(const RunOptions& run, UnitInputs& inputs)
+{
+    if (run.managementFile.empty()) return "";
+    std::string reason;
+    inputs.managementText = ReadInputText(run.managementFile, &reason);
+    if (!inputs.managementText) return "cannot read the management file " + ShownPath(run.managementFile) + ": " + reason;
+    try {
+        inputs.plan = ReadManagementText(run.managementFile, *inputs.managementText);
+    } catch (const RunFailure& e) {
+        return e.message.substr(e.message.find_first_not_of("\n "));
+    }
+    return "";
+}
 
 // The units' part of the ensemble: the same on every process of an MPI run.
 void SetUpUnits(EnsembleConfig& config, const RunOptions& run, const EnsembleOptions& options,
@@ -113,8 +143,19 @@ void SetUpUnits(EnsembleConfig& config, const RunOptions& run, const EnsembleOpt
     config.setup.prepare = [&inputs](ModelState& st) {
         inputs.climate.ApplyTo(st);
         if (inputs.thinText) st.ThinFileText = *inputs.thinText;
+        st.managementPlan = inputs.plan;
     };
-    if (run.exports.Requested()) config.setup.exports = &run.exports;
+    if (run.exports.Requested()) {
+        config.setup.exports = &run.exports;
+        // The database takes every row in binary form; the summary over the replicates (not
+        // made by a shard) is made from the stand rows.
+        RowForms& forms = config.setup.forms;
+        forms.csv = !run.exports.csvDir.empty();
+        if (!run.exports.sqlite.empty()) forms.binary.fill(true);
+        bool summary = !options.Sharded() && run.exports.tables.empty();
+        for (const std::string& t : run.exports.tables) summary = summary || t == "ensemble_stand";
+        if (summary && !options.Sharded()) forms.binary[static_cast<size_t>(Table::stand)] = true;
+    }
     config.jobs = options.jobs;
     config.layout = layout;
     config.outputDir = run.outputDir;
@@ -140,6 +181,7 @@ int ServeRank(const RunOptions& run, const EnsembleOptions& options, const MpiSe
         inputs.thinText = ReadInputText(run.thinFile, &reason);
         if (!inputs.thinText) fail("cannot read the intervention file " + ShownPath(run.thinFile) + ": " + reason);
     }
+    if (const std::string failure = ReadManagementInputs(run, inputs); !failure.empty()) fail(failure);
     if (const std::string failure = ReadClimateInputs(run.climate, inputs.runText, inputs.climate); !failure.empty()) {
         fail(failure);
     }
@@ -159,16 +201,19 @@ struct MpiRelease {
     int jobs;
     ~MpiRelease()
     {
-        if (mpi != nullptr) RunMpiPool(*mpi, {}, jobs, nullptr, nullptr, [] { return true; });
+        if (mpi != nullptr) RunMpiPool(*mpi, UnitList{}, 0, jobs, nullptr, nullptr, [] { return true; });
     }
 };
 
 }  // namespace
 
-int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, std::istream& /*in*/,
+int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, std::istream& /*in*/,
                        std::ostream& out, std::ostream& err)
 {
+    RunOptions run = given;
+    run.exports.resume = options.resume;
     const std::string prefix = "quarn run";
+    const FileSizeSignalIgnored ignoreFileSize;  // a write past ulimit -f fails as a full disk
     const std::string& dir = run.outputDir;
     const bool replicates = options.Given(options.replicatesOption);
     const ReportLayout layout = options.reports == "none" ? ReportLayout::None
@@ -186,7 +231,11 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         }
     }
 
-    // Under MPI, only rank 0 opens and writes anything; the other ranks compute.
+    // Under MPI, only rank 0 opens and writes anything; the other ranks compute. A stop signal
+    // is held until the process ends: mpirun ends every rank at once when one dies of it, also
+    // a rank already done and waiting for rank 0 in MPI's finalisation.
+    std::optional<StopSignals> mpiSignals;
+    if (options.mpi) mpiSignals.emplace();
     std::optional<MpiSession> mpi;
     if (options.mpi) {
         try {
@@ -215,6 +264,10 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
             Say(err, prefix + ": cannot read the intervention file " + ShownPath(run.thinFile) + ": " + reason);
             return 1;
         }
+    }
+    if (const std::string failure = ReadManagementInputs(run, unitInputs); !failure.empty()) {
+        Say(err, failure.compare(0, 5, "Error") == 0 ? failure : prefix + ": " + failure);
+        return 1;
     }
 
     const std::string recordPath = Joined(dir, "run.json");
@@ -254,6 +307,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         return 1;
     }
     if (thinText) err << UnreachableBlockLines(run.thinFile, *thinText, records.reach, run.lang);
+    if (unitInputs.managementText) err << NeverApplyingRuleLines(unitInputs.plan, ScopesOf(records.reach));
     // No output may be an input or another output, in any unit's folder either; nothing is
     // created before this is sure.
     OutputPlan plan;
@@ -282,8 +336,64 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
         Say(err, problem);
         return 1;
     }
-    // An earlier run's results, database and CSV files are not replaced unless asked.
-    if (const std::string refusal = EarlierResults(prefix, run, plan, run.force, false); !refusal.empty()) {
+
+    // What a run to resume must share with this one.
+    const InputTexts texts{*runText, thinText, climate.fileText};
+    ResumeKeys keys;
+    keys.version = QUARN_VERSION;
+    keys.inputsSha256 = InputsDigest(run, options, texts);
+    {
+        std::string shape = "shard=" + std::to_string(options.shardIndex) + "\nreports=" +
+                            std::to_string(static_cast<int>(layout)) + "\nsqlite=" + run.exports.sqlite +
+                            "\ncsv=" + run.exports.csvDir + "\ndir=" + dir + "\n";
+        for (const std::string& name : names) shape += "name=" + name + "\n";
+        keys.outputsSha256 = Sha256Hex(shape);
+    }
+    const UnitList list{records.records.size() * static_cast<size_t>(options.replicates), options.shardIndex,
+                        options.shardCount};
+    // Resuming: the outputs are cut back to the units to write again, from the first not
+    // written, or from the first replicate of its record when the record's summary over the
+    // replicates is to be made.
+    ResumePoint resumed;
+    size_t firstPosition = 0;
+    if (options.resume) {
+        if (const std::string refusal = ReadResumePoint(recordPath, keys, list, options.replicates, resumed);
+            !refusal.empty()) {
+            Say(err, refusal);
+            return 1;
+        }
+        firstPosition = resumed.written;
+        bool summary = run.exports.Requested() && !options.Sharded() && run.exports.tables.empty();
+        for (const std::string& t : run.exports.tables) summary = summary || t == "ensemble_stand";
+        if (summary && firstPosition < list.Count()) {
+            const size_t unit = list.UnitAt(firstPosition);
+            firstPosition = list.PositionOf(unit - unit % static_cast<size_t>(options.replicates));
+        }
+        const size_t firstUnit = firstPosition < list.Count() ? list.UnitAt(firstPosition) : list.units;
+        while (!resumed.failed.empty() && resumed.failed.back() >= firstUnit) resumed.failed.pop_back();
+        const auto [cutRecord, cutReplicate] = UnitPlace(firstUnit, options.replicates);
+        std::string failure;
+        if (run.exports.Requested()) failure = ReadRunRow(run.exports.sqlite, run.exports.csvDir, resumed);
+        if (failure.empty() && !run.exports.sqlite.empty()) {
+            failure = CutDatabase(run.exports.sqlite, cutRecord + 1, cutReplicate + 1);
+        }
+        if (failure.empty() && !run.exports.csvDir.empty()) {
+            failure = CutCsvFiles(run.exports.csvDir, cutRecord + 1, cutReplicate + 1);
+        }
+        if (layout == ReportLayout::Concatenated && firstPosition > 0) {
+            for (const auto& [path, bytes] : resumed.textBytes) {
+                if (failure.empty()) failure = CutFile(path, bytes);
+            }
+            if (failure.empty()) failure = CutFile(consolePath, resumed.consoleBytes.value_or(0));
+        }
+        if (!failure.empty()) {
+            Say(err, failure);
+            return 1;
+        }
+    }
+    // An earlier run's results, database and CSV files are not replaced unless asked; a
+    // resumed run carries on with its own.
+    if (const std::string refusal = EarlierResults(prefix, run, plan, run.force, options.resume); !refusal.empty()) {
         Say(err, refusal);
         return 1;
     }
@@ -298,10 +408,16 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     description.reports = layout == ReportLayout::None      ? "none"
                           : layout == ReportLayout::PerUnit ? "per-unit"
                                                             : "concatenated";
+    description.inputsSha256 = keys.inputsSha256;
+    description.outputsSha256 = keys.outputsSha256;
     std::vector<RunRecord::Input> recorded{{"run file", ShownPath(run.runFile), *runText}};
     if (thinText) recorded.push_back({"intervention file", ShownPath(run.thinFile), *thinText});
+    if (unitInputs.managementText) {
+        recorded.push_back({"management file", ShownPath(run.managementFile), *unitInputs.managementText});
+    }
     if (!run.climate.file.empty()) recorded.push_back({"climate file", ShownPath(run.climate.file), climate.fileText});
     RunRecord record(recordPath, run.commandLine, recorded);
+    if (options.resume && !resumed.runId.empty()) record.ContinueRun(resumed.runId);
     // run.json names what the run writes (the database and CSV directory are added from the
     // options).
     std::vector<RunFile> written;
@@ -320,7 +436,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     }
     record.Describe(run, {options.rng, options.rng == "ran2" ? kRan2Seed : options.seed, !options.Sharded(), written});
     EnsembleOutcome planned;
-    planned.units = records.records.size() * static_cast<size_t>(options.replicates);
+    planned.list = list;
     record.Put("ensemble", EnsembleJson(description, planned, true));
     if (!record.Start(reason)) {
         Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
@@ -330,8 +446,12 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     // One database and one CSV directory for the whole run.
     std::unique_ptr<RunExport> exporter;
     if (run.exports.Requested()) {
-        const InputTexts texts{*runText, thinText, climate.fileText};
         exporter = StartRunExport(run, record.RunId(), texts, err, [&](RunInfo& info) {
+            // A resumed run goes on with the run row of the run it resumes.
+            if (options.resume) {
+                info.startedUtc = resumed.startedUtc;
+                info.commandLine = resumed.commandLine;
+            }
             info.rng = options.rng;
             if (options.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(options.seed);
             info.replicates = options.replicates;
@@ -342,7 +462,7 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
                 info.shard = static_cast<std::int64_t>(options.shardIndex);
                 info.shardCount = static_cast<std::int64_t>(options.shardCount);
             }
-            info.inputsSha256 = InputsDigest(run, options, texts);
+            info.inputsSha256 = keys.inputsSha256;
         });
         if (!exporter) {
             record.Finish(1, 0, 0, reason);
@@ -351,12 +471,15 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     }
     std::optional<EnsembleDatabase> database;
     if (exporter) database.emplace(*exporter, options.replicates);
+    if (database && options.resume) {
+        database->FailedBefore(resumed.failedUnits, firstPosition < list.Count() ? list.UnitAt(firstPosition) : list.units);
+    }
 
     // With --jobs alone the run's console lines, as the records alone would show them, go to
     // console.txt; with replicates every unit keeps its own.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> consoleFile(nullptr, &std::fclose);
     if (layout == ReportLayout::Concatenated) {
-        consoleFile.reset(std::fopen(consolePath.c_str(), "w"));
+        consoleFile.reset(std::fopen(consolePath.c_str(), firstPosition > 0 ? "a" : "w"));
         if (!consoleFile) {
             Say(err, prefix + ": cannot create the console record " + ShownPath(consolePath) + ": " +
                          std::strerror(errno));
@@ -374,6 +497,14 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     EnsembleConfig config;
     SetUpUnits(config, run, options, unitInputs, layout, names);
     config.catchSignals = false;  // held since the records were read
+    config.firstPosition = firstPosition;
+    // The workers here put the run's identifier in front of their CSV lines themselves.
+    if (!run.exports.csvDir.empty()) {
+        AppendCsvField(config.setup.csvRunIdField, record.RunId());
+        config.setup.csvRunIdField += ',';
+    }
+    config.failedBefore = resumed.failed;
+    config.consoleBytesBefore = resumed.consoleBytes.value_or(0);
     if (database) config.database = &*database;
     config.mpi = mpi ? &*mpi : nullptr;
     release.mpi = nullptr;  // the pool itself tells every rank when to stop
@@ -382,7 +513,9 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
     if (run.progress) {
         long years = 0;
         for (int y : records.years) years += static_cast<long>(y) * options.replicates;
-        progress = std::make_unique<EnsembleProgress>(err, planned.units, years, SteadySeconds);
+        // A shard's share of the years, near enough for a progress line.
+        years = years / static_cast<long>(options.shardCount);
+        progress = std::make_unique<EnsembleProgress>(err, planned.Planned(), years, SteadySeconds);
         config.onYear = [&] { progress->Year(); };
         config.onUnit = [&] { progress->UnitDone(); };
     }
@@ -404,8 +537,11 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
             status = 1;
         }
     }
+    record.Put("ensemble", EnsembleJson(description, outcome, false));
     if (database) {
-        database->Close();
+        // Stopped by a signal (under mpirun, SIGKILL follows within about a second): run.json
+        // says so before the database's indexes are made.
+        if (status >= 128) record.Finish(status, 0, 0, reason);
         const int ran = status;
         status = FinishRunExport(exporter.get(), status, err);
         // A shard whose units all ran gets the seal its merge checks.
@@ -416,25 +552,26 @@ int RunEnsembleCommand(const RunOptions& run, const EnsembleOptions& options, st
             }
         }
     }
-    record.Put("ensemble", EnsembleJson(description, outcome, false));
     if (!record.Finish(status, 0, 0, reason)) {
         Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
         if (status == 0) status = 1;
     }
-    const size_t finished = outcome.units - outcome.unfinished.size();
-    if (!outcome.unfinished.empty()) {
-        Say(err, "\n" + prefix + ": interrupted; " + std::to_string(finished) + " of " +
-                     std::to_string(outcome.units) + " units finished and written, the " +
-                     std::to_string(outcome.unfinished.size()) + " others are listed in " + ShownPath(recordPath));
+    const size_t planned_units = outcome.Planned();
+    const std::string share = options.Sharded() ? " of shard " + options.shardText : "";
+    if (outcome.Unfinished() != 0) {
+        Say(err, "\n" + prefix + (status >= 128 ? ": interrupted; " : ": stopped; ") + std::to_string(outcome.written) +
+                     " of " + std::to_string(planned_units) + " units" + share + " finished and written, the " +
+                     std::to_string(outcome.Unfinished()) + " others are listed in " + ShownPath(recordPath));
     } else if (!run.quiet) {
-        char line[200];
-        std::snprintf(line, sizeof line, "%zu units (%zu records, %d replicate%s) simulated in %.1f s\n",
-                      outcome.units, records.records.size(), options.replicates, options.replicates == 1 ? "" : "s",
-                      SteadySeconds() - start);
+        char line[240];
+        std::snprintf(line, sizeof line, "%zu units%s (%zu records, %d replicate%s) simulated in %.1f s\n",
+                      planned_units, share.c_str(), records.records.size(), options.replicates,
+                      options.replicates == 1 ? "" : "s", SteadySeconds() - start);
         out << line;
         out.flush();
     }
     if (!run.quiet) out << outcome.notes.EmptyThinningLines(options.replicates) << std::flush;
+    if (!run.quiet) out << outcome.ruleNotes.Lines(options.replicates) << std::flush;
     if (status == 0) {
         std::ostringstream unused;
         WarnUnusedSeries(run.climate, outcome.notes.SeriesMonthsUsed(), unused);

@@ -75,13 +75,18 @@ void AddEnsembleOptions(CLI::App& run, EnsembleOptions& options)
     options.mpiOption = run.add_flag("--mpi", options.mpi,
                                      "Ensemble: share the units out over the processes of an MPI run (mpirun, srun "
                                      "--mpi=pmix); --jobs then counts threads per process (default 1)");
+    options.resumeOption =
+        run.add_flag("--resume", options.resume,
+                     "Ensemble: finish the interrupted or failed run in the output directory (the same command "
+                     "line, inputs and program version): only the units it did not write are simulated, and its "
+                     "database, CSV files and reports end as one run would have written them");
 }
 
 std::string ResolveEnsembleOptions(EnsembleOptions& options)
 {
     const bool replicates = options.Given(options.replicatesOption);
     if (!options.Active()) {
-        for (const CLI::Option* o : {options.seedOption, options.rngOption, options.reportsOption}) {
+        for (const CLI::Option* o : {options.seedOption, options.rngOption, options.reportsOption, options.resumeOption}) {
             if (options.Given(o)) {
                 return "quarn run: " + o->get_name() +
                        " applies to an ensemble: give --replicates or --jobs as well";

@@ -1,4 +1,5 @@
-// The ensemble options of `quarn run`: --replicates, --seed, --rng, --jobs and --reports.
+// The ensemble options of `quarn run`: --replicates, --seed, --rng, --jobs, --reports, --shard,
+// --mpi and --resume.
 // Giving --replicates or --jobs, whatever its value, makes the run an ensemble.
 #pragma once
 
@@ -32,6 +33,7 @@ struct EnsembleOptions {
     std::size_t shardIndex = 0;  ///< K
     std::size_t shardCount = 1;  ///< N
     bool mpi = false;            ///< share the units out over the processes of an MPI run
+    bool resume = false;         ///< continue the interrupted or failed run in the output directory
     CLI::Option* replicatesOption = nullptr;
     CLI::Option* seedOption = nullptr;
     CLI::Option* rngOption = nullptr;
@@ -39,6 +41,7 @@ struct EnsembleOptions {
     CLI::Option* reportsOption = nullptr;
     CLI::Option* shardOption = nullptr;
     CLI::Option* mpiOption = nullptr;
+    CLI::Option* resumeOption = nullptr;
 
     bool Given(const CLI::Option* option) const;
     bool Active() const

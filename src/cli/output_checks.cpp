@@ -96,6 +96,7 @@ std::vector<RunFile> RunInputs(const RunOptions& run)
 {
     std::vector<RunFile> inputs{{"run file", run.runFile}};
     if (!run.thinFile.empty()) inputs.push_back({"intervention file", run.thinFile});
+    if (!run.managementFile.empty()) inputs.push_back({"management file", run.managementFile});
     if (!run.climate.file.empty()) inputs.push_back({"climate file", run.climate.file});
     return inputs;
 }

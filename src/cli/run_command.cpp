@@ -31,7 +31,11 @@
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "ensemble/run_records.h"
+#include "management/management_file.h"
+#include "management/rule_checks.h"
+#include "state/input_error.h"
 #include "state/model_state.h"
+#include "threads/tree_pool.h"
 
 namespace {
 
@@ -64,6 +68,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     std::ostream early(&earlyErrors);
     const std::string prefix = "quarn run";
     const std::string& dir = options.outputDir;
+    const FileSizeSignalIgnored ignoreFileSize;  // a write past ulimit -f fails as a full disk
 
     // The inputs are read once, whole: the run, the record count and the check work from these.
     std::string reason;
@@ -79,6 +84,28 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
             early << prefix << ": cannot read the intervention file " << ShownPath(options.thinFile) << ": " << reason
                   << '\n';
             return 1;
+        }
+    }
+
+    // The management rules are read and checked whole before anything is created.
+    std::optional<std::string> managementText;
+    ManagementPlan rules;
+    if (!options.managementFile.empty()) {
+        managementText = ReadInputText(options.managementFile, &reason);
+        if (!managementText) {
+            early << prefix << ": cannot read the management file " << ShownPath(options.managementFile) << ": "
+                  << reason << '\n';
+            return 1;
+        }
+        try {
+            rules = ReadManagementText(options.managementFile, *managementText);
+        } catch (const RunFailure& e) {
+            early << e.message;
+            if (!earlyErrors.AtLineStart()) early << '\n';
+            return 1;
+        }
+        if (const RunRecords records = SplitRecords(*runText, options.runFile); records.failure.empty()) {
+            early << NeverApplyingRuleLines(rules, ScopesOf(records.reach));
         }
     }
 
@@ -138,6 +165,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     StopSignals signals;
     std::vector<RunRecord::Input> recorded{{"run file", ShownPath(options.runFile), *runText}};
     if (thinText) recorded.push_back({"intervention file", ShownPath(options.thinFile), *thinText});
+    if (managementText) recorded.push_back({"management file", ShownPath(options.managementFile), *managementText});
     if (!options.climate.file.empty()) recorded.push_back({"climate file", ShownPath(options.climate.file), climate.fileText});
     RunRecord record(recordPath, options.commandLine, recorded);
     // run.json names what the run writes: the text outputs, console.txt and itself (the
@@ -187,7 +215,10 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     st.lang = options.lang;
     climate.ApplyTo(st);
     if (thinText) st.ThinFileText = std::move(thin.text);
+    st.managementPlan = rules;
     st.observer = exporter.get();
+    TreePool pool(options.threads, options.treesPerRange > 0 ? options.treesPerRange : TreePool::kMinTreesPerRange);
+    st.pool = &pool;
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,
                                  options.plots,   options.notes, options.thinFile.empty() ? "######" : options.thinFile};
     size_t next = 0;
@@ -233,5 +264,6 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 
     // The intervention records of the run's language that removed nothing.
     if (!options.quiet) out << EmptyThinningLines(st.emptyThinnings) << std::flush;
+    if (!options.quiet) out << RuleOutcomeLines(rules, st.managementOutcomes, st.emptyRules) << std::flush;
     return status;
 }

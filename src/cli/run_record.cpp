@@ -135,6 +135,12 @@ const char* RunRecord::StatusOf(int exitStatus)
 
 bool RunRecord::Start(std::string& reason) { return Write(reason); }
 
+void RunRecord::ContinueRun(const std::string& runId)
+{
+    runId_ = runId;
+    Put("run_id", nlohmann::json(runId).dump());
+}
+
 void RunRecord::Put(const std::string& key, const std::string& json)
 {
     nlohmann::json record = nlohmann::json::parse(text_);

@@ -38,6 +38,8 @@ public:
 
     // The identifier, 32 hexadecimal digits, which the database and CSV files carry too.
     const std::string& RunId() const { return runId_; }
+    // A resumed run goes on under the identifier of the run it resumes.
+    void ContinueRun(const std::string& runId);
 
     // Adds the language, generator and seed, tables, tree interval and outputs (the text
     // reports in `description`, the database and CSV directory from `options`).

@@ -9,6 +9,13 @@
 #include "state/input_error.h"
 #include "state/model_state.h"
 
+std::vector<RecordScope> ScopesOf(const std::vector<RecordReach>& records)
+{
+    std::vector<RecordScope> scopes;
+    for (const RecordReach& r : records) scopes.push_back({r.plot, r.years, r.species});
+    return scopes;
+}
+
 RecordReach ReachOf(const ModelState& st)
 {
     RecordReach reach;

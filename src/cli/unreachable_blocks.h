@@ -4,6 +4,8 @@
 // nothing without a word.
 #pragma once
 
+#include "management/rule_checks.h"
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct RecordReach {
 // The reach of the record `st` has read: a species can hold a tree when the record has a line
 // for it and it either seeds in (Seeds above 0) or an initial tree belongs to it.
 RecordReach ReachOf(const ModelState& st);
+
+// The same reach as the management rules' checks take it.
+std::vector<RecordScope> ScopesOf(const std::vector<RecordReach>& records);
 
 // One line for every block of the intervention file's bytes `text` (named `name`) that can
 // never apply to `records`, and for every record of a block that applies whose species none of

@@ -44,6 +44,7 @@ void ModelState::SetUpInitialTrees()
 
     kyr = 0;
     if (thinflag == 1) Thinning();
+    if (!managementPlan.rules.empty()) Management();
     Canopy();
     StandOutput();
 }

@@ -517,6 +517,7 @@ void ModelState::ReadNoteLine()
 void ModelState::ResetRecord()
 {
     idum = kRan2Seed;  // every record restarts the random stream from the same seed
+    ruleLastYear.clear();  // the management rules start afresh
     iff = 0;
     ntrees = 0;
     StandBiomass = 0;

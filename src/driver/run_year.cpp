@@ -14,4 +14,5 @@ void ModelState::RunYear()
     if (kyr % outint == 0) StandOutput();
     if (kyr % outint == 0) StandSummary();
     if (thinflag == 1) Thinning();
+    if (!managementPlan.rules.empty()) Management();
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "canopy/crown.h"
 #include "canopy/layer_grid.h"
@@ -17,6 +18,7 @@
 #include "dynamics/survival.h"
 #include "output/line_writer.h"
 #include "state/model_state.h"
+#include "threads/tree_pool.h"
 
 namespace {
 // Response of light class lc to light L, clamped to the class's minimum and to full sun.
@@ -111,6 +113,106 @@ std::string GrowthStopMessage(const ModelState& st, int it, double H, double alg
                              "DbhMax",
                              D + dinc, st.DbhMax[s]);
 }
+
+// What the light samples of a crown read: last year's profile, fixed for the call.
+struct LightSetting {
+    const NearestLayerFinder& layers;
+    bool onGrid;
+};
+
+// The light response summed over the samples of tree it's crown, every layer step from the
+// crown base up to its top H, and their count (at least 1).
+struct CrownSamples {
+    double sum = 0;
+    int n = 0;
+};
+
+// The samples of a crown whose base has a layer within reach on the grid Canopy built: true,
+// with knear set to the layer of its last sample, whatever knear was before. false, and nothing
+// changed, for any other crown: its samples need SearchSamples.
+bool GridSamples(const ModelState& st, int it, double H, const LightSetting& set, ResponseCache& responses,
+                 int& knear, CrownSamples& out)
+{
+    const NearestLayerFinder& layers = set.layers;
+    double z = st.CrownBase[it];
+    if (!set.onGrid || !std::isfinite(z)) return false;
+    int c = layers.Crossing(z);
+    const NearestLayerFinder::Nearest first = layers.Around(z, c);
+    if (!(first.dist < kLayerReach)) return false;
+    // The samples rise, so their layers never fall: each crossing is walked up from the one
+    // before, and only a sample above the layers computed for the crown computes more.
+    const int lc = st.LightClass[st.TreeSpec[it]];
+    knear = first.layer;
+    const int k0 = knear;
+    int top = responses.Extend(lc, k0 - 1, k0);
+    const double* response = responses.Row(lc);
+    const double step = st.LayerStep;
+    double sum = 0;
+    int n = 0;
+    for (;;) {
+        sum = sum + response[knear];
+        z = z + step;
+        n = n + 1;
+        if (!(z <= H)) break;
+        layers.WalkUp(z, c);
+        const NearestLayerFinder::Nearest near = layers.Around(z, c);
+        knear = near.dist < kLayerReach ? near.layer : knear;
+        if (knear > top) top = responses.Extend(lc, top, knear);
+    }
+    responses.Keep(lc, k0, top);
+    out = {sum, n};
+    return true;
+}
+
+// The samples of any other crown (a grid Canopy did not build, a base that is no finite number
+// or no layer within reach of the base): each sample searched on its own; a sample with no
+// layer within reach reads knear, the layer of the sample before it, also across trees.
+CrownSamples SearchSamples(const ModelState& st, int it, double H, const LightSetting& set,
+                           ResponseCache& responses, int& knear)
+{
+    const int lc = st.LightClass[st.TreeSpec[it]];
+    double z = st.CrownBase[it];
+    CrownSamples out;
+    do {
+        knear = set.layers.Find(z, knear);
+        out.sum = out.sum + responses.At(lc, knear);
+        z = z + st.LayerStep;
+        out.n = out.n + 1;
+    } while (z <= H);
+    return out;
+}
+
+// One tree's growth from its crown's light samples, before anything of the tree changes.
+struct TreeGrowth {
+    double H, algf, dm, gf, dinc;
+    double survival;  ///< TreeSurvival at the new diameter
+};
+
+TreeGrowth GrowthOf(const ModelState& st, int it, double H, const CrownSamples& light)
+{
+    const int s = st.TreeSpec[it];
+    const double D = st.dbh[it];
+    TreeGrowth g;
+    g.H = H;
+    g.algf = light.sum / light.n;
+    // Species 17 averages over the crown length in metres; a crown with no length left
+    // below the top keeps the mean of its samples.
+    if (s == 17 && st.CrownBase[it] < H) g.algf = light.sum / (H - st.CrownBase[it]);
+    if (g.algf > 1) g.algf = 1;
+
+    g.gf = std::min(st.DroughtFact[s], st.NutriFact[st.NutriClass[s]]) * g.algf * st.DegdFact[s];
+    g.dm = PotentialGrowth(st.GrowthRate[s], st.HtB2[s], st.HtB3[s], D);
+    g.dinc = g.dm * g.gf;
+    g.survival = TreeSurvival(s, D + g.dinc, g.dinc * 10);
+    return g;
+}
+
+double TreeHeightOf(const ModelState& st, int it)
+{
+    const int s = st.TreeSpec[it];
+    const double D = st.dbh[it];
+    return (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100;
+}
 }  // namespace
 
 void ModelState::Growth()
@@ -135,74 +237,23 @@ void ModelState::Growth()
     // layer of the sample before it, also across trees.
     int knear = 1;
     const NearestLayerFinder layers(LayerHt, LayerStep);
-    const bool onGrid = layers.OnGrid();
-    // The light response depends only on the light class and the layer read: each is computed
-    // once per call, when first needed.
-    ResponseCache responses(AvailLight);
-    for (int it = 1; it <= ntrees; ++it) {
+    const LightSetting set{layers, layers.OnGrid()};
+
+    // The tree's new diameter, its chance of death and slow-growth count, and its trace rows:
+    // in tree order, so that a run stopped at a tree has written the rows of those before it.
+    const auto grow = [&](int it, const TreeGrowth& g) {
         const int s = TreeSpec[it];
         const double D = dbh[it];
-        const double H = (HtB2[s] * D + 137 - HtShape[s] * HtB3[s] * (D * D)) / 100;
-
-        // Light response sampled every layer step from the crown base up to the top; at least
-        // one sample, also for a crown base above the top.
-        const int lc = LightClass[s];
-        double z = CrownBase[it];
-        int n = 0;
-        double sum = 0;
-        int c = 0;
-        NearestLayerFinder::Nearest first{0, kLayerReach};
-        if (onGrid && std::isfinite(z)) {
-            c = layers.Crossing(z);
-            first = layers.Around(z, c);
-        }
-        if (first.dist < kLayerReach) {
-            // The samples rise, so their layers never fall: each crossing is walked up from the
-            // one before, and only a sample above the layers computed for the crown computes more.
-            knear = first.layer;
-            const int k0 = knear;
-            int top = responses.Extend(lc, k0 - 1, k0);
-            const double* response = responses.Row(lc);
-            const double step = LayerStep;
-            for (;;) {
-                sum = sum + response[knear];
-                z = z + step;
-                n = n + 1;
-                if (!(z <= H)) break;
-                layers.WalkUp(z, c);
-                const NearestLayerFinder::Nearest near = layers.Around(z, c);
-                knear = near.dist < kLayerReach ? near.layer : knear;
-                if (knear > top) top = responses.Extend(lc, top, knear);
-            }
-            responses.Keep(lc, k0, top);
-        } else {
-            // A grid Canopy did not build, a base that is no finite number or no layer within reach of
-            // the base: each sample searched on its own.
-            do {
-                knear = layers.Find(z, knear);
-                sum = sum + responses.At(lc, knear);
-                z = z + LayerStep;
-                n = n + 1;
-            } while (z <= H);
-        }
-        double algf = sum / n;
-        // Species 17 averages over the crown length in metres; a crown with no length left
-        // below the top keeps the mean of its samples.
-        if (s == 17 && CrownBase[it] < H) algf = sum / (H - CrownBase[it]);
-        if (algf > 1) algf = 1;
-
-        const double gf = std::min(DroughtFact[s], NutriFact[NutriClass[s]]) * algf * DegdFact[s];
-        const double dm = PotentialGrowth(GrowthRate[s], HtB2[s], HtB3[s], D);
-        const double dinc = dm * gf;
-        if (!(D + dinc > 0) || std::isinf(D + dinc)) throw RunFailure{GrowthStopMessage(*this, it, H, algf, dm, dinc)};
+        const double dinc = g.dinc;
+        if (!(D + dinc > 0) || std::isinf(D + dinc)) throw RunFailure{GrowthStopMessage(*this, it, g.H, g.algf, g.dm, dinc)};
         dbh[it] = D + dinc;
 
-        NatMortFact[it] = 1 - TreeSurvival(s, D + dinc, dinc * 10);
+        NatMortFact[it] = 1 - g.survival;
         if (NatMortFact[it] < 0) NatMortFact[it] = 0;
 
         // nogro counts the slow years in a row, negatively: Mortality tests a tree for stress
         // death from its second slow year in a row.
-        if (gf < 0.1 || dinc < 0.1 * DbhMax[s] / AgeMax[s]) {
+        if (g.gf < 0.1 || dinc < 0.1 * DbhMax[s] / AgeMax[s]) {
             nogro[it] = nogro[it] - 1;
         } else {
             nogro[it] = 0;
@@ -210,13 +261,60 @@ void ModelState::Growth()
 
         if (trace) {
             logline.Add("\n         %3d %4d %6.2lf %6.1lf %7.1lf %6.2lf %5.2lf %6.2lf %5.2lf %7.2lf %7.2lf %7.2lf %8.2lf %8.2lf %7d",
-                        TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
-                        DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
+                        TreeID[it], s, D, g.H, CrownBase[it], g.algf, DroughtFact[s], NutriFact[NutriClass[s]],
+                        DegdFact[s], g.dm, g.gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
             logline.Write();
             excelline.Add("\n   %4d \t %4d \t %4d \t %6.2lf \t %6.1lf \t %7.1lf \t %6.2lf \t %5.2lf \t %6.2lf \t %5.2lf \t %7.2lf \t %7.2lf \t %7.2lf \t %8.2lf \t %8.2lf \t %7d",
-                          kyr, TreeID[it], s, D, H, CrownBase[it], algf, DroughtFact[s], NutriFact[NutriClass[s]],
-                          DegdFact[s], dm, gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
+                          kyr, TreeID[it], s, D, g.H, CrownBase[it], g.algf, DroughtFact[s], NutriFact[NutriClass[s]],
+                          DegdFact[s], g.dm, g.gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
             excelline.Write();
         }
+    };
+
+    const int ranges = pool ? pool->RangesFor(ntrees) : 1;
+    if (ranges == 1) {
+        // The light response depends only on the light class and the layer read: each is
+        // computed once per call, when first needed.
+        ResponseCache responses(AvailLight);
+        for (int it = 1; it <= ntrees; ++it) {
+            const double H = TreeHeightOf(*this, it);
+            CrownSamples light;
+            if (!GridSamples(*this, it, H, set, responses, knear, light)) {
+                light = SearchSamples(*this, it, H, set, responses, knear);
+            }
+            grow(it, GrowthOf(*this, it, H, light));
+        }
+        return;
+    }
+
+    // Split: each range of trees samples the crowns on the grid with a cache of its own (the
+    // cached responses are the same values), leaving the crowns that read the layer of the
+    // sample before them to the loop in tree order, which follows that layer from tree to tree.
+    struct Grown {
+        TreeGrowth g;
+        int knear;      ///< layer of the crown's last sample
+        bool searched;  ///< left to the loop in tree order
+    };
+    std::vector<Grown> grown(static_cast<size_t>(ntrees) + 1);
+    pool->Run(ranges, [&](int r) {
+        ResponseCache responses(AvailLight);
+        const auto [first, last] = TreeRange(ntrees, ranges, r);
+        for (int it = first; it <= last; ++it) {
+            Grown& t = grown[static_cast<size_t>(it)];
+            const double H = TreeHeightOf(*this, it);
+            CrownSamples light;
+            t.searched = !GridSamples(*this, it, H, set, responses, t.knear, light);
+            t.g = t.searched ? TreeGrowth{H, 0, 0, 0, 0, 0} : GrowthOf(*this, it, H, light);
+        }
+    });
+    ResponseCache responses(AvailLight);
+    for (int it = 1; it <= ntrees; ++it) {
+        Grown& t = grown[static_cast<size_t>(it)];
+        if (t.searched) {
+            t.g = GrowthOf(*this, it, t.g.H, SearchSamples(*this, it, t.g.H, set, responses, knear));
+        } else {
+            knear = t.knear;
+        }
+        grow(it, t.g);
     }
 }

@@ -10,6 +10,7 @@
 #include "driver/stop_signals.h"
 #include "ensemble/mpi_pool.h"
 #include "ensemble/worker_pool.h"
+#include "state/input_error.h"
 #include "state/model_state.h"
 #include "state/stop_request.h"
 
@@ -17,12 +18,18 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
 {
     EnsembleOutcome outcome;
     const UnitSetup& setup = config.setup;
-    outcome.units = setup.records->records.size() * static_cast<size_t>(setup.replicates);
+    outcome.list = {setup.records->records.size() * static_cast<size_t>(setup.replicates), config.shardIndex,
+                    config.shardCount};
+    const UnitList& list = outcome.list;
+    const size_t first = std::min(config.firstPosition, list.Count());
+    outcome.written = first;
 
     std::optional<StopSignals> signals;
     if (config.catchSignals) signals.emplace();
 
     ReportSink sink(config.layout, config.outputDir, setup.names, setup.lang, setup.replicates, console, errors);
+    sink.SetResumed(first > 0, config.consoleBytesBefore);
+    outcome.failed = config.failedBefore;
     const std::string openFailure = sink.Open();
     if (!openFailure.empty()) {
         errors << openFailure;
@@ -30,58 +37,95 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
         return outcome;
     }
 
-    // The writer counts positions in the list of the run's units; `done` and `failed` name units.
-    const std::vector<size_t> units = UnitsOfRun(outcome.units, config.shardIndex, config.shardCount);
-    const auto position = [&](size_t unit) {
-        return static_cast<size_t>(std::lower_bound(units.begin(), units.end(), unit) - units.begin());
+    EnsembleDatabase* database = config.database;
+    UnitStream::Writer writer;
+    writer.start = [&](size_t at) {
+        if (database != nullptr) database->Start(list.UnitAt(at));
     };
-    std::mutex resultMutex;
-    std::vector<char> done(outcome.units, 0);
-    OrderedWriter writer(units.size(), [&](size_t at, UnitOutput& out) {
-                             sink.Write(units[at], out);
-                             outcome.notes.Add(UnitPlace(units[at], setup.replicates).first,
-                                               out.seriesMonthsUsed, out.emptyThinnings);
-                             if (config.database != nullptr) {
-                                 config.database->Write(units[at], out.rows, out.status == 0);
-                                 if (out.status != 0) config.database->Failed(units[at], out.errors);
-                             }
-                         },
-                         config.memoryBound);
+    writer.rows = [&](size_t, RowChunk& rows) {
+        if (database != nullptr) database->Rows(rows);
+    };
+    writer.finish = [&](size_t at, UnitOutput& out) {
+        const size_t unit = list.UnitAt(at);
+        if (database != nullptr) {
+            for (const RowChunk& rows : out.chunks) database->Rows(rows);
+        }
+        sink.Write(unit, out);
+        if (!sink.Failure().empty()) throw RunFailure{sink.Failure()};
+        outcome.notes.Add(UnitPlace(unit, setup.replicates).first, out.seriesMonthsUsed, out.emptyThinnings);
+        outcome.ruleNotes.Add(UnitPlace(unit, setup.replicates).first, out.ruleLines);
+        if (database != nullptr) {
+            if (out.status != 0) database->Failed(unit, out.errors);
+            database->End(unit, out.status == 0);
+        }
+    };
+    writer.abandon = [&](size_t) {
+        if (database != nullptr) database->Abandon();
+    };
+    // A stop leaves the units waiting for the writer unwritten: it ends within moments
+    // whatever waits, also once every unit is computed.
+    writer.stop = [] { return stop_request::Requested(); };
+    // The concatenated reports as they were at the database's last commit: what a resumed run
+    // keeps of them.
+    std::map<std::string, size_t> textBytes = sink.KeptBytes();
+    size_t consoleBytes = sink.KeptConsoleBytes();
+    if (database != nullptr) {
+        database->OnCommit([&] {
+            textBytes = sink.KeptBytes();
+            consoleBytes = sink.KeptConsoleBytes();
+        });
+    }
+    UnitStream stream(first, list.Count(), writer, config.memoryBound);
 
+    std::mutex resultMutex;
     // Under MPI every rank runs config.jobs threads, so that rank 0 knows how many ask for units.
-    const int jobs = config.mpi == nullptr && static_cast<size_t>(config.jobs) > units.size()
-                         ? static_cast<int>(units.size())
+    const size_t toRun = list.Count() - first;
+    const int jobs = config.mpi == nullptr && static_cast<size_t>(config.jobs) > toRun
+                         ? static_cast<int>(std::max<size_t>(toRun, 1))
                          : config.jobs;
     std::vector<std::unique_ptr<RunSession>> sessions;
     for (int w = 0; w < (jobs < 1 ? 1 : jobs); ++w) sessions.push_back(MakeWorkerSession());
     const std::function<void(const ModelState&)> onYear = [&](const ModelState&) {
         if (config.onYear) config.onYear();
     };
-    const ComputeUnit compute = [&](size_t unit, int worker) {
-        return RunUnit(setup, unit, *sessions[static_cast<size_t>(worker)], onYear);
+    const auto noteFailed = [&](size_t unit, const UnitOutput& out) {
+        if (out.status == 0 || out.status >= 128) return;
+        std::lock_guard lock(resultMutex);
+        outcome.failed.insert(std::upper_bound(outcome.failed.begin(), outcome.failed.end(), unit), unit);
     };
-    const DeliverUnit deliver = [&](size_t unit, UnitOutput&& out) {
-        {
-            std::lock_guard lock(resultMutex);
-            done[unit] = 1;
-            if (out.status != 0) outcome.failed.push_back(unit);
-        }
-        writer.Finished(position(unit), std::move(out));
+    // A unit computed here streams its rows to the writer as its years finish.
+    const ComputeUnit compute = [&](size_t unit, int worker) {
+        const size_t at = list.PositionOf(unit);
+        UnitOutput out = RunUnit(setup, unit, *sessions[static_cast<size_t>(worker)], onYear,
+                                 [&](RowChunk&& rows) { stream.Rows(at, std::move(rows)); });
+        if (out.status >= 128) stream.Dropped(at);  // an interrupted unit is left out
+        return out;
+    };
+    const DeliverUnit deliver = [&](size_t unit, UnitOutput&& out, bool remote) {
+        noteFailed(unit, out);
+        stream.Finished(list.PositionOf(unit), std::move(out), !remote);
         if (config.onUnit) config.onUnit();
     };
-    const auto stop = [] { return stop_request::Requested(); };
+    // A stop leaves the units waiting for the writer unwritten: it ends within moments
+    // whatever waits.
+    const auto stop = [&] {
+        if (!stop_request::Requested()) return stream.Halted();
+        stream.Stop();
+        return true;
+    };
     if (config.mpi != nullptr) {
-        RunMpiPool(*config.mpi, units, jobs, compute, deliver, stop);
+        RunMpiPool(*config.mpi, list, first, jobs, compute, deliver, stop, [&] { return stream.HasRoom(); });
     } else {
         RunPool(
-            units.size(), jobs,
-            [&](size_t at, int worker) {
-                UnitOutput out = compute(units[at], worker);
-                if (out.status < 128) deliver(units[at], std::move(out));  // an interrupted unit is left out
+            toRun, jobs,
+            [&](size_t i, int worker) {
+                const size_t unit = list.UnitAt(first + i);
+                UnitOutput out = compute(unit, worker);
+                if (out.status < 128) deliver(unit, std::move(out), false);
             },
             stop);
     }
-    writer.Drain();
+    outcome.written = stream.Close();
     // No record: the file's end record (or nothing) is read as the sequential run reads it, so
     // that the result files get their header lines and the console its lines, or the failure.
     int emptyRunStatus = 0;
@@ -92,30 +136,45 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
         sink.Write(0, out);
     }
     sessions.clear();
-
-    for (size_t u : units) {
-        if (!done[u]) outcome.unfinished.push_back(u);
+    std::string writeFailure = stream.Failure();
+    if (database != nullptr) {
+        try {
+            database->Close();
+        } catch (const RunFailure& e) {
+            // Only the units committed before are in the files.
+            if (writeFailure.empty()) writeFailure = e.message;
+            outcome.written = std::min(outcome.written, first + database->CommittedUnits());
+        }
+    } else {
+        textBytes = sink.KeptBytes();
+        consoleBytes = sink.KeptConsoleBytes();
     }
-    std::sort(outcome.failed.begin(), outcome.failed.end());
+
+    // Failures of units never written are not the run's.
+    const size_t firstUnwritten = outcome.written < list.Count() ? list.UnitAt(outcome.written) : list.units;
+    outcome.failed.erase(std::lower_bound(outcome.failed.begin(), outcome.failed.end(), firstUnwritten),
+                         outcome.failed.end());
+    if (!writeFailure.empty()) {
+        errors << writeFailure;
+        if (writeFailure.back() != '\n') errors << '\n';
+    }
     const std::string closeFailure = sink.Close();
-    if (!closeFailure.empty()) errors << closeFailure;
-    outcome.peakHeldBytes = writer.PeakHeldBytes();
-    outcome.spooled = writer.Spooled();
-    if (stop_request::Requested()) {
+    if (!closeFailure.empty() && closeFailure != writeFailure) errors << closeFailure;
+    outcome.peakHeldBytes = stream.PeakHeldBytes();
+    if (config.layout == ReportLayout::Concatenated) {
+        outcome.textBytes = textBytes;
+        outcome.consoleBytes = consoleBytes;
+    }
+    if (!writeFailure.empty() || !closeFailure.empty()) {
+        outcome.status = 1;
+    } else if (stop_request::Requested()) {
         outcome.status = 128 + stop_request::signal.load();
-    } else if (!outcome.failed.empty() || !closeFailure.empty()) {
+    } else if (!outcome.failed.empty()) {
         outcome.status = 1;
     } else {
         outcome.status = emptyRunStatus;
     }
     return outcome;
-}
-
-std::vector<size_t> UnitsOfRun(size_t units, size_t shardIndex, size_t shardCount)
-{
-    std::vector<size_t> list;
-    for (size_t u = shardIndex; u < units; u += shardCount) list.push_back(u);
-    return list;
 }
 
 void ServeEnsemble(const EnsembleConfig& config, const MpiSession& mpi)

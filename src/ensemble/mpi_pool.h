@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ensemble/unit_list.h"
 #include "ensemble/unit_run.h"
 
 // Whether this build can run under MPI.
@@ -33,14 +34,21 @@ private:
 };
 
 using ComputeUnit = std::function<UnitOutput(size_t unit, int worker)>;
-using DeliverUnit = std::function<void(size_t unit, UnitOutput&& out)>;
+// `remote`: computed by another rank, delivered by the thread that talks to them (which must
+// not wait).
+using DeliverUnit = std::function<void(size_t unit, UnitOutput&& out, bool remote)>;
 
-// Rank 0: every unit of `units` computed once, here on `jobs` threads or on another rank (each
-// with `jobs` threads), and delivered here, from any thread, in the order they finish. A unit
-// not yet handed out when stop() is true is never started; an interrupted unit (status 128 +
-// signal) is not delivered. Returns when every rank has stopped asking for units.
-void RunMpiPool(const MpiSession& mpi, const std::vector<size_t>& units, int jobs, const ComputeUnit& compute,
-                const DeliverUnit& deliver, const std::function<bool()>& stop);
+// Rank 0: every unit of `list` from position `first` computed once, here on `jobs` threads or
+// on another rank (each with `jobs` threads), and delivered here, from any thread, in the
+// order they finish. A unit not yet handed out when stop() is true is never started; an
+// interrupted unit (status 128 + signal) is not delivered. Returns when every rank has stopped
+// asking for units, or, once stop() is true, when the other ranks stay silent for a while
+// (a rank killed by the signal never asks again).
+// `room` (null: always): whether the writer takes more units now; while it does not, a rank
+// that delivered a unit waits for its next one.
+void RunMpiPool(const MpiSession& mpi, const UnitList& list, size_t first, int jobs, const ComputeUnit& compute,
+                const DeliverUnit& deliver, const std::function<bool()>& stop,
+                const std::function<bool()>& room = nullptr);
 
 // Every other rank: computes what rank 0 hands out, on `jobs` threads, until it says stop (it
 // hands out nothing more once a stop is asked for there).

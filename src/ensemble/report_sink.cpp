@@ -90,9 +90,16 @@ std::string ReportSink::UnitDir(const std::string& outputDir, size_t record, int
 std::string ReportSink::Open()
 {
     if (console_ != nullptr && layout_ == ReportLayout::Concatenated) {
-        *console_ << consoleHead_;
+        if (!resumed_) {
+            *console_ << consoleHead_;
+            consoleBytes_ = consoleHead_.size();
+        }
         console_->flush();
         consoleStarted_ = true;
+    }
+    keptConsole_ = consoleBytes_;
+    if (resumed_) {
+        for (const auto& [path, header] : headers_) headerWritten_[path] = true;
     }
     if (layout_ != ReportLayout::Concatenated) return "";
     std::vector<std::string> order(std::begin(kFixedReports), std::end(kFixedReports));
@@ -100,20 +107,25 @@ std::string ReportSink::Open()
     for (const std::string& name : order) {
         const std::string path = Joined(outputDir_, name);
         if (files_.count(path) != 0) continue;
-        std::FILE* f = std::fopen(path.c_str(), "w");
+        std::FILE* f = std::fopen(path.c_str(), resumed_ ? "a" : "w");
         if (f == nullptr) return "quarn run: cannot open the file " + path + ": " + std::strerror(errno) + "\n";
         files_[path] = f;
+        std::error_code ec;
+        written_[path] = kept_[path] = resumed_ ? static_cast<size_t>(std::filesystem::file_size(path, ec)) : 0;
     }
     return "";
 }
 
 void ReportSink::Fail(const std::string& what)
 {
-    if (failure_.empty()) failure_ = "quarn run: cannot write the file " + what + "\n";
+    if (failure_.empty()) {
+        failure_ = "quarn run: cannot write the file " + what + (errno != 0 ? std::string(": ") + std::strerror(errno) : "") + "\n";
+    }
 }
 
 void ReportSink::Write(size_t unit, UnitOutput& out)
 {
+    errno = 0;
     if (layout_ == ReportLayout::Concatenated) WriteConcatenated(out);
     if (layout_ == ReportLayout::PerUnit) WritePerUnit(unit, out);
     if (!out.errors.empty()) {
@@ -139,6 +151,7 @@ void ReportSink::WriteConcatenated(UnitOutput& out)
         }
         const size_t n = text.size() - skip;
         if (n != 0 && std::fwrite(text.data() + skip, 1, n, f->second) != n) Fail(name);
+        written_[name] += n;
     }
     if (console_ != nullptr) {
         std::string text = std::move(out.console);
@@ -147,6 +160,15 @@ void ReportSink::WriteConcatenated(UnitOutput& out)
         if (to < from) to = from;
         console_->write(text.data() + from, static_cast<std::streamsize>(to - from));
         console_->flush();
+        consoleBytes_ += to - from;
+    }
+    // The unit is in the files once they took it all.
+    for (auto& [name, f] : files_) {
+        if (f != nullptr && std::fflush(f) != 0) Fail(name);
+    }
+    if (failure_.empty()) {
+        kept_ = written_;
+        keptConsole_ = consoleBytes_;
     }
 }
 

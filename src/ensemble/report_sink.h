@@ -24,14 +24,29 @@ public:
     ReportSink(const ReportSink&) = delete;
     ReportSink& operator=(const ReportSink&) = delete;
 
+    // A resumed run: the concatenated files are continued (each holds the units written
+    // before, headers included) and the console gets no new first line.
+    // `consoleBytes`: what the console file holds already.
+    void SetResumed(bool resumed, size_t consoleBytes = 0)
+    {
+        resumed_ = resumed;
+        consoleBytes_ = consoleBytes;
+    }
     // Creates the concatenated files (the other layouts create theirs per unit); "" when
     // done, otherwise the console line of the failure.
     std::string Open();
+    // The line naming the first file that could not be written ("" none so far).
+    const std::string& Failure() const { return failure_; }
     // Writes one unit; never throws (a failure is kept for Close).
     void Write(size_t unit, UnitOutput& out);
     // Ends the console and closes every file: "" when everything was written, otherwise the
     // line naming the first file that could not be.
     std::string Close();
+
+    // After the last unit written whole: the bytes of every concatenated file by its path, and
+    // of the console lines (the end line not counted). A resumed run cuts the files back to them.
+    const std::map<std::string, size_t>& KeptBytes() const { return kept_; }
+    size_t KeptConsoleBytes() const { return keptConsole_; }
 
     // The directory of a unit's reports in the per-unit layout.
     static std::string UnitDir(const std::string& outputDir, size_t record, int replicate);
@@ -52,5 +67,10 @@ private:
     std::map<std::string, bool> headerWritten_;
     std::string consoleHead_;                     ///< the console's run lines, shown once
     bool consoleStarted_ = false;
+    bool resumed_ = false;
+    std::map<std::string, size_t> written_;  ///< bytes handed to each concatenated file
+    std::map<std::string, size_t> kept_;
+    size_t consoleBytes_ = 0;
+    size_t keptConsole_ = 0;
     std::string failure_;
 };

@@ -58,9 +58,14 @@ std::string EncodeUnit(const UnitOutput& out)
     }
     PutText(bytes, out.console);
     PutText(bytes, out.errors);
-    PutText(bytes, EncodeRows(out.rows));
+    PutSize(bytes, out.chunks.size());
+    for (const RowChunk& c : out.chunks) {
+        for (const std::string& b : c.binary) PutText(bytes, b);
+        for (const std::string& t : c.csv) PutText(bytes, t);
+    }
     PutSize(bytes, static_cast<std::uint64_t>(out.seriesMonthsUsed));
     PutText(bytes, EncodeEmptyThinnings(out.emptyThinnings));
+    PutText(bytes, out.ruleLines);
     return bytes;
 }
 
@@ -76,8 +81,14 @@ UnitOutput DecodeUnit(const std::string& bytes)
     }
     out.console = in.Text();
     out.errors = in.Text();
-    out.rows = DecodeRows(in.Text());
+    const std::uint64_t chunks = in.Size();
+    for (std::uint64_t i = 0; i < chunks; ++i) {
+        RowChunk& c = out.chunks.emplace_back();
+        for (std::string& b : c.binary) b = in.Text();
+        for (std::string& t : c.csv) t = in.Text();
+    }
     out.seriesMonthsUsed = static_cast<long long>(in.Size());
     out.emptyThinnings = DecodeEmptyThinnings(in.Text());
+    out.ruleLines = in.Text();
     return out;
 }

@@ -3,6 +3,8 @@
 // holds them for all its workers).
 #include "ensemble/unit_run.h"
 
+#include "management/rule_checks.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -26,7 +28,8 @@ struct MemoryFile {
 
 size_t UnitOutput::Bytes() const
 {
-    size_t n = console.size() + errors.size() + RowBytes(rows);
+    size_t n = console.size() + errors.size();
+    for (const RowChunk& c : chunks) n += c.Bytes();
     for (const auto& f : files) n += f.first.size() + f.second.size();
     return n;
 }
@@ -34,7 +37,8 @@ size_t UnitOutput::Bytes() const
 std::unique_ptr<RunSession> MakeWorkerSession() { return std::make_unique<RunSession>(); }
 
 UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
-                   const std::function<void(const ModelState&)>& onYear)
+                   const std::function<void(const ModelState&)>& onYear,
+                   const std::function<void(RowChunk&&)>& onRows)
 {
     const auto [record, replicate] = UnitPlace(unit, setup.replicates);
     // A fresh state in the memory of the last one: value-initialised, as make_unique makes it.
@@ -76,25 +80,41 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
 
     UnitOutput out;
     std::unique_ptr<RunExport> rows;
+    UnitRows* unitRows = nullptr;
     if (setup.exports != nullptr) {
-        rows = std::make_unique<RunExport>(*setup.exports, std::make_unique<BufferedRows>(out.rows),
-                                           static_cast<int>(record + 1), replicate + 1);
+        const auto hand = [&](RowChunk&& chunk) {
+            if (onRows) {
+                onRows(std::move(chunk));
+            } else {
+                out.chunks.push_back(std::move(chunk));
+            }
+        };
+        auto sink = std::make_unique<UnitRows>(setup.forms, hand, setup.csvRunIdField);
+        unitRows = sink.get();
+        rows = std::make_unique<RunExport>(*setup.exports, std::move(sink), static_cast<int>(record + 1),
+                                           replicate + 1);
         st.observer = rows.get();
     }
     out.status = session.Run();  // closes every report before it returns
+    std::string exportFailure;
     if (rows) {
         std::ostringstream failure;
         out.status = rows->Finish(out.status, "", failure);
-        out.errors += failure.str();
+        exportFailure = failure.str();
+        if (RowChunk rest = unitRows->TakeRest(); !rest.Empty()) out.chunks.push_back(std::move(rest));
     }
     for (MemoryFile& f : files) {
         out.files.emplace_back(f.name, std::string(f.data != nullptr ? f.data : "", f.size));
         std::free(f.data);
     }
     out.console = console.str();
-    out.errors = errors.str();
+    out.errors = errors.str() + exportFailure;
     out.seriesMonthsUsed = st.seriesMonthsUsed;
     out.emptyThinnings = std::move(st.emptyThinnings);
+    out.ruleLines = RuleOutcomeLines(st.managementPlan, st.managementOutcomes, st.emptyRules);
+    st.managementOutcomes.clear();
+    st.emptyRules.clear();
+    st.managementDone.clear();
     st.console = nullptr;
     st.input = nullptr;
     st.observer = nullptr;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ensemble/buffered_rows.h"
+#include "ensemble/unit_rows.h"
 #include "ensemble/run_records.h"
 #include "export/export_options.h"
 #include "state/thin_outcome.h"
@@ -35,8 +35,10 @@ struct UnitSetup {
     // Sets up what every record of the run shares on a unit's fresh state (weather series and
     // trends, the intervention file's copy), before its run.
     std::function<void(ModelState&)> prepare;
-    // The database and CSV tables asked for (null: none): every unit keeps its rows in memory.
+    // The database and CSV tables asked for (null: none) and the forms their rows are made in.
     const ExportOptions* exports = nullptr;
+    RowForms forms;
+    std::string csvRunIdField;  ///< the run's identifier and a comma ("" under MPI's other ranks)
 };
 
 // Record (0-based) and replicate (0-based) of unit `unit`: replicates inner.
@@ -50,10 +52,11 @@ struct UnitOutput {
     std::vector<std::pair<std::string, std::string>> files;
     std::string console;         ///< console lines, as a run alone would show them
     std::string errors;          ///< failure lines
-    std::vector<BufferedRow> rows;  ///< its database and CSV rows, in order
+    std::vector<RowChunk> chunks;  ///< its database and CSV rows not handed on yet, in order
     int status = 0;              ///< the run's exit status (128 + signal when interrupted)
     long long seriesMonthsUsed = 0;             ///< months of the weather series the unit used
     std::vector<EmptyThinning> emptyThinnings;  ///< its intervention records that removed nothing
+    std::string ruleLines;       ///< what its management rules did not do (RuleOutcomeLines)
 
     size_t Bytes() const;
 };
@@ -63,6 +66,8 @@ struct UnitOutput {
 std::unique_ptr<RunSession> MakeWorkerSession();
 
 // Simulates unit `unit` on the worker's session, whose state is first reset to a fresh one.
-// `onYear` is called after every simulated year.
+// `onYear` is called after every simulated year; `onRows` (null: every row stays in the
+// output) takes the rows of whole years as they come.
 UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
-                   const std::function<void(const ModelState&)>& onYear);
+                   const std::function<void(const ModelState&)>& onYear,
+                   const std::function<void(RowChunk&&)>& onRows = nullptr);

@@ -89,9 +89,32 @@ public:
             if (f == nullptr) {
                 throw RunFailure{"quarn run: cannot create " + path + ": " + std::strerror(errno) + "\n"};
             }
-            open_[static_cast<size_t>(t)].file = f;
+            Open& o = open_[static_cast<size_t>(t)];
+            o.file = f;
             const std::string header = HeaderLine(SchemaOf(t));
             if (std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0) Fail(path);
+            o.written = o.markedWritten = header.size();
+        }
+    }
+
+    // The files of an earlier run, continued: each must be there, and takes more rows at its end.
+    struct Resume {};
+    CsvSink(std::string dir, const std::vector<Table>& tables, Resume) : dir_(std::move(dir))
+    {
+        for (Table t : tables) {
+            if (t == Table::run) continue;
+            const std::string path = PathOf(t);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW);
+            std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "a");
+            if (f == nullptr) {
+                const int e = errno;
+                if (fd >= 0) ::close(fd);
+                throw RunFailure{"quarn run: cannot open " + path + " to resume its run: " + std::strerror(e) + "\n"};
+            }
+            Open& o = open_[static_cast<size_t>(t)];
+            o.file = f;
+            std::error_code ec;
+            o.written = o.markedWritten = static_cast<size_t>(std::filesystem::file_size(path, ec));
         }
     }
 
@@ -112,6 +135,48 @@ public:
             AppendValue(o.pending, values[c]);
         }
         o.pending += "\r\n";
+    }
+
+    // Lines made elsewhere go straight to the file, after what waits for the table.
+    void Encoded(Table table, std::string_view /*binary*/, std::string_view csv, bool csvWithRunId) override
+    {
+        Open& o = open_[static_cast<size_t>(table)];
+        if (o.file == nullptr || csv.empty()) return;
+        if (!o.pending.empty()) {
+            Put(o, table, o.pending);
+            o.pending.clear();
+            o.marked = 0;
+        }
+        if (!CarriesRunId(table) || csvWithRunId) {
+            Put(o, table, csv);
+            return;
+        }
+        // The run's identifier in front of every line (a quoted field may hold a line break).
+        prefixed_.clear();
+        prefixed_.reserve(csv.size() + csv.size() / 16);
+        const auto find = [&](char c, size_t from) {
+            const void* at = std::memchr(csv.data() + from, c, csv.size() - from);
+            return at == nullptr ? csv.size() : static_cast<size_t>(static_cast<const char*>(at) - csv.data());
+        };
+        bool quoted = false;
+        size_t start = 0;
+        size_t quote = find('"', 0);
+        for (size_t i = 0; i < csv.size(); ++i) {
+            const size_t end = find('\n', i);
+            if (end == csv.size()) break;
+            if (quote < end) {
+                quoted = !quoted;
+                i = quote;
+                quote = find('"', quote + 1);
+                continue;
+            }
+            i = end;
+            if (quoted) continue;
+            prefixed_ += runIdField_;
+            prefixed_.append(csv.data() + start, i + 1 - start);
+            start = i + 1;
+        }
+        Put(o, table, prefixed_);
     }
 
     void RunRow(std::span<const Value> values) override
@@ -146,25 +211,38 @@ public:
 
     void Mark() override
     {
-        for (Open& o : open_) o.marked = o.pending.size();
+        for (Open& o : open_) {
+            o.marked = o.pending.size();
+            o.markedWritten = o.written;
+        }
     }
 
     void Commit() override
     {
         for (size_t t = 0; t < open_.size(); ++t) {
             Open& o = open_[t];
-            if (o.file == nullptr || o.pending.empty()) continue;
-            const bool ok = std::fwrite(o.pending.data(), 1, o.pending.size(), o.file) == o.pending.size() &&
-                            std::fflush(o.file) == 0;
-            if (!ok) Fail(PathOf(static_cast<Table>(t)));
+            if (o.file == nullptr) continue;
+            if (!o.pending.empty()) Put(o, static_cast<Table>(t), o.pending);
+            if (std::fflush(o.file) != 0) Fail(PathOf(static_cast<Table>(t)));
             o.pending.clear();
             o.marked = 0;
+            o.markedWritten = o.written;
         }
     }
 
+    // Lines already in the file after the mark are cut off again.
     void Abandon() override
     {
-        for (Open& o : open_) o.pending.resize(o.marked);
+        for (size_t t = 0; t < open_.size(); ++t) {
+            Open& o = open_[t];
+            o.pending.resize(o.marked);
+            if (o.file == nullptr || o.written == o.markedWritten) continue;
+            const bool ok = std::fflush(o.file) == 0 &&
+                            ::ftruncate(fileno(o.file), static_cast<off_t>(o.markedWritten)) == 0 &&
+                            std::fseek(o.file, 0, SEEK_END) == 0;
+            if (!ok) Fail(PathOf(static_cast<Table>(t)));
+            o.written = o.markedWritten;
+        }
     }
 
     void Close() override
@@ -182,23 +260,43 @@ public:
 private:
     struct Open {
         std::FILE* file = nullptr;
-        std::string pending;  ///< rows since the last commit
-        size_t marked = 0;    ///< length of `pending` at the last mark
+        std::string pending;       ///< rows since the last commit
+        size_t marked = 0;         ///< length of `pending` at the last mark
+        size_t written = 0;        ///< bytes handed to the file
+        size_t markedWritten = 0;  ///< of them, at the last mark or commit
     };
+
+    void Put(Open& o, Table t, std::string_view text)
+    {
+        if (std::fwrite(text.data(), 1, text.size(), o.file) != text.size()) Fail(PathOf(t));
+        o.written += text.size();
+    }
 
     std::string PathOf(Table t) const { return CsvPath(dir_, t); }
 
     [[noreturn]] void Fail(const std::string& path) const
     {
-        throw RunFailure{"\n Problem to write the file " + path + " \n"};
+        const int e = errno;
+        throw RunFailure{"\n Problem to write the file " + path + (e != 0 ? std::string(": ") + std::strerror(e) : "") +
+                         " \n"};
     }
 
     std::string dir_;
     std::string runIdField_;  ///< the run row's identifier and a comma
+    std::string prefixed_;    ///< encoded lines with the identifier in front
     std::array<Open, kTableCount> open_{};
 };
 
 }  // namespace
+
+void AppendCsvRow(std::string& line, std::span<const Value> values)
+{
+    for (size_t c = 0; c < values.size(); ++c) {
+        if (c) line += ',';
+        AppendValue(line, values[c]);
+    }
+    line += "\r\n";
+}
 
 std::string CsvPath(const std::string& dir, Table t)
 {
@@ -227,4 +325,9 @@ std::string CsvReal(double v)
 std::unique_ptr<RowSink> OpenCsvSink(const std::string& dir, const std::vector<Table>& tables)
 {
     return std::make_unique<CsvSink>(dir, tables);
+}
+
+std::unique_ptr<RowSink> ResumeCsvSink(const std::string& dir, const std::vector<Table>& tables)
+{
+    return std::make_unique<CsvSink>(dir, tables, CsvSink::Resume{});
 }

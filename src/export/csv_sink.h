@@ -13,6 +13,8 @@
 
 // Appends one field to `line`: quoted when it holds a comma, a quote, CR or LF.
 void AppendCsvField(std::string& line, std::string_view text);
+// Appends one row of values as a CSV line, CRLF included.
+void AppendCsvRow(std::string& line, std::span<const Value> values);
 // A real as CSV text: the shortest decimal that reads back to the same double, always with a
 // decimal point or an exponent (25.0, 1e+300); NaN is empty.
 std::string CsvReal(double v);
@@ -26,3 +28,6 @@ std::string CsvFilesInTheWay(const std::string& dir, const std::vector<Table>& t
 // Creates DIR (and its parents) if missing and one file per table of `tables` (the run table
 // always): throws a RunFailure when a file of those names exists already or cannot be created.
 std::unique_ptr<RowSink> OpenCsvSink(const std::string& dir, const std::vector<Table>& tables);
+// The files of an earlier run in DIR, continued at their ends: throws a RunFailure when one is
+// missing.
+std::unique_ptr<RowSink> ResumeCsvSink(const std::string& dir, const std::vector<Table>& tables);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -315,10 +316,13 @@ void DiameterChart(const Context& c, std::vector<ReportChart>& charts)
     }
     if (!(width > 0)) width = 10;
     const auto cm = [](double v) {
-        std::string text = std::to_string(std::lround(v * 10));
-        if (text.size() < 2) text.insert(0, "0");
-        text.insert(text.size() - 1, ".");
-        if (text.substr(text.size() - 2) == ".0") text.resize(text.size() - 2);
+        // Tenths of a centimetre as "12.5", or "12" when whole.
+        const long tenths = std::lround(v * 10);
+        std::string text = std::to_string(tenths / 10);
+        if (tenths % 10 != 0) {
+            text += '.';
+            text += static_cast<char>('0' + std::labs(tenths % 10));
+        }
         return text;
     };
     for (json& r : rows) {

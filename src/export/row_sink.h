@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "export/schema.h"
@@ -18,6 +19,11 @@ public:
     virtual ~RowSink() = default;
     // One row of `table`, a value for each of its columns in order but run_id (RowWidth).
     virtual void Row(Table table, std::span<const Value> values) = 0;
+    // Rows of `table` made elsewhere in their final form (export/encoded_rows.h): `binary` for
+    // the database, `csv` the same rows as CSV lines (either empty when not made), which begin
+    // with the run's identifier when `csvWithRunId`. By default the binary rows are read back
+    // into values for Row.
+    virtual void Encoded(Table table, std::string_view binary, std::string_view csv, bool csvWithRunId);
     // The one row of the run table, written at the start, before any other row, and again,
     // complete, at the end. Its first value, the run's identifier, is the run_id of every row
     // of the other tables.

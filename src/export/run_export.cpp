@@ -36,11 +36,15 @@ RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(op
     // The database first: should the CSV directory be refused, the new database is removed
     // again and nothing is left behind.
     std::unique_ptr<RowSink> db;
-    if (!options.sqlite.empty()) db = OpenSqliteSink(options.sqlite, info_.ensemble);
+    if (!options.sqlite.empty()) {
+        db = options.resume ? ResumeSqliteSink(options.sqlite, info_.ensemble) : OpenSqliteSink(options.sqlite, info_.ensemble);
+    }
     try {
-        if (!options.csvDir.empty()) sinks_.push_back(OpenCsvSink(options.csvDir, csvTables));
+        if (!options.csvDir.empty()) {
+            sinks_.push_back(options.resume ? ResumeCsvSink(options.csvDir, csvTables) : OpenCsvSink(options.csvDir, csvTables));
+        }
     } catch (const RunFailure&) {
-        if (db) {
+        if (db && !options.resume) {
             db.reset();
             std::error_code ec;
             std::filesystem::remove(options.sqlite, ec);
@@ -75,6 +79,22 @@ void RunExport::Pass(Table t, std::span<const Value> row)
 {
     if (!On(t)) return;
     for (auto& s : sinks_) s->Row(t, row);
+}
+
+void RunExport::PassEncoded(Table t, std::string_view binary, std::string_view csv, bool csvWithRunId)
+{
+    if (!On(t)) return;
+    for (auto& s : sinks_) s->Encoded(t, binary, csv, csvWithRunId);
+}
+
+void RunExport::MarkAll()
+{
+    for (auto& s : sinks_) s->Mark();
+}
+
+void RunExport::AbandonAll()
+{
+    for (auto& s : sinks_) s->Abandon();
 }
 
 void RunExport::CommitAll()
@@ -266,6 +286,26 @@ void RunExport::TreeCut(const ModelState& st, int it)
     cut_.stems += 1;
     cut_.basalArea += 3.14159 * (r * r) / st.PlotAreaHa;
     Fate(st.TreeID[it], st.TreeSpec[it], st.kyr, "cut", d);
+}
+
+void RunExport::RuleApplies(const ModelState& /*st*/, int /*rule*/)
+{
+    // The trees a rule takes belong to no intervention record.
+    FlushCut();
+}
+
+void RunExport::ManagementApplied(const ModelState& st, const ManagementDone& done)
+{
+    if (!On(Table::management)) return;
+    const Value condition = done.conditionValue ? Real(*done.conditionValue) : Value{};
+    Emit(Table::management, {Int(record_), Int(replicate_), Int(done.year), Text(st.managementPlan.rules[done.rule].name),
+                             Real(done.stemsRemoved / st.PlotAreaHa), Real(done.basalAreaRemoved),
+                             Real(done.stemsPlanted / st.PlotAreaHa), condition});
+}
+
+void RunExport::StemsPlanted(const ModelState& st, int first, int last)
+{
+    for (int it = first; it <= last; ++it) firstYear_[st.TreeID[it]] = st.kyr;
 }
 
 void RunExport::YearDone(const ModelState& st)

@@ -69,6 +69,11 @@ public:
     // An ensemble's whole-run export: a row built elsewhere (a unit's, or a summary over the
     // replicates), kept when its table is asked for; and the commit after a unit.
     void Pass(Table t, std::span<const Value> row);
+    // Rows in their final form (export/encoded_rows.h), kept when their table is asked for; a
+    // mark before a unit, and dropping what came after it.
+    void PassEncoded(Table t, std::string_view binary, std::string_view csv, bool csvWithRunId);
+    void MarkAll();
+    void AbandonAll();
     void CommitAll();
     // The ensemble's failed units for the run row (RunInfo::failedUnits), before Finish.
     void NoteFailedUnits(std::string json) { info_.failedUnits = std::move(json); }
@@ -82,6 +87,9 @@ public:
     void LightProfileDone(const ModelState& st) override;
     void ThinningRecordRead(const ModelState& st, const ThinRecord& rec) override;
     void TreeCut(const ModelState& st, int it) override;
+    void RuleApplies(const ModelState& st, int rule) override;
+    void ManagementApplied(const ModelState& st, const ManagementDone& done) override;
+    void StemsPlanted(const ModelState& st, int first, int last) override;
     void YearDone(const ModelState& st) override;
 
     // Ends the export after the run returned `status` (0 done, 1 failed, 128 + signal

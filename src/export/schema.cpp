@@ -216,6 +216,17 @@ std::array<TableSchema, kTableCount> MakeTables()
          "outputs, so a tree cut in year *k* is still in the `tree` table of year *k*. Identifiers "
          "are unique within a record when the initial tree list's are (new stems are numbered after "
          "the initial trees)."},
+        {Table::management, "management",
+         {kRunId, kRecord, kReplicate, kYear,
+          {"rule", T, "", "the rule's `name` in the management file"},
+          {"stems_removed_per_ha", R, "stems/ha", "trees the rule took, per ha"},
+          {"basal_area_removed_m2_per_ha", R, "m²/ha", "their basal area, π as 3.14159"},
+          {"stems_planted_per_ha", R, "stems/ha", "stems the rule planted, per ha"},
+          {"condition_value", R, "", "the value of the rule's condition when it fired; NULL for a rule on a schedule"}},
+         4, false, {{Table::plot, kPlotKey}},
+         "one row per application of a management rule (`--management`), in the order applied",
+         "A rule that applies and takes nothing has its row too. The trees it takes are in "
+         "`tree_fate` with the fate `cut`; planted stems have their year there as `first_year`."},
         // An ensemble's stand over the replicates of each record (species 0: the stand totals).
         {Table::ensemble_stand, "ensemble_stand",
          {kRunId, kRecord,
@@ -349,7 +360,8 @@ std::vector<SchemaChange> SchemaChanges()
                       "`stand_total.leaf_area_m2` renamed `leaf_area_m2_per_plot`, as in `stand`.",
                       "The run table gains `failed_units` (an ensemble's failed units and their messages) and "
                       "`shard_sha256` (a shard's seal, checked by `quarn merge`).",
-                      "The table `canopy`: the stand's leaf-area index of every output year."}};
+                      "The table `canopy`: the stand's leaf-area index of every output year.",
+                      "The table `management`: one row per application of a management rule."}};
     for (const TableSchema& t : Tables()) {
         for (const Column& c : t.columns) {
             if (*c.was == '\0') continue;

@@ -33,6 +33,7 @@ enum class Table {
     regeneration,
     thinning,
     tree_fate,
+    management,
     ensemble_stand,
 };
 inline constexpr size_t kTableCount = static_cast<size_t>(Table::ensemble_stand) + 1;

@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "export/encoded_rows.h"
 #include "export/literal_database_name.h"
 #include "state/input_error.h"
 
@@ -40,7 +42,9 @@ public:
         const bool known = ::fstat(fd, &claimed) == 0;
         ::close(fd);
         try {
-            if (sqlite3_open_v2(LiteralDatabaseName(path_).c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            // One thread at a time uses the connection: no mutex around every call.
+            if (sqlite3_open_v2(LiteralDatabaseName(path_).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                nullptr) != SQLITE_OK) {
                 Fail("open");
             }
             // The file SQLite opened is the one claimed, not one put in its place since.
@@ -56,17 +60,72 @@ public:
         }
     }
 
+    // An earlier run's database, continued.
+    struct Resume {};
+    SqliteSink(std::string path, bool ensemble, Resume) : path_(std::move(path)), ensemble_(ensemble)
+    {
+        if (sqlite3_open_v2(LiteralDatabaseName(path_).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+            Release();
+            throw RunFailure{"quarn run: cannot open the database " + path_ + " to resume its run: " + reason + "\n"};
+        }
+        try {
+            sqlite3_stmt* version = nullptr;
+            int found = -1;
+            if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &version, nullptr) == SQLITE_OK &&
+                sqlite3_step(version) == SQLITE_ROW) {
+                found = sqlite3_column_int(version, 0);
+            }
+            sqlite3_finalize(version);
+            if (found != kSchemaVersion) {
+                throw RunFailure{"quarn run: " + path_ + " is not a database of this version of quarn (schema " +
+                                 std::to_string(found) + ", not " + std::to_string(kSchemaVersion) +
+                                 "): its run cannot be resumed\n"};
+            }
+            Exec("PRAGMA temp_store=MEMORY");
+            Exec("PRAGMA cache_size=-32768");
+            Exec("PRAGMA journal_mode=WAL");
+            Exec("PRAGMA synchronous=OFF");
+            Exec("BEGIN");
+            open_ = true;
+            // The indexes are made again at the end.
+            std::vector<std::string> indexes;
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1,
+                                   &s, nullptr) != SQLITE_OK) {
+                Fail("indexes");
+            }
+            while (sqlite3_step(s) == SQLITE_ROW) indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+            sqlite3_finalize(s);
+            for (const std::string& name : indexes) Exec("DROP INDEX " + QuotedName(name));
+            PrepareInserts();
+            runInserted_ = true;
+            Commit();
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+
     ~SqliteSink() override { Release(); }
 
     void Create()
     {
         Exec("PRAGMA temp_store=MEMORY");
+        Exec("PRAGMA cache_size=-32768");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=OFF");
         for (const std::string& pragma : SchemaPragmas()) Exec(pragma);
         Exec("BEGIN");
         open_ = true;
         for (const std::string& sql : CreateTableStatements(ensemble_)) Exec(sql);
+        PrepareInserts();
+        Commit();
+    }
+
+    void PrepareInserts()
+    {
         for (const TableSchema& t : Tables()) {
             if (EnsembleOnly(t.table) && !ensemble_) continue;
             std::string cols, marks;
@@ -74,19 +133,22 @@ public:
                 cols += (c ? ", " : "") + QuotedName(t.columns[c].name);
                 marks += c ? ", ?" : "?";
             }
-            Prepare(insert_[static_cast<size_t>(t.table)],
-                    "INSERT INTO " + QuotedName(t.name) + " (" + cols + ") VALUES (" + marks + ")");
+            const std::string head = "INSERT INTO " + QuotedName(t.name) + " (" + cols + ") VALUES ";
+            Prepare(insert_[static_cast<size_t>(t.table)], head + "(" + marks + ")");
+            std::string many;
+            for (size_t r = 0; r < kBatchRows; ++r) many += (r ? ", (" : "(") + marks + ")";
+            Prepare(insertMany_[static_cast<size_t>(t.table)], head + many);
         }
         const TableSchema& run = SchemaOf(Table::run);
         std::string sets;
         for (size_t c = 1; c < run.columns.size(); ++c) sets += (c > 1 ? ", " : "") + QuotedName(run.columns[c].name) + " = ?";
         Prepare(updateRun_, "UPDATE run SET " + sets + " WHERE run_id = ?");
-        Commit();
     }
 
     void Release()
     {
         for (sqlite3_stmt*& s : insert_) sqlite3_finalize(std::exchange(s, nullptr));
+        for (sqlite3_stmt*& s : insertMany_) sqlite3_finalize(std::exchange(s, nullptr));
         sqlite3_finalize(std::exchange(updateRun_, nullptr));
         sqlite3_close(std::exchange(db_, nullptr));
     }
@@ -100,16 +162,67 @@ public:
         Step(s);
     }
 
+    // Bound straight from the bytes, no value built, kBatchRows rows to a statement (a
+    // statement's step costs about as much as the rows it inserts).
+    void Encoded(Table table, std::string_view binary, std::string_view /*csv*/, bool /*csvWithRunId*/) override
+    {
+        sqlite3_stmt* one = insert_[static_cast<size_t>(table)];
+        sqlite3_stmt* many = insertMany_[static_cast<size_t>(table)];
+        const TableSchema& schema = SchemaOf(table);
+        const int values = static_cast<int>(RowWidth(schema));
+        const int columns = static_cast<int>(schema.columns.size());
+        const int first = CarriesRunId(table) ? 2 : 1;  // the run's identifier is bound already
+        encoded::Reader in(binary);
+        // The rows are counted first: the last ones go one by one.
+        size_t rows = 0;
+        for (encoded::Reader count(binary); !count.Done(); ++rows) {
+            for (int c = 0; c < values; ++c) count.Skip(count.Next());
+        }
+        for (; rows >= kBatchRows; rows -= kBatchRows) {
+            for (int r = 0; r < static_cast<int>(kBatchRows); ++r) {
+                for (int c = 0; c < values; ++c) BindNext(many, r * columns + first + c, in);
+            }
+            Step(many);
+        }
+        for (; rows > 0; --rows) {
+            for (int c = 0; c < values; ++c) BindNext(one, first + c, in);
+            Step(one);
+        }
+    }
+
+    void BindNext(sqlite3_stmt* s, int at, encoded::Reader& in)
+    {
+        int rc = SQLITE_OK;
+        switch (in.Next()) {
+        case encoded::kInt: rc = sqlite3_bind_int64(s, at, in.Int()); break;
+        case encoded::kReal: rc = sqlite3_bind_double(s, at, in.Real()); break;
+        case encoded::kText: {
+            const std::string_view t = in.Text();
+            rc = sqlite3_bind_text(s, at, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);  // until the step
+            break;
+        }
+        default: rc = sqlite3_bind_null(s, at);
+        }
+        if (rc != SQLITE_OK) Fail("bind");
+    }
+
     void RunRow(std::span<const Value> values) override
     {
+        if (!runIdBound_) {
+            // The identifier, bound once in front of every row of the other tables.
+            for (const TableSchema& t : Tables()) {
+                const auto at = static_cast<size_t>(t.table);
+                if (!CarriesRunId(t.table) || insert_[at] == nullptr) continue;
+                BindCopy(insert_[at], 1, values[0]);
+                for (size_t r = 0; r < kBatchRows; ++r) {
+                    BindCopy(insertMany_[at], static_cast<int>(r * t.columns.size() + 1), values[0]);
+                }
+            }
+            runIdBound_ = true;
+        }
         if (!runInserted_) {
             Row(Table::run, values);
             runInserted_ = true;
-            for (const TableSchema& t : Tables()) {
-                if (CarriesRunId(t.table) && insert_[static_cast<size_t>(t.table)] != nullptr) {
-                    BindCopy(insert_[static_cast<size_t>(t.table)], 1, values[0]);
-                }
-            }
             return;
         }
         // Every column but the identifier, then the identifier.
@@ -130,10 +243,18 @@ public:
     void Commit() override
     {
         if (closed_) return;
-        if (open_) Exec("COMMIT");
+        marked_ = false;
+        if (open_) {
+            open_ = false;
+            try {
+                Exec("COMMIT");
+            } catch (const RunFailure&) {
+                open_ = sqlite3_get_autocommit(db_) == 0;  // a failed commit may have ended the transaction
+                throw;
+            }
+        }
         Exec("BEGIN");
         open_ = true;
-        marked_ = false;
     }
 
     void Abandon() override
@@ -151,7 +272,9 @@ public:
     void Close() override
     {
         if (closed_) return;
-        if (!open_) Exec("BEGIN");
+        // The rows and the run row first: a run stopped by a signal records its end at once,
+        // even when it is killed while the indexes are made.
+        Commit();
         for (const std::string& sql : CreateIndexStatements(ensemble_)) Exec(sql);
         Exec("COMMIT");
         open_ = false;
@@ -164,8 +287,10 @@ public:
 private:
     [[noreturn]] void Fail(const char* what)
     {
+        const int e = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
         throw RunFailure{"\n Problem to write the database " + path_ + " (" + what + "): " +
-                         (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory") + " \n"};
+                         (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory") +
+                         (e != 0 ? std::string(", ") + std::strerror(e) : "") + " \n"};
     }
 
     void Exec(const std::string& sql)
@@ -215,9 +340,12 @@ private:
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    static constexpr size_t kBatchRows = 64;
     std::array<sqlite3_stmt*, kTableCount> insert_{};
+    std::array<sqlite3_stmt*, kTableCount> insertMany_{};
     sqlite3_stmt* updateRun_ = nullptr;
     bool runInserted_ = false;
+    bool runIdBound_ = false;
     bool open_ = false;    ///< a transaction is open
     bool marked_ = false;  ///< the savepoint "year" is open inside it
     bool closed_ = false;
@@ -246,4 +374,9 @@ std::string DatabaseInTheWay(const std::string& path)
 std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path, bool ensemble)
 {
     return std::make_unique<SqliteSink>(path, ensemble);
+}
+
+std::unique_ptr<RowSink> ResumeSqliteSink(const std::string& path, bool ensemble)
+{
+    return std::make_unique<SqliteSink>(path, ensemble, SqliteSink::Resume{});
 }

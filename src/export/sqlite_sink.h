@@ -15,3 +15,7 @@ std::string DatabaseInTheWay(const std::string& path);
 // Creates the database `path`, which must not exist yet (it is never overwritten): throws a
 // RunFailure otherwise. `ensemble`: with the ensemble's own tables.
 std::unique_ptr<RowSink> OpenSqliteSink(const std::string& path, bool ensemble = false);
+// Opens the database of an earlier run to continue it: its tables take more rows and its run
+// row is updated (the run's identifier must be the row's). Throws a RunFailure when it is no
+// database of this schema.
+std::unique_ptr<RowSink> ResumeSqliteSink(const std::string& path, bool ensemble);

@@ -33,7 +33,10 @@ std::string WriteSpeciesLibrary(const std::vector<LibrarySpecies>& species, int 
     out += "\n";
     for (const LibrarySpecies& sp : species) {
         out += Cell(LibrarySpeciesName(sp.number, lang));
-        for (const std::string& token : sp.tokens) out += "," + Cell(token);
+        for (const std::string& token : sp.tokens) {
+            out += ',';
+            out += Cell(token);
+        }
         out += "\n";
     }
     return out;

@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "state/thin_outcome.h"
+#include "management/management_rules.h"
 
 #include "climate/climate_series.h"
 #include "dynamics/spacing_grid.h"
 #include "state/slice_rows.h"
 
 class RunObserver;
+class TreePool;
 
 inline constexpr int kSpeciesSlots = 51;   // species 1..50 (49 species and the closing line)
 inline constexpr int kMaxSpecies = 49;
@@ -72,6 +74,8 @@ public:
     void StandOutput();    // output/stand_output.cpp
     void StandSummary();   // output/stand_summary.cpp
     void Thinning();       // management/thinning.cpp
+    void Management();     // management/management.cpp, after Thinning
+    int Plant(const ManagementRule& r);  // management/management.cpp: the stems it placed
 
     // One simulated year of the plot, in the model's fixed order.
     void RunYear();
@@ -225,6 +229,10 @@ public:
     SliceRows Slices;               ///< every crown slice of the last call, by row from the top
     TreeInts SliceCount{};          ///< slices of tree t in the last call, rows 1..count
 
+    // ---- Threads sharing the per-tree passes of Canopy and Growth (threads/tree_pool.h); set
+    //      by the front end for the run; null: every pass is one serial loop ----
+    TreePool* pool = nullptr;
+
     // ---- Random stream state (reset to 21942 / 0 for every record, except the normal spare) ----
     int idum = 0;                   ///< state of the congruential generator
     int iff = 0;                    ///< 0: shuffle table to be rebuilt at the next draw
@@ -277,6 +285,23 @@ public:
 
     // ---- Written by Thinning, read by the command line after the run; lifetime run ----
     std::vector<EmptyThinning> emptyThinnings;  ///< records of the run's language that removed nothing
+
+    // ---- The management rules of the run: set by the command line before the run (no rule:
+    //      nothing applies), read by Management; lifetime run ----
+    ManagementPlan managementPlan;
+
+    // ---- Written by Management only: per rule, the year it last applied (-1 none), the
+    //      shelterwood stage due next (0 none) and the year of its first stage; the last year
+    //      a rule removed a tree (-1 none); cleared by ResetRecord ----
+    std::vector<int> ruleLastYear;
+    std::vector<int> ruleStage;
+    std::vector<int> ruleStageStart;
+    int lastCutYear = -1;
+
+    // ---- Written by Management, read by the command line after the run; lifetime run ----
+    std::vector<ManagementDone> managementDone;  ///< every application, in run order
+    std::vector<EmptyRule> emptyRules;           ///< applications that removed and planted nothing
+    std::vector<RecordRules> managementOutcomes;  ///< per record: what each rule did
 
     // ---- Written by ReadPlot, read by the run driver; lifetime record ----
     bool noRecordLeft = false;  ///< only white space was left where the record would begin

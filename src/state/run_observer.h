@@ -39,6 +39,12 @@ public:
     virtual void ThinningRecordRead(const ModelState& /*st*/, const ThinRecord& /*rec*/) {}
     // The current thinning record takes tree `it`; it leaves the stand at the end of its block.
     virtual void TreeCut(const ModelState& /*st*/, int /*it*/) {}
+    // Management rule `rule` (from 0) applies this year; the trees it takes follow as TreeCut.
+    virtual void RuleApplies(const ModelState& /*st*/, int /*rule*/) {}
+    // A management rule applied: the trees it took were told as TreeCut first.
+    virtual void ManagementApplied(const ModelState& /*st*/, const ManagementDone& /*done*/) {}
+    // A management rule planted entries first..last.
+    virtual void StemsPlanted(const ModelState& /*st*/, int /*first*/, int /*last*/) {}
     // Year kyr is done, its reports written.
     virtual void YearDone(const ModelState& /*st*/) {}
 };

@@ -238,14 +238,18 @@ std::string WriteDesignCsv(const DesignBounds& bounds, const std::vector<std::ve
         start = end + 1;
     }
     out += "row";
-    for (const std::string& name : bounds.names) out += "," + name;
+    for (const std::string& name : bounds.names) {
+        out += ',';
+        out += name;
+    }
     out += "\n";
     for (size_t r = 0; r < points.size(); ++r) {
         out += rowNames[r];
         for (size_t c = 0; c < points[r].size(); ++c) {
             double v = bounds.lower[c] + points[r][c] * (bounds.upper[c] - bounds.lower[c]);
             if (whole[c]) v = std::floor(v + 0.5);
-            out += "," + ShortestDecimal(v);
+            out += ',';
+            out += ShortestDecimal(v);
         }
         out += "\n";
     }

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "canopy/canopy_parts.h"
@@ -14,6 +15,7 @@
 #include "canopy/leaf_area.h"
 #include "canopy/light_response.h"
 #include "support/test_support.h"
+#include "threads/tree_pool.h"
 
 namespace {
 // Equal bits, or both NaN (a NaN's sign and payload are the machine's business).
@@ -128,82 +130,108 @@ TEST(CrownPass, SlicesEveryCrownAsThePlainRuleBitForBit)
 {
     // Species with each crown profile (1, 12, 21), a fitted crown length (3) and none (28);
     // form s % 4 + 1. Two height curves: up to 25 m, and up to 60 m for crowns beyond 45 m.
+    // The pass as one loop, and split over threads in ranges of a few trees: the same slices in
+    // the same order, and the same stand sums to the bit.
     const int species[] = {1, 3, 12, 21, 28};
-    for (bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "last year dark: every crown raised" : "full light");
-        auto plot = MakeTestPlot();
-        ModelState& st = **plot;
-        st.idum = dark ? 4242 : 4243;
-        st.AvailLight.fill(dark ? 0.01 : 1);
-        for (int s : species) {
-            const bool tall = s == 28 || s == 21;
-            const double HtMax = tall ? 6000 : 2500, DbhMax = tall ? 100 : 60;
-            st.HtB2[s] = 2 * (HtMax - 137) / DbhMax;
-            st.HtB3[s] = (HtMax - 137) / (DbhMax * DbhMax);
-            st.HtShape[s] = 1;
-            st.GrowthRate[s] = 150;
-            st.LightClass[s] = 1 + s % 5;
-            st.CrownForm[s] = 1 + s % 4;
-        }
-        for (int i = 1; i <= 400; ++i) {
-            const int s = species[i % 5];
-            const double D = i % 50 == 0 ? 0.3 : 0.5 + st.ran2() * 99;
-            const double H =
-                std::max(1.0, (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100);
-            double base = st.ran2() * H;
-            switch (i % 11) {
-            case 1: base = H; break;                       // no crown left
-            case 2: base = H + 0.7; break;                 // base above the top
-            case 3: base = H - 0.13; break;                // shorter than one step
-            case 4: base = H - 0.2; break;                 // exactly one step
-            case 5: base = 0; break;                       // down to the ground
-            case 6: base = std::round(base * 5) / 5; break;  // on a step of the top's grid
-            case 7: if (i % 3 == 0) base = NAN; break;       // no number: one slice, at the base
-            default: break;
+    struct Split {
+        int threads, minTrees;
+    };
+    for (const Split split : {Split{1, 1}, Split{3, 7}, Split{8, 1}}) {
+        for (bool dark : {false, true}) {
+            SCOPED_TRACE(dark ? "last year dark: every crown raised" : "full light");
+            SCOPED_TRACE(std::to_string(split.threads) + " threads");
+            TreePool pool(split.threads, split.minTrees);
+            auto plot = MakeTestPlot();
+            ModelState& st = **plot;
+            st.idum = dark ? 4242 : 4243;
+            st.AvailLight.fill(dark ? 0.01 : 1);
+            for (int s : species) {
+                const bool tall = s == 28 || s == 21;
+                const double HtMax = tall ? 6000 : 2500, DbhMax = tall ? 100 : 60;
+                st.HtB2[s] = 2 * (HtMax - 137) / DbhMax;
+                st.HtB3[s] = (HtMax - 137) / (DbhMax * DbhMax);
+                st.HtShape[s] = 1;
+                st.GrowthRate[s] = 150;
+                st.LightClass[s] = 1 + s % 5;
+                st.CrownForm[s] = 1 + s % 4;
             }
-            st.TreeSpec[i] = s;
-            st.dbh[i] = D;
-            st.CrownBase[i] = base;
-            st.CrownWidth[i] = 0.5 + st.ran2() * 6;
-            st.ntrees = i;
-        }
-        std::vector<Expected> expected(st.ntrees + 1);
-        for (int i = 1; i <= st.ntrees; ++i) expected[i] = LiteralTree(st, i, dark);
+            for (int i = 1; i <= 400; ++i) {
+                const int s = species[i % 5];
+                const double D = i % 50 == 0 ? 0.3 : 0.5 + st.ran2() * 99;
+                const double H =
+                    std::max(1.0, (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100);
+                double base = st.ran2() * H;
+                switch (i % 11) {
+                case 1: base = H; break;                       // no crown left
+                case 2: base = H + 0.7; break;                 // base above the top
+                case 3: base = H - 0.13; break;                // shorter than one step
+                case 4: base = H - 0.2; break;                 // exactly one step
+                case 5: base = 0; break;                       // down to the ground
+                case 6: base = std::round(base * 5) / 5; break;  // on a step of the top's grid
+                case 7: if (i % 3 == 0) base = NAN; break;       // no number: one slice, at the base
+                default: break;
+                }
+                st.TreeSpec[i] = s;
+                st.dbh[i] = D;
+                st.CrownBase[i] = base;
+                st.CrownWidth[i] = 0.5 + st.ran2() * 6;
+                st.ntrees = i;
+            }
+            std::vector<Expected> expected(st.ntrees + 1);
+            for (int i = 1; i <= st.ntrees; ++i) expected[i] = LiteralTree(st, i, dark);
 
-        CanopyWork work;
-        CrownPass(st, work);
-        int deep = 0, noLength = 0, placed = 0, noNumber = 0;
-        for (int i = 1; i <= st.ntrees; ++i) {
-            SCOPED_TRACE(i);
-            const Expected& e = expected[i];
-            EXPECT_TRUE(SameValue(st.CrownBase[i], e.CrownBase));
-            EXPECT_TRUE(SameValue(st.CrownWidth[i], e.CrownWidth));
-            EXPECT_TRUE(SameValue(st.CrownLength[i], e.CrownLength));
-            ASSERT_EQ(st.SliceCount[i], e.SliceCount);
-            const std::vector<CrownSlice> slices = SlicesOfTree(st, i);
-            ASSERT_EQ(static_cast<int>(slices.size()), e.SliceCount);
-            for (int h = 1; h <= e.SliceCount; ++h) {
-                const CrownSlice& slice = slices[static_cast<size_t>(h - 1)];
-                ASSERT_TRUE(SameValue(slice.leafArea, e.SliceLeafArea[h])) << "slice " << h;
-                if (!std::isnan(e.CrownBase)) {
-                    ASSERT_TRUE(std::isfinite(e.SliceLeafArea[h])) << "slice " << h;
-                }
-                const auto [first, end] = PlainWindows(e.SliceHt[h], work.TallestHt, work.ShortestHt);
-                ASSERT_EQ(slice.end - slice.first, end - first) << "slice " << h;
-                if (end > first) {
-                    ASSERT_EQ(slice.first, first) << "slice " << h;
-                }
-                placed += end > first;
+            st.pool = &pool;
+            CanopyWork work;
+            CrownPass(st, work);
+            EXPECT_EQ(st.Slices.Parts(), pool.RangesFor(st.ntrees));
+            int deep = 0, noLength = 0, placed = 0, noNumber = 0;
+            // The stand sums as one loop adds them, tree by tree.
+            double biomass = 0, demand = 0;
+            SpeciesReals basal{};
+            for (int i = 1; i <= st.ntrees; ++i) {
+                const int s = st.TreeSpec[i];
+                const double D = st.dbh[i];
+                const double B = 0.1193 * std::pow(D, 2.393);
+                biomass += B;
+                basal[s] += (D / 200) * (D / 200) * 3.14159;
+                const double dinc = PotentialGrowth(st.GrowthRate[s], st.HtB2[s], st.HtB3[s], D);
+                demand += 0.1193 * std::pow(D + dinc, 2.393) - B;
             }
-            deep += e.SliceHt[kLayers] != 0;
-            noNumber += std::isnan(e.CrownBase) && e.SliceCount == 1;
-            noLength += e.CrownLength == 0;
-        }
-        EXPECT_GT(placed, 1000);
-        EXPECT_GT(noNumber, 0);
-        EXPECT_GT(deep, 0);      // some crowns ran past the 225th slice
-        if (!dark) {
-            EXPECT_GT(noLength, 0);  // and some had no length at all (a raise lengthens them)
+            EXPECT_TRUE(SameValue(st.StandBiomass, biomass));
+            EXPECT_TRUE(SameValue(work.FertDemand, demand));
+            for (int s : species) EXPECT_TRUE(SameValue(work.SpecBasal[s], basal[s])) << s;
+            for (int i = 1; i <= st.ntrees; ++i) {
+                SCOPED_TRACE(i);
+                const Expected& e = expected[i];
+                EXPECT_TRUE(SameValue(st.CrownBase[i], e.CrownBase));
+                EXPECT_TRUE(SameValue(st.CrownWidth[i], e.CrownWidth));
+                EXPECT_TRUE(SameValue(st.CrownLength[i], e.CrownLength));
+                ASSERT_EQ(st.SliceCount[i], e.SliceCount);
+                const std::vector<CrownSlice> slices = SlicesOfTree(st, i);
+                ASSERT_EQ(static_cast<int>(slices.size()), e.SliceCount);
+                for (int h = 1; h <= e.SliceCount; ++h) {
+                    const CrownSlice& slice = slices[static_cast<size_t>(h - 1)];
+                    ASSERT_TRUE(SameValue(slice.leafArea, e.SliceLeafArea[h])) << "slice " << h;
+                    if (!std::isnan(e.CrownBase)) {
+                        ASSERT_TRUE(std::isfinite(e.SliceLeafArea[h])) << "slice " << h;
+                    }
+                    const auto [first, end] = PlainWindows(e.SliceHt[h], work.TallestHt, work.ShortestHt);
+                    ASSERT_EQ(slice.end - slice.first, end - first) << "slice " << h;
+                    if (end > first) {
+                        ASSERT_EQ(slice.first, first) << "slice " << h;
+                    }
+                    placed += end > first;
+                }
+                deep += e.SliceHt[kLayers] != 0;
+                noNumber += std::isnan(e.CrownBase) && e.SliceCount == 1;
+                noLength += e.CrownLength == 0;
+            }
+            EXPECT_GT(placed, 1000);
+            EXPECT_GT(noNumber, 0);
+            EXPECT_GT(deep, 0);      // some crowns ran past the 225th slice
+            if (!dark) {
+                EXPECT_GT(noLength, 0);  // and some had no length at all (a raise lengthens them)
+            }
         }
     }
 }

@@ -199,25 +199,30 @@ TEST(LayerBinning, AddsInTheOrderOfThePlainRuleBitForBit)
             if (d < stand.shortest) break;
         }
 
-        // The program's: the same slices filed by row in tree order, each with its windows.
+        // The program's: the same slices filed by row in tree order, each with its windows; in
+        // one part, or in parts of consecutive trees as a pass split over threads files them.
         SliceRows rows;
-        rows.Add(7, {1e6, 1, 3, 3});  // cleared before the filing: never added
-        rows.Clear();
-        for (int t = 1; t <= stand.ntrees; ++t) {
-            for (int h = 1; h <= drawn.count[t]; ++h) {
-                const auto [first, end] = PlainWindows(drawn.table[h][t].height, stand);
-                rows.Add(h, {drawn.table[h][t].leafArea, t, static_cast<std::int16_t>(first),
-                             static_cast<std::int16_t>(end)});
+        for (int parts : {1, 3, 7, 40}) {
+            SCOPED_TRACE(parts);
+            rows.Add(0, 7, {1e6, 1, 3, 3});  // cleared before the filing: never added
+            rows.Clear(parts);
+            for (int t = 1; t <= stand.ntrees; ++t) {
+                const int part = static_cast<int>(static_cast<long long>(t - 1) * parts / stand.ntrees);
+                for (int h = 1; h <= drawn.count[t]; ++h) {
+                    const auto [first, end] = PlainWindows(drawn.table[h][t].height, stand);
+                    rows.Add(part, h, {drawn.table[h][t].leafArea, t, static_cast<std::int16_t>(first),
+                                       static_cast<std::int16_t>(end)});
+                }
             }
+            LayerReals fast{};
+            BinLayerLeafArea(rows, fast);
+            int filled = 0;
+            for (int k = 0; k <= kLayers; ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(plain[k]));
+                filled += plain[k] > 0;
+            }
+            EXPECT_GT(filled, 20);
         }
-        LayerReals fast{};
-        BinLayerLeafArea(rows, fast);
-        int filled = 0;
-        for (int k = 0; k <= kLayers; ++k) {
-            SCOPED_TRACE(k);
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(fast[k]), std::bit_cast<std::uint64_t>(plain[k]));
-            filled += plain[k] > 0;
-        }
-        EXPECT_GT(filled, 20);
     }
 }

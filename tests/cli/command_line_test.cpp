@@ -283,7 +283,7 @@ TEST(CommandLine, HelpAndVersionExitZeroAndUsageErrorsOne)
     const CliResult runHelp = Cli({"run", "--help"});
     EXPECT_EQ(runHelp.status, 0);
     for (const char* word : {"RUNFILE", "--output-dir", "--lang", "--thin", "--trees", "--basal-area",
-                             "--size-classes", "--plots", "--notes", "--progress", "--no-progress", "--quiet"}) {
+                             "--size-classes", "--plots", "--notes", "--progress", "--no-progress", "--quiet", "--threads"}) {
         EXPECT_NE(runHelp.out.find(word), std::string::npos) << word;
     }
     const CliResult version = Cli({"--version"});
@@ -292,7 +292,9 @@ TEST(CommandLine, HelpAndVersionExitZeroAndUsageErrorsOne)
     EXPECT_EQ(Shell(std::string(QUARN_BINARY) + " --version > /dev/null"), 0);
 
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"simulate"}, {"run"}, {"run", kRunFile, "--lang", "de"}, {"check"}, {"run", kRunFile, "--bogus"}}) {
+             {"simulate"}, {"run"}, {"run", kRunFile, "--lang", "de"}, {"check"}, {"run", kRunFile, "--bogus"},
+             {"run", kRunFile, "--threads", "0"}, {"run", kRunFile, "--threads", "65"},
+             {"run", kRunFile, "--threads", "two"}}) {
         SCOPED_TRACE(args[0]);
         const CliResult r = Cli(args);
         EXPECT_EQ(r.status, 1);

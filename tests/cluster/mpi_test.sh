@@ -7,7 +7,7 @@ quarn=$1
 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 command -v mpirun > /dev/null || { echo "mpirun is not installed: skipped"; exit 77; }
-"$quarn" run --help | grep -q -- --mpi || { echo "this build has no MPI: skipped"; exit 77; }
+"$quarn" run --help | grep -- --mpi > /dev/null || { echo "this build has no MPI: skipped"; exit 77; }
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 # MPI keeps some memory to the end of the process, as it should; the leak check would count it.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
@@ -66,3 +66,27 @@ wait "$runner" || status=$?
 [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || { echo "FAIL: a killed rank gave exit status $status"; exit 1; }
 kill -0 "$launcher" 2> /dev/null && { echo "FAIL: mpirun still runs"; exit 1; }
 echo "a killed rank (pid $victim): mpirun ended with exit $status"
+
+# SIGTERM to mpirun (scancel, a time limit) while units wait to be written: rank 0 ends its
+# bookkeeping before mpirun's grace period is over; run.json and the run row say "interrupted"
+# and name the units written.
+# Every record 1000 years long: the run lasts some seconds, mpirun passes the signal on after one.
+awk 'prev ~ /^Plot/ { $4 = 1000 } { prev = $0; print }' twenty.run > stopped.run
+mpi 3 "$quarn" run stopped.run --replicates 6 --mpi --jobs 2 -q -o stopped --sqlite stopped.sqlite 2> stopped.err &
+runner=$!
+for _ in $(seq 600); do
+  [ -f stopped/record-1/replicate-1/console.txt ] && break
+  sleep 0.05
+done
+launcher=$(pgrep -f -n "mpirun --oversubscribe -np 3 $quarn run stopped.run" || true)
+[ -n "$launcher" ] || { echo "FAIL: mpirun not found"; kill "$runner"; exit 1; }
+kill -TERM "$launcher"
+status=0
+wait "$runner" || status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || { echo "FAIL: SIGTERM to mpirun gave exit status $status"; exit 1; }
+grep -Eq '"status": *"interrupted"' stopped/run.json || { echo "FAIL: run.json does not say interrupted:"; cat stopped/run.json; exit 1; }
+row=$(sqlite3 stopped.sqlite "SELECT status FROM run")
+[ "$row" = interrupted ] || { echo "FAIL: the run row says '$row'"; exit 1; }
+written=$(sqlite3 stopped.sqlite "SELECT COUNT(*) FROM plot")
+grep -Eq "\"finished\": *$written," stopped/run.json || { echo "FAIL: run.json does not count the $written units written"; exit 1; }
+echo "SIGTERM to mpirun: exit $status, $written units written and recorded, run \"interrupted\""

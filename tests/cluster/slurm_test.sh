@@ -21,7 +21,7 @@ ls shards/shard-{0,1,2,3}/results.sqlite > /dev/null
 cmp whole.dump merged.dump
 echo "Slurm array of 4 shards, merged after them: identical to the single-machine run"
 
-if "$quarn" run --help | grep -q -- --mpi; then
+if "$quarn" run --help | grep -- --mpi > /dev/null; then
   timeout 600 srun --mpi=pmix -n 2 "$quarn" run twenty.run --replicates 3 --seed 5 --mpi --reports none -q \
       -o srun --sqlite srun.sqlite
   "$here/dump_tables.sh" srun.sqlite > srun.dump

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "canopy/crown.h"
 #include "canopy/light_response.h"
 #include "dynamics/survival.h"
 #include "support/test_support.h"
+#include "state/input_error.h"
+#include "threads/tree_pool.h"
 
 namespace {
 // Height of a 20-cm tree on the test species' height curve, m.
@@ -299,27 +302,33 @@ TEST(Growth, MatchesThePlainRuleBitForBitOnRandomStands)
     // Some crowns start above their tops, at or near the ground, under it or far above the
     // tallest layer, or at no number; in some stands one species grows far above every layer.
     // The last stands have no layer above the ground, only a top layer at 0, layers that the
-    // step no longer separates, and another step.
-    for (int round = 0; round < 16; ++round) {
+    // step no longer separates, and another step. Each stand grows in one loop, and split over
+    // threads in ranges of a few trees.
+    TreePool pools[] = {TreePool(1), TreePool(3, 7), TreePool(8, 1)};
+    for (int round = 0; round < 48; ++round) {
         SCOPED_TRACE(round);
+        TreePool& pool = pools[round % 3];
+        SCOPED_TRACE(std::to_string(pool.Threads()) + " threads");
         auto plot = GrowthPlot();
         ModelState& st = **plot;
-        st.idum = 9000 + round;
+        st.pool = &pool;
+        const int stand = round / 3;
+        st.idum = 9000 + stand;
         const int species[] = {1, 4, 9, 12, 17};
         for (int i = 0; i < 5; ++i) {
             SetSpecies(st, species[i]);
             st.LightClass[species[i]] = 1 + i;
             st.DegdFact[species[i]] = 0.2 + st.ran2();
         }
-        if (round % 3 == 2) {  // species 12 up to 400 m tall
+        if (stand % 3 == 2) {  // species 12 up to 400 m tall
             st.HtShape[12] = 0;
             st.HtB2[12] = 1000;
         }
         const double tops[] = {-5, 0, 1e17};
         const double top =
-            round == 11 ? 0.5 : round >= 12 && round <= 14 ? tops[round - 12] : 1 + st.ran2() * 30;
-        if (round == 15) st.LayerStep = 0.35;
-        const bool regular = round % 4 != 3;
+            stand == 11 ? 0.5 : stand >= 12 && stand <= 14 ? tops[stand - 12] : 1 + st.ran2() * 30;
+        if (stand == 15) st.LayerStep = 0.35;
+        const bool regular = stand % 4 != 3;
         st.LayerHt[kLayers] = top;
         for (int k = kLayers; k >= 1; --k) {
             if (k < kLayers) {
@@ -350,5 +359,61 @@ TEST(Growth, MatchesThePlainRuleBitForBitOnRandomStands)
             ASSERT_TRUE(SameBits(st.NatMortFact[i], plain.NatMortFact[i]));
             ASSERT_EQ(st.nogro[i], plain.nogro[i]);
         }
+    }
+}
+
+TEST(Growth, WritesTheSameTraceAndStopsAtTheSameTreeWhenSplit)
+{
+    // A trace year of 300 trees under the profile Canopy builds, some crowns out of reach of
+    // every layer (they read the layer of the sample before them, across trees). Tree `stop`
+    // (none, one in the first range, one in a late range) would get a diameter not above 0.
+    // Split over threads, the trace rows before the stop, the stop's line and every tree's
+    // diameter, chance of death and slow-growth count are those of the one loop.
+    for (int stop : {0, 40, 260}) {
+        SCOPED_TRACE(stop);
+        std::string log[2], excel[2], message[2];
+        std::vector<double> dbh[2], mort[2];
+        std::vector<int> nogro[2];
+        for (int split = 0; split < 2; ++split) {
+            TreePool pool(split ? 4 : 1, 5);
+            auto plot = GrowthPlot();
+            ModelState& st = **plot;
+            st.pool = &pool;
+            st.kyr = 5;
+            st.idum = 77;
+            st.LayerHt[kLayers] = 30;
+            for (int k = kLayers - 1; k >= 1; --k) {
+                st.LayerHt[k] = st.LayerHt[k + 1] - st.LayerStep;
+                if (st.LayerHt[k] <= 0) st.LayerHt[k] = -99;
+            }
+            for (int k = 1; k <= kLayers; ++k) st.AvailLight[k] = st.LayerHt[k] < 0 ? -99 : st.ran2();
+            for (int i = 1; i <= 300; ++i) {
+                const double d = 1 + st.ran2() * 40;
+                AddTree(st, i % 3 == 0 ? 17 : 1, d, i % 37 == 0 ? 500 + i : st.ran2() * 10);
+                st.nogro[i] = -(i % 3);
+                st.NatMortFact[i] = 0.5;  // last year's
+            }
+            if (stop > 0) st.dbh[stop] = -5;
+            try {
+                st.Growth();
+            } catch (const RunFailure& e) {
+                message[split] = e.message;
+            }
+            log[split] = FileText(st.LogFile);
+            excel[split] = FileText(st.LogExcelFile);
+            dbh[split].assign(st.dbh.begin(), st.dbh.begin() + 301);
+            mort[split].assign(st.NatMortFact.begin(), st.NatMortFact.begin() + 301);
+            nogro[split].assign(st.nogro.begin(), st.nogro.begin() + 301);
+        }
+        EXPECT_EQ(message[0].empty(), stop == 0) << message[0];
+        EXPECT_EQ(message[1], message[0]);
+        EXPECT_EQ(log[1], log[0]);
+        EXPECT_EQ(excel[1], excel[0]);
+        EXPECT_EQ(dbh[1], dbh[0]);  // the trees after a stop keep what they had
+        EXPECT_EQ(mort[1], mort[0]);
+        EXPECT_EQ(nogro[1], nogro[0]);
+        // The rows of the trees before the stop, and no others.
+        const size_t rows = static_cast<size_t>(std::count(excel[0].begin(), excel[0].end(), '\n'));
+        EXPECT_EQ(rows, stop == 0 ? 300u : static_cast<size_t>(stop - 1));
     }
 }

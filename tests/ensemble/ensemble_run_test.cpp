@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -286,6 +288,7 @@ TEST(EnsembleRun, RefusesWhatDoesNotGoTogether)
          "the table ensemble_stand summarises the replicates of an ensemble, and this run has none"},
         {{"--tree-every", "0", "--sqlite", MakeScratchDir() + "/x.db"},
          "--tree-every: must be a whole number from 1 to 1000000, not 0"},
+        {{"--jobs", "2", "--threads", "2"}, "--threads applies to a single run"},
         {{"--replicates", "2", "--seed", "-1"}, "--seed"},
         {{"--replicates", "2", "--seed", "18446744073709551616"}, "--seed"},
         {{"--replicates", "2", "--rng", "pcg"}, "--rng"},
@@ -355,20 +358,19 @@ TEST(EnsembleRun, AnInterruptWritesTheFinishedUnitsAndNamesTheOthers)
     EXPECT_EQ(record["exit_status"], 130);
     EXPECT_EQ(record["status"], "interrupted");
     const auto& json = record["ensemble"];
+    // The units written are the first ones; the others make one range.
     const auto& unfinished = json["unfinished"];
-    EXPECT_FALSE(unfinished.empty());
-    EXPECT_EQ(json["finished"].get<size_t>() + unfinished.size(), 24u);
+    ASSERT_EQ(unfinished.size(), 1u) << json.dump();
+    const size_t finished = json["finished"].get<size_t>();
+    EXPECT_EQ(finished + unfinished[0]["units"].get<size_t>(), 24u);
+    EXPECT_EQ(unfinished[0]["first"], (nlohmann::json{{"record", finished / 6 + 1}, {"replicate", finished % 6 + 1}}));
+    EXPECT_EQ(unfinished[0]["last"], (nlohmann::json{{"record", 4}, {"replicate", 6}}));
     EXPECT_NE(r.err.find("listed in " + dir + "/run.json"), std::string::npos) << r.err;
-    std::set<std::string> missing;
-    for (const auto& u : unfinished) {
-        missing.insert("record-" + std::to_string(u["record"].get<int>()) + "/replicate-" +
-                       std::to_string(u["replicate"].get<int>()));
-    }
     size_t written = 0;
     for (int k = 1; k <= 4; ++k) {
         for (int rep = 1; rep <= 6; ++rep) {
             const std::string unit = "record-" + std::to_string(k) + "/replicate-" + std::to_string(rep);
-            if (missing.count(unit) != 0) {
+            if (static_cast<size_t>((k - 1) * 6 + rep - 1) >= finished) {
                 EXPECT_FALSE(fs::exists(dir + "/" + unit)) << unit;
                 continue;
             }
@@ -512,4 +514,244 @@ TEST(EnsembleRun, EveryUnitTakesTheWeatherSeriesOfItsRecord)
                       36);
         }
     }
+}
+
+// Outputs that cannot be written (a file size limit, as a full disk): in every mode, the run of
+// one process too, the run ends with the file and the reason, exit status 1 and "failed" in
+// run.json, which names the units not written; what was written stays whole.
+TEST(EnsembleRun, AnOutputThatCannotBeWrittenFailsTheRun)
+{
+    std::vector<std::string> records;
+    for (int i = 1; i <= 4; ++i) records.push_back(SmallRecord(i, 40));
+    const std::string run = Scratch("long.run", RunFileOf(records));
+    struct Case {
+        const char* name;
+        int limitKb;  // the largest file any unit's outputs need is larger
+        std::vector<std::string> args;
+        const char* failed;  // the file named
+    };
+    const std::vector<Case> cases = {
+        {"per-unit reports", 30, {"--jobs", "2", "--replicates", "3"}, "/o/record-1/replicate-1/Log.txt"},
+        {"concatenated reports", 100, {"--jobs", "2"}, "/o/Log.txt"},
+        {"database", 300, {"--jobs", "2", "--replicates", "3", "--reports", "none", "--sqlite", "DIR/a.db"}, "/a.db"},
+        {"database, no replicates", 300, {"--jobs", "2", "--reports", "none", "--sqlite", "DIR/a.db"}, "/a.db"},
+        {"csv", 200, {"--jobs", "2", "--replicates", "3", "--reports", "none", "--csv", "DIR/csv"}, "/csv/tree.csv"},
+        {"a run of one process", 100, {}, "/o/Log.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeScratchDir();
+        std::string command = "ulimit -f " + std::to_string(c.limitKb) + "; exec '" + QUARN_BINARY + "' run '" + run +
+                              "' -o '" + dir + "/o' -q";
+        for (std::string a : c.args) {
+            if (a.rfind("DIR", 0) == 0) a = dir + a.substr(3);
+            command += " '" + a + "'";
+        }
+        const int rc = std::system(("bash -c \"" + command + "\" 2> '" + dir + "/err'").c_str());
+        ASSERT_TRUE(WIFEXITED(rc));
+        EXPECT_EQ(WEXITSTATUS(rc), 1);
+        const std::string err = ReadFileText(dir + "/err");
+        EXPECT_NE(err.find(dir + c.failed), std::string::npos) << err;
+        const auto record = nlohmann::json::parse(ReadFileText(dir + "/o/run.json"));
+        EXPECT_EQ(record["status"], "failed");
+        EXPECT_EQ(record["exit_status"], 1);
+        if (!record.contains("ensemble")) continue;
+        const auto& json = record["ensemble"];
+        ASSERT_EQ(json["unfinished"].size(), 1u) << json.dump();
+        EXPECT_EQ(json["finished"].get<size_t>() + json["unfinished"][0]["units"].get<size_t>(), json["units"].get<size_t>());
+        if (fs::exists(dir + "/a.db")) {
+            EXPECT_EQ(QueryReal(dir + "/a.db", "SELECT COUNT(*) FROM plot"), json["finished"].get<double>());
+        }
+    }
+}
+
+namespace {
+
+// Every output of a run: its directory's files (run.json left out), the database's tables but
+// the run table, and the CSV files but run.csv.
+std::map<std::string, std::string> OutputsOf(const std::string& base)
+{
+    std::map<std::string, std::string> all;
+    for (const auto& [name, text] : FilesUnder(base + "/out")) all["out/" + name] = text;
+    for (const auto& [name, text] : TablesOf(base + "/run.sqlite")) all["db/" + name] = text;
+    // Every CSV row begins with the run's identifier, each run's own.
+    auto csv = FilesUnder(base + "/csv");
+    const std::string runCsv = csv["run.csv"];
+    const size_t idAt = runCsv.find("\r\n") + 2;
+    const std::string runId = runCsv.substr(idAt, runCsv.find(',', idAt) - idAt);
+    EXPECT_EQ(runId.size(), 32u);
+    csv.erase("run.csv");
+    for (auto& [name, text] : csv) {
+        for (size_t at = text.find(runId); at != std::string::npos; at = text.find(runId, at)) text.replace(at, runId.size(), "RUN");
+        all["csv/" + name] = text;
+    }
+    return all;
+}
+
+}  // namespace
+
+// Ctrl-C, then --resume with the same command line: only the units not written are simulated,
+// and the reports, console lines, database and CSV files end as the run alone writes them. A
+// resume is refused for a complete run, and for other inputs or outputs.
+TEST(EnsembleRun, AResumedRunEndsAsTheRunAlone)
+{
+    struct Case {
+        const char* name;
+        int records;
+        std::vector<std::string> args;
+        const char* firstWritten;  // a file that appears once a unit is written
+        bool failing = false;      // the first record's units fail (a tree whose growth has a pole)
+    };
+    const std::vector<Case> cases = {
+        {"replicates", 4, {"--replicates", "5", "--jobs", "2"}, "record-1/replicate-1/console.txt"},
+        {"records alone", 10, {"--jobs", "2"}, "plots.txt"},
+        {"a shard", 4, {"--replicates", "6", "--jobs", "2", "--shard", "1/2"}, "record-1/replicate-2/console.txt"},
+        {"failed units", 4, {"--replicates", "5", "--jobs", "2"}, "record-2/replicate-1/console.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> records;
+        if (c.failing) {
+            // The yellow birch of 91.14 cm of small_plot.run's line 16 stops its run in year 1.
+            std::vector<std::string> lines = LinesOf(ReadFileText(std::string(QUARN_TEST_DATA) + "/small_plot.run"));
+            lines.at(15) = WithToken(lines.at(15), 4, "91.14");
+            std::string failing;
+            for (const std::string& line : lines) {
+                if (line.rfind("END", 0) != 0) failing += line + "\n";
+            }
+            records.push_back(failing);
+        }
+        for (int i = 1; i <= c.records; ++i) records.push_back(SmallRecord(i, 40));
+        const std::string run = Scratch("long.run", RunFileOf(records));
+        const auto command = [&](const std::string& base) {
+            std::vector<std::string> args = {"run", run, "-o", base + "/out", "--sqlite", base + "/run.sqlite", "--csv",
+                                             base + "/csv", "-q"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            return args;
+        };
+        const std::string alone = MakeScratchDir();
+        const int expected = c.failing ? 1 : 0;
+        ASSERT_EQ(Cli(command(alone)).status, expected);
+
+        const std::string base = MakeScratchDir();
+        std::thread interrupter([&] {
+            while (!fs::exists(base + "/out/" + c.firstWritten) || fs::file_size(base + "/out/" + c.firstWritten) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            kill(getpid(), SIGINT);
+        });
+        const CliResult stopped = Cli(command(base));
+        interrupter.join();
+        ASSERT_EQ(stopped.status, 130) << stopped.err;
+        const auto json = nlohmann::json::parse(ReadFileText(base + "/out/run.json"))["ensemble"];
+        ASSERT_EQ(json["unfinished"].size(), 1u) << json.dump();
+
+        std::vector<std::string> again = command(base);
+        again.push_back("--resume");
+        const CliResult resumed = Cli(again);
+        ASSERT_EQ(resumed.status, expected) << resumed.err;
+        EXPECT_EQ(Differences(OutputsOf(alone), OutputsOf(base)), std::vector<std::string>{});
+        const auto record = nlohmann::json::parse(ReadFileText(base + "/out/run.json"));
+        EXPECT_EQ(record["status"], c.failing ? "failed" : "completed");
+        EXPECT_EQ(record["ensemble"]["finished"], record["ensemble"].value("shard_units", record["ensemble"]["units"]));
+        // The run row as the run alone ends it, the failed units' messages with it.
+        EXPECT_EQ(QueryReal(base + "/run.sqlite", std::string("SELECT COUNT(*) FROM run WHERE status = '") +
+                                                      (c.failing ? "failed" : "completed") + "'"),
+                  1);
+        EXPECT_EQ(QueryReal(base + "/run.sqlite", "SELECT json_array_length(failed_units) FROM run"),
+                  QueryReal(alone + "/run.sqlite", "SELECT json_array_length(failed_units) FROM run"));
+        EXPECT_EQ(QueryReal(base + "/run.sqlite", "SELECT json_array_length(failed_units) FROM run"), c.failing ? 5 : 0);
+
+        // Nothing left to resume; another seed is another run.
+        const CliResult complete = Cli(again);
+        EXPECT_EQ(complete.status, 1);
+        EXPECT_NE(complete.err.find(": there is nothing to resume"), std::string::npos) << complete.err;
+    }
+    const std::string base = MakeScratchDir();
+    const std::string run = Scratch("two.run", RunFileOf({SmallRecord(1, 30), SmallRecord(2, 30)}));
+    std::vector<std::string> args = {"run", run, "-o", base + "/out", "--replicates", "20", "--jobs", "2", "-q"};
+    std::thread interrupter([&] {
+        while (!fs::exists(base + "/out/record-1/replicate-1/console.txt")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        kill(getpid(), SIGINT);
+    });
+    ASSERT_EQ(Cli(args).status, 130);
+    interrupter.join();
+    const struct {
+        std::vector<std::string> change;
+        const char* says;
+    } refusals[] = {
+        {{"--seed", "2"}, "the inputs or options differ"},
+        {{"--trees", "t.txt"}, "the outputs differ"},
+        {{"--sqlite", base + "/new.sqlite"}, "the outputs differ"},
+    };
+    for (const auto& r : refusals) {
+        std::vector<std::string> changed = args;
+        changed.insert(changed.end(), r.change.begin(), r.change.end());
+        changed.push_back("--resume");
+        const CliResult refused = Cli(changed);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find(r.says), std::string::npos) << refused.err;
+    }
+    EXPECT_NE(Cli({"run", run, "-o", MakeScratchDir(), "--replicates", "2", "--resume"}).err.find("there is no run to resume"),
+              std::string::npos);
+}
+
+// The units are counted, never listed: the largest number of units starts at once within a
+// gigabyte of address space, an interrupt names the units left as one range, and each shard
+// counts its own units.
+TEST(EnsembleRun, TheUnitsAreCountedNotListed)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const bool limitMemory = false;  // the address sanitizer reserves terabytes of address space
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    const bool limitMemory = false;
+#else
+    const bool limitMemory = true;
+#endif
+#else
+    const bool limitMemory = true;
+#endif
+    const std::string base = MakeScratchDir();
+    const std::string run = Scratch("one.run", RunFileOf({SmallRecord(1, 3)}));
+    const std::string out = base + "/out", err = base + "/err";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (limitMemory) {
+            const rlimit limit{size_t{1} << 30, size_t{1} << 30};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        freopen(err.c_str(), "w", stderr);
+        execl(QUARN_BINARY, QUARN_BINARY, "run", run.c_str(), "-o", out.c_str(), "-q", "--replicates", "100000000",
+              "--jobs", "2", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 2000 && !fs::exists(out + "/record-1/replicate-1/console.txt"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGINT);
+    int rc = 0;
+    ASSERT_EQ(waitpid(pid, &rc, 0), pid);
+    ASSERT_TRUE(WIFEXITED(rc)) << ReadFileText(err);
+    EXPECT_EQ(WEXITSTATUS(rc), 130) << ReadFileText(err);
+    const std::string text = ReadFileText(base + "/out/run.json");
+    EXPECT_LT(text.size(), 16000u);  // a few kilobytes, not a line per unit
+    const auto json = nlohmann::json::parse(text)["ensemble"];
+    EXPECT_EQ(json["units"], 100000000u);
+    ASSERT_EQ(json["unfinished"].size(), 1u);
+    EXPECT_EQ(json["finished"].get<size_t>() + json["unfinished"][0]["units"].get<size_t>(), 100000000u);
+    EXPECT_EQ(json["unfinished"][0]["last"], (nlohmann::json{{"record", 1}, {"replicate", 100000000}}));
+
+    // A shard of 3 of the 7 units of a run: its own count on the console and in run.json.
+    const CliResult shard = Cli({"run", Scratch("seven.run", RunFileOfRecords(7)), "-o", base + "/shard", "--jobs",
+                                 "2", "--shard", "1/3"});
+    ASSERT_EQ(shard.status, 0) << shard.err;
+    EXPECT_EQ(shard.out.rfind("2 units of shard 1/3 (7 records, 1 replicate) simulated in ", 0), 0u) << shard.out;
+    const auto shardJson = nlohmann::json::parse(ReadFileText(base + "/shard/run.json"))["ensemble"];
+    EXPECT_EQ(shardJson["units"], 7);
+    EXPECT_EQ(shardJson["shard_units"], 2);
+    EXPECT_EQ(shardJson["finished"], 2);
 }

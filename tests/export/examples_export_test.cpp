@@ -121,7 +121,10 @@ TEST_F(ExamplesExport, FillsEveryTableAndLeavesTheTextReportsAsTheyAre)
     for (const TableSchema& t : Tables()) {
         if (EnsembleOnly(t.table)) continue;  // tests/ensemble
         SCOPED_TRACE(t.name);
-        EXPECT_NE(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\""), "0");
+        // The management table fills with management rules only (tests/management).
+        if (t.table != Table::management) {
+            EXPECT_NE(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\""), "0");
+        }
         std::vector<std::string> names;
         for (const Column& c : t.columns) names.push_back(c.name);
         EXPECT_EQ(db.Columns(t.name), names);
