@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs beyond a base Debian machine with a C++ toolchain: CMake,
-# GoogleTest, CLI11, Nettle (SHA-256), SQLite, nlohmann-json, toml++ (management files), Google
-# Benchmark (the step benchmarks) and clang (for the cross-compiler check and the fuzz targets). Installs nothing
-# that is already there.
+# GoogleTest, CLI11, Nettle (SHA-256), SQLite, nlohmann-json, toml++ (scenario and management
+# files), Google Benchmark (the step benchmarks) and clang (for the cross-compiler check and the
+# fuzz targets). Installs nothing that is already there.
 set -eu
 need=()
 command -v cmake >/dev/null || need+=(cmake)

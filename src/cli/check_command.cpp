@@ -128,7 +128,7 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
     session.errors = &errors;
     // The run file is read once, whole (a pipe is checked like the file itself): the records are
     // set up from this copy, and the shapes of its lines give a hint when the reader stops on a token.
-    const std::optional<std::string> runText = ReadInputText(options.runFile);
+    const std::optional<std::string> runText = options.runText ? options.runText : ReadInputText(options.runFile);
     if (runText) session.runFileText = *runText;
     std::vector<std::string> codes(kCatalogueSpecies + 1);  // SpecCode of catalogue species s, first seen
     std::vector<RecordReach> reach;

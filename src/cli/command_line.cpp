@@ -8,14 +8,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <algorithm>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cli/convert_command.h"
 #include "cli/ensemble_options.h"
 #include "cli/export_options.h"
 #include "cli/merge_command.h"
+#include "cli/run_input.h"
 #include "cli/species_command.h"
 #include "cli/sweep_command.h"
 #include "cli/whole_number_option.h"
@@ -75,7 +79,8 @@ constexpr const char* kRunFooter =
     "console lines), run.json (the record of the run) and the lock .quarn-lock. A result name\n"
     "that is an absolute path is used as it is; no output may be an input or another output.\n"
     "RUNFILE and the --thin file, when relative, are taken from the current directory, and read\n"
-    "once at the start. Errors go to standard error.";
+    "once at the start. Errors go to standard error. A scenario file may give options in its\n"
+    "[outputs], [climate], [management] and [ensemble] tables; the command line overrides them.";
 
 // "" when the run keeps a result and fills only tables that exist in its mode, otherwise the
 // refusal, given before anything runs.
@@ -105,6 +110,49 @@ std::string ModeRefusal(const CLI::App& runCmd, const RunOptions& run, const Ens
     return "";
 }
 
+// Adds --record and --years to `cmd`.
+void AddRecordOptions(CLI::App& cmd, std::vector<std::string>& records, std::optional<int>& years)
+{
+    cmd.add_option("--record", records, "Only the plot records of this name or plot number (repeatable)")
+        ->type_name("NAME|NUMBER")
+        ->allow_extra_args(false);
+    cmd.add_option("--years", years, "Years to simulate in every record, in place of the record's own")
+        ->type_name("N")
+        ->check(CLI::Validator(
+            [](std::string& v) { return v.rfind('-', 0) == 0 ? "must be 0 or more, not " + v : std::string(); }, "",
+            "years"));
+}
+
+// Reads the run file or scenario of `cmd`; a scenario's options that the command line does not
+// give are added to `args` (the command line, in order) for a second parse. A check also says
+// how each plot takes its species from a library. False, with the messages written, when the
+// input cannot be used.
+bool PrepareInput(CLI::App& cmd, const std::string& path, const std::vector<std::string>& records,
+                  const std::optional<int>& years, bool check, std::optional<std::string>& text,
+                  std::vector<std::pair<std::string, std::string>>* files, std::vector<std::string>& args,
+                  std::ostream& out, std::ostream& err)
+{
+    RunInput input = PrepareRunInput(path, records, years);
+    err << input.warnings;
+    if (check && input.failure.empty()) out << input.libraryUse;
+    if (!input.failure.empty()) {
+        err << input.failure;
+        return false;
+    }
+    text = std::move(input.text);
+    if (files) *files = std::move(input.files);
+    for (const ScenarioOption& o : input.options) {
+        if (check && !o.forCheck) continue;
+        if (cmd.count(o.name) > 0) continue;  // the command line wins
+        if ((o.name == "--progress" || o.name == "--no-progress") && cmd.count("--progress") + cmd.count("--no-progress") > 0) {
+            continue;
+        }
+        args.push_back(o.name);
+        args.insert(args.end(), o.values.begin(), o.values.end());
+    }
+    return true;
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err)
@@ -121,7 +169,9 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     std::string lang;
     CLI::App* runCmd = app.add_subcommand("run", "Simulate every plot record of a run file.");
     runCmd->footer(kRunFooter);
-    runCmd->add_option("RUNFILE", run.runFile, "Run file holding the plot records")->required()->type_name("");
+    runCmd->add_option("RUNFILE", run.runFile, "Run file holding the plot records, or a scenario file (.toml)")
+        ->required()
+        ->type_name("");
     runCmd->add_option("-o,--output-dir", run.outputDir, "Directory of every output, created if missing (default: .)")
         ->type_name("DIR");
     runCmd->add_option("--lang", lang, "Language of the results (default: the protocol's language file, else en)")
@@ -156,6 +206,9 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     AddExportOptions(*runCmd, run.exports, argc, argv);
     EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports
     AddEnsembleOptions(*runCmd, ensemble);
+    std::vector<std::string> runRecords;
+    std::optional<int> runYears;
+    AddRecordOptions(*runCmd, runRecords, runYears);
 
     CheckOptions check;
     CLI::App* checkCmd =
@@ -163,19 +216,16 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     checkCmd->footer(
         "Prints one line per plot record (name, number, species, initial trees, years), or the first\n"
         "error with its line in the run file. Exit status 0 when every record is usable, 1 otherwise.");
-    checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records")->required()->type_name("");
+    checkCmd->add_option("RUNFILE", check.runFile, "Run file holding the plot records, or a scenario file (.toml)")
+        ->required()
+        ->type_name("");
     checkCmd->add_option("--thin", check.thinFile, "Intervention file to check as well")->type_name("FILE");
     checkCmd->add_option("--management", check.managementFile, "Management rules to check as well")->type_name("FILE");
 
-    ConvertOptions convert;
-    std::string convertLang;
-    CLI::App* convertCmd = app.add_subcommand("convert", "Write an intervention file as the equivalent management rules.");
-    convertCmd->add_option("THINFILE", convert.input, "Intervention file")->required()->type_name("");
-    convertCmd->add_option("-o,--output", convert.output, "Management file to write")->required()->type_name("FILE");
-    convertCmd->add_option("--lang", convertLang, "Language of the runs whose species names the records use (default: en)")
-        ->type_name("en|fr")
-        ->check(CLI::IsMember({"en", "fr"}));
     AddClimateOptions(*checkCmd, check.climate);
+    std::vector<std::string> checkRecords;
+    std::optional<int> checkYears;
+    AddRecordOptions(*checkCmd, checkRecords, checkYears);
 
     ReportOptions report;
     CLI::App* reportCmd = app.add_subcommand("report", "Write a page of charts from the results of a run.");
@@ -200,14 +250,43 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     SpeciesOptions species;
     CLI::App* speciesCmd = AddSpeciesCommand(app, species);
 
+    ConvertOptions convert;
+    CLI::App* convertCmd = AddConvertCommand(app, convert);
+    NewOptions newOptions;
+    CLI::App* newCmd = AddNewCommand(app, newOptions);
     SweepOptions sweep;
     CLI::App* sweepCmd = AddSweepCommand(app, sweep);
 
     try {
         app.parse(argc, argv);
+        // A scenario's options go after the command line's, for those it does not give.
+        std::vector<std::string> args(argv + 1, argv + argc);
+        const size_t given = args.size();
+        if (runCmd->parsed() &&
+            !PrepareInput(*runCmd, run.runFile, runRecords, runYears, false, run.runText, &run.scenarioFiles, args,
+                          out, err)) {
+            return 1;
+        }
+        if (checkCmd->parsed() &&
+            !PrepareInput(*checkCmd, check.runFile, checkRecords, checkYears, true, check.runText, nullptr, args,
+                          out, err)) {
+            return 1;
+        }
+        if (args.size() > given) {
+            std::optional<std::string> runText = std::move(run.runText);
+            std::optional<std::string> checkText = std::move(check.runText);
+            auto files = std::move(run.scenarioFiles);
+            std::reverse(args.begin(), args.end());
+            app.parse(args);
+            run.runText = std::move(runText);
+            check.runText = std::move(checkText);
+            run.scenarioFiles = std::move(files);
+        }
     } catch (const CLI::ParseError& e) {
         return app.exit(e, out, err) == 0 ? 0 : 1;
     }
+    if (convertCmd->parsed()) return ConvertCommand(convert, out, err);
+    if (newCmd->parsed()) return NewCommand(newOptions, out, err);
 
     if (speciesCmd->parsed()) return SpeciesCommand(*speciesCmd, species, out, err);
     if (sweepCmd->parsed()) return SweepCommand(*sweepCmd, sweep, out, err);
@@ -237,9 +316,5 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         return RunCommand(run, in, out, err);
     }
     if (reportCmd->parsed()) return ReportCommand(report, out, err);
-    if (convertCmd->parsed()) {
-        convert.lang = convertLang == "fr" ? 2 : 1;
-        return ConvertCommand(convert, out, err);
-    }
     return CheckCommand(check, out, err);
 }

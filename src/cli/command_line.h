@@ -2,7 +2,9 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/climate_options.h"
@@ -31,6 +33,8 @@ struct RunOptions {
     ClimateOptions climate;     ///< weather series and trends (none: the normals)
     ExportOptions exports;      ///< database and CSV files (cli/export_options.cpp)
     std::vector<std::string> commandLine;  ///< the program's arguments, for run.json
+    std::optional<std::string> runText;    ///< the text to run when already read (scenario, --record)
+    std::vector<std::pair<std::string, std::string>> scenarioFiles;  ///< a scenario's files as read (name, bytes)
 };
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
@@ -40,16 +44,9 @@ struct CheckOptions {
     std::string thinFile;       ///< intervention file ("" for none)
     std::string managementFile; ///< management rules to check as well
     ClimateOptions climate;     ///< weather series file to check as well, and the trends
+    std::optional<std::string> runText;  ///< the text to check when already read (scenario, --record)
 };
 int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& err);
-
-// `quarn convert`: an intervention file written as the equivalent management rules.
-struct ConvertOptions {
-    std::string input;
-    std::string output;
-    int lang = 1;  ///< the run language whose species names the records use
-};
-int ConvertCommand(const ConvertOptions& options, std::ostream& out, std::ostream& err);
 
 // The report language as the seven-line protocol finds it, from the language file in the
 // parent of the working directory; English (1) when there is none.

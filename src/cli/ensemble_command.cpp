@@ -174,7 +174,7 @@ int ServeRank(const RunOptions& run, const EnsembleOptions& options, const MpiSe
     };
     UnitInputs inputs;
     std::string reason;
-    std::optional<std::string> text = ReadInputText(run.runFile, &reason);
+    std::optional<std::string> text = run.runText ? run.runText : ReadInputText(run.runFile, &reason);
     if (!text) fail("cannot read the run file " + ShownPath(run.runFile) + ": " + reason);
     inputs.runText = std::move(*text);
     if (!run.thinFile.empty()) {
@@ -251,7 +251,7 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     // The inputs are read once, whole.
     UnitInputs unitInputs;
     std::string reason;
-    const std::optional<std::string> runText = ReadInputText(run.runFile, &reason);
+    const std::optional<std::string> runText = run.runText ? run.runText : ReadInputText(run.runFile, &reason);
     if (!runText) {
         Say(err, prefix + ": cannot read the run file " + ShownPath(run.runFile) + ": " + reason);
         return 1;
@@ -416,6 +416,7 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
         recorded.push_back({"management file", ShownPath(run.managementFile), *unitInputs.managementText});
     }
     if (!run.climate.file.empty()) recorded.push_back({"climate file", ShownPath(run.climate.file), climate.fileText});
+    for (const auto& [name, bytes] : run.scenarioFiles) recorded.push_back({"scenario file", ShownPath(name), bytes});
     RunRecord record(recordPath, run.commandLine, recorded);
     if (options.resume && !resumed.runId.empty()) record.ContinueRun(resumed.runId);
     // run.json names what the run writes (the database and CSV directory are added from the

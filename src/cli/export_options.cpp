@@ -13,27 +13,17 @@
 #include "cli/sha256.h"
 #include "cli/whole_number_option.h"
 #include "export/schema.h"
+#include "export/shell_word.h"
 #include "state/input_error.h"
 
 namespace {
 
-// A word of the command line as a POSIX shell would need it typed.
-std::string ShellWord(const std::string& word)
-{
-    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-                                                "_-+=/.,:@%") == std::string::npos) {
-        return word;
-    }
-    std::string quoted = "'";
-    for (char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return quoted + "'";
-}
 
 }  // namespace
 
 void AddExportOptions(CLI::App& run, ExportOptions& options, int argc, char** argv)
 {
-    for (int k = 0; k < argc; ++k) options.commandLine += (k ? " " : "") + ShellWord(argv[k]);
+    for (int k = 0; k < argc; ++k) options.commandLine += (k ? " " : "") + ShellQuoted(argv[k]);
     run.add_option("--sqlite", options.sqlite, "Also write every result into this SQLite database (a new file)")
         ->type_name("FILE");
     run.add_option("--csv", options.csvDir, "Also write every result as DIR/<table>.csv (created if missing)")

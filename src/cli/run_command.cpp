@@ -72,7 +72,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
 
     // The inputs are read once, whole: the run, the record count and the check work from these.
     std::string reason;
-    const std::optional<std::string> runText = ReadInputText(options.runFile, &reason);
+    const std::optional<std::string> runText = options.runText ? options.runText : ReadInputText(options.runFile, &reason);
     if (!runText) {
         early << prefix << ": cannot read the run file " << ShownPath(options.runFile) << ": " << reason << '\n';
         return 1;
@@ -167,6 +167,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     if (thinText) recorded.push_back({"intervention file", ShownPath(options.thinFile), *thinText});
     if (managementText) recorded.push_back({"management file", ShownPath(options.managementFile), *managementText});
     if (!options.climate.file.empty()) recorded.push_back({"climate file", ShownPath(options.climate.file), climate.fileText});
+    for (const auto& [name, bytes] : options.scenarioFiles) recorded.push_back({"scenario file", ShownPath(name), bytes});
     RunRecord record(recordPath, options.commandLine, recorded);
     // run.json names what the run writes: the text outputs, console.txt and itself (the
     // database and CSV directory are added from the options).

@@ -27,6 +27,7 @@
 #include "driver/stop_signals.h"
 #include "ensemble/ensemble_stand_rows.h"
 #include "export/schema.h"
+#include "export/shell_word.h"
 
 namespace {
 
@@ -292,17 +293,6 @@ std::vector<std::string> OptionValues(const std::vector<std::string>& words, con
     return values;
 }
 
-// A word as a POSIX shell needs it typed.
-std::string ShellQuoted(const std::string& word)
-{
-    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-                                                "_-+=/.,:@%") == std::string::npos) {
-        return word;
-    }
-    std::string quoted = "'";
-    for (char ch : word) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return quoted + "'";
-}
 
 std::vector<FailedUnit> ParseFailedUnits(const Shard& sh, const std::string& text, std::int64_t replicates)
 {

@@ -56,6 +56,9 @@ std::string SetLibraryCell(LibrarySpecies& sp, int p, const std::string& token);
 // row per species, named in `lang` (1 English, 2 French; the French names in UTF-8). Lines end
 // in a line feed; a cell is quoted only when it must be.
 std::string WriteSpeciesLibrary(const std::vector<LibrarySpecies>& species, int lang, const std::string& comment);
+// A CSV cell as the library and the definitions table write it: quoted when it holds a comma, a
+// quote or a line end.
+std::string LibraryCsvField(const std::string& s);
 
 // "Error in species library FILE, line N, column C: TEXT" (or "Warning in ...").
 std::string LibraryMessageLine(const std::string& file, const LibraryMessage& m);

@@ -2,22 +2,6 @@
 #include "species_library/species_library.h"
 #include "species_library/species_names.h"
 
-namespace {
-
-// A cell, quoted when a comma or a quote in it would be read as CSV.
-std::string Cell(const std::string& s)
-{
-    if (s.find_first_of(",\"") == std::string::npos) return s;
-    std::string q = "\"";
-    for (const char c : s) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
-
-}  // namespace
-
 std::string WriteSpeciesLibrary(const std::vector<LibrarySpecies>& species, int lang, const std::string& comment)
 {
     std::string out;
@@ -32,10 +16,10 @@ std::string WriteSpeciesLibrary(const std::vector<LibrarySpecies>& species, int 
     for (const SpeciesParameter& p : kSpeciesParameters) out += std::string(",") + p.name;
     out += "\n";
     for (const LibrarySpecies& sp : species) {
-        out += Cell(LibrarySpeciesName(sp.number, lang));
+        out += LibraryCsvField(LibrarySpeciesName(sp.number, lang));
         for (const std::string& token : sp.tokens) {
             out += ',';
-            out += Cell(token);
+            out += LibraryCsvField(token);
         }
         out += "\n";
     }
@@ -48,4 +32,15 @@ std::string LibraryMessageLine(const std::string& file, const LibraryMessage& m)
     if (m.line > 0) line += ", line " + std::to_string(m.line);
     if (!m.column.empty()) line += ", column " + m.column;
     return line + ": " + m.text;
+}
+
+std::string LibraryCsvField(const std::string& s)
+{
+    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+    std::string q = "\"";
+    for (const char c : s) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "species_library/species_library.h"
+
 namespace {
 
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -92,18 +94,6 @@ const char* TypeName(ParameterType t)
     return "";
 }
 
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string CsvField(const std::string& s)
-{
-    if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-    std::string q = "\"";
-    for (const char c : s) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
-
 }  // namespace
 
 std::string LimitsText(const SpeciesParameter& p)
@@ -122,9 +112,9 @@ std::string DefinitionsCsv()
     std::string out = "name,type,unit,description,minimum,maximum,limits,source\n";
     for (const SpeciesParameter& p : kSpeciesParameters) {
         const bool range = !std::isnan(p.minimum);
-        out += std::string(p.name) + "," + TypeName(p.type) + "," + CsvField(p.unit) + "," + CsvField(p.description) +
+        out += std::string(p.name) + "," + TypeName(p.type) + "," + LibraryCsvField(p.unit) + "," + LibraryCsvField(p.description) +
                "," + (range ? Number(p.minimum) : "") + "," + (range ? Number(p.maximum) : "") + "," +
-               CsvField(LimitsText(p)) + "," + CsvField(p.source) + "\n";
+               LibraryCsvField(LimitsText(p)) + "," + LibraryCsvField(p.source) + "\n";
     }
     return out;
 }
