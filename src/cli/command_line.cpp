@@ -21,6 +21,7 @@
 #include "cli/merge_command.h"
 #include "cli/run_input.h"
 #include "cli/species_command.h"
+#include "cli/sweep_command.h"
 #include "cli/whole_number_option.h"
 #include "driver/run_driver.h"
 #include "ensemble/worker_pool.h"
@@ -253,6 +254,8 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     CLI::App* convertCmd = AddConvertCommand(app, convert);
     NewOptions newOptions;
     CLI::App* newCmd = AddNewCommand(app, newOptions);
+    SweepOptions sweep;
+    CLI::App* sweepCmd = AddSweepCommand(app, sweep);
 
     try {
         app.parse(argc, argv);
@@ -286,6 +289,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     if (newCmd->parsed()) return NewCommand(newOptions, out, err);
 
     if (speciesCmd->parsed()) return SpeciesCommand(*speciesCmd, species, out, err);
+    if (sweepCmd->parsed()) return SweepCommand(*sweepCmd, sweep, out, err);
     if (mergeCmd->parsed()) return MergeCommand(merge, run.exports.commandLine, out, err);
     if (runCmd->parsed()) {
         run.lang = lang.empty() ? DefaultLanguage() : (lang == "en" ? 1 : 2);

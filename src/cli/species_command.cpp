@@ -18,12 +18,6 @@
 #include "species_library/species_library.h"
 #include "species_library/species_parameters.h"
 
-namespace {
-
-// Reads and sets up every record of the run file's bytes with the run's reader, the reports
-// going to a scratch directory removed afterwards. "" when every record is usable, otherwise
-// the failure's console text. `records` receives the number of records set up, `nspec` the
-// number of species of record `record`.
 std::string CheckRunText(const std::string& name, const std::string& text, int record, int& records, int& nspec)
 {
     records = 0;
@@ -57,6 +51,8 @@ std::string CheckRunText(const std::string& name, const std::string& text, int r
     while (!failure.empty() && (failure.back() == '\n' || failure.back() == ' ')) failure.pop_back();
     return failure;
 }
+
+namespace {
 
 int ExportCommand(const SpeciesOptions& o, std::ostream& out, std::ostream& err)
 {

@@ -28,3 +28,9 @@ int SpeciesCommand(const CLI::App& species, const SpeciesOptions& options, std::
 // `quarn species check FILE` on the file's bytes already read: the messages on `err`, a summary
 // line on `out`; the exit status.
 int CheckSpeciesLibraryText(const std::string& name, const std::string& text, std::ostream& out, std::ostream& err);
+
+// Reads and sets up every record of the run file's bytes with the run's reader, the reports
+// going to a scratch directory removed afterwards. "" when every record is usable, otherwise
+// the failure's console text. `records` receives the number of records set up, `nspec` the
+// number of species of record `record`.
+std::string CheckRunText(const std::string& name, const std::string& text, int record, int& records, int& nspec);

@@ -1,0 +1,238 @@
+// `quarn sweep design check SOURCE DESIGN`: reads a design, checks every name and value, applies
+// every row to every record of the run file and prints the rows' values. `quarn sweep design
+// make`: a design from the bounds of its factors.
+#include "cli/sweep_command.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+
+#include "cli/input_text.h"
+#include "cli/species_command.h"
+#include "sweep/design.h"
+
+namespace {
+
+constexpr long long kMostRows = 10000000;
+
+std::optional<std::string> ReadNamed(const std::string& what, const std::string& path, const char* command,
+                                     std::ostream& err)
+{
+    std::string reason;
+    std::optional<std::string> text = ReadInputText(path, &reason);
+    if (!text) err << command << ": cannot read the " << what << " " << path << ": " << reason << "\n";
+    return text;
+}
+
+// Prints the messages of a design; the number of errors.
+int PrintMessages(const Design& d, std::ostream& err)
+{
+    int errors = 0;
+    for (const DesignMessage& m : d.messages) {
+        err << DesignMessageLine(d.file, m) << "\n";
+        if (m.error) ++errors;
+    }
+    return errors;
+}
+
+// The rows as a table: the row's name and each column's cell, aligned.
+void PrintRows(const Design& d, std::ostream& out)
+{
+    std::vector<size_t> width{3};
+    for (const DesignColumn& c : d.columns) width.push_back(c.name.size());
+    for (size_t r = 0; r < d.tokens.size(); ++r) {
+        width[0] = std::max(width[0], d.rowNames[r].size());
+        for (size_t c = 0; c < d.columns.size(); ++c) width[c + 1] = std::max(width[c + 1], d.tokens[r][c].size());
+    }
+    const auto line = [&](const std::string& first, const auto& cell) {
+        std::string text = first + std::string(width[0] - first.size(), ' ');
+        for (size_t c = 0; c < d.columns.size(); ++c) {
+            const std::string& v = cell(c);
+            text += "  " + std::string(width[c + 1] - v.size(), ' ') + v;
+        }
+        out << text << "\n";
+    };
+    line("row", [&](size_t c) -> const std::string& { return d.columns[c].name; });
+    for (size_t r = 0; r < d.tokens.size(); ++r) {
+        line(d.rowNames[r], [&](size_t c) -> const std::string& { return d.tokens[r][c]; });
+    }
+}
+
+int CheckDesignCommand(const SweepOptions& o, std::ostream& out, std::ostream& err)
+{
+    const char* cmd = "quarn sweep design check";
+    const std::optional<std::string> run = ReadNamed("run file", o.source, cmd, err);
+    if (!run) return 1;
+    Design design;
+    if (!o.design.empty()) {
+        const std::optional<std::string> text = ReadNamed("design", o.design, cmd, err);
+        if (!text) return 1;
+        design = ReadDesignCsv(o.design, *text);
+    } else {
+        const std::optional<std::string> problem = ReadNamed("problem file", o.problem, cmd, err);
+        if (!problem) return 1;
+        const DesignBounds bounds = ReadProblemFile(o.problem, *problem);
+        if (!bounds.messages.empty()) {
+            for (const DesignMessage& m : bounds.messages) err << DesignMessageLine(o.problem, m) << "\n";
+            return 1;
+        }
+        const std::optional<std::string> matrix = ReadNamed("sample matrix", o.matrix, cmd, err);
+        if (!matrix) return 1;
+        design = DesignFromMatrix(bounds, o.matrix, *matrix);
+    }
+    int errors = PrintMessages(design, err);
+    if (errors > 0) return 1;
+
+    int records = 0;
+    int nspec = -1;
+    if (const std::string failure = CheckRunText(o.source, *run, 1, records, nspec); !failure.empty()) {
+        err << cmd << ": " << o.source << ": " << failure << "\n";
+        return 1;
+    }
+    const ClimateTrend base;
+    for (size_t r = 0; r < design.tokens.size(); ++r) {
+        for (int record = 1; record <= records; ++record) {
+            const AppliedRow applied = ApplyDesignRow(*run, record, design, r, base);
+            if (applied.problem.empty()) continue;
+            err << "Error in design " << design.file << ", line " << design.rowLines[r] << " (row " << design.rowNames[r]
+                << "): " << o.source << ", " << applied.problem << "\n";
+            ++errors;
+        }
+    }
+    if (errors > 0) return 1;
+    const size_t warnings = design.messages.size();
+    out << design.file << ": " << design.tokens.size() << " row" << (design.tokens.size() == 1 ? "" : "s") << ", "
+        << design.columns.size() << " parameter" << (design.columns.size() == 1 ? "" : "s") << ", every row applies to the "
+        << records << " record" << (records == 1 ? "" : "s") << " of " << o.source;
+    if (warnings > 0) out << "; " << warnings << " warning" << (warnings == 1 ? "" : "s");
+    out << "\n";
+    PrintRows(design, out);
+    out.flush();
+    return out ? 0 : 1;
+}
+
+int MakeDesignCommand(const SweepOptions& o, std::ostream& out, std::ostream& err)
+{
+    const char* cmd = "quarn sweep design make";
+    const std::optional<std::string> text = ReadNamed("bounds file", o.bounds, cmd, err);
+    if (!text) return 1;
+    const DesignBounds bounds = ReadProblemFile(o.bounds, *text);
+    if (!bounds.messages.empty()) {
+        for (const DesignMessage& m : bounds.messages) err << DesignMessageLine(o.bounds, m) << "\n";
+        return 1;
+    }
+    const int k = static_cast<int>(bounds.names.size());
+    long long rows = o.samples;
+    if (o.maker == "morris") {
+        if (o.levels < 2 || o.levels % 2 != 0) {
+            err << cmd << ": --levels must be an even number of 2 or more, found " << o.levels << "\n";
+            return 1;
+        }
+        rows *= k + 1;
+    } else if (o.maker == "sobol") {
+        if (2 * k > kSobolDimensions) {
+            err << cmd << ": the Saltelli design uses a Sobol point of 2 x " << k << " dimensions, above the "
+                << kSobolDimensions << " of its direction numbers: at most " << kSobolDimensions / 2 << " factors\n";
+            return 1;
+        }
+        rows *= 2 * k + 2;
+    }
+    if (rows > kMostRows) {
+        err << cmd << ": the design would hold " << rows << " rows, above the " << kMostRows << " it may hold\n";
+        return 1;
+    }
+    std::vector<std::vector<double>> points;
+    std::string what;
+    if (o.maker == "morris") {
+        points = MorrisPoints(k, o.samples, o.levels, o.seed);
+        what = "Morris design: " + std::to_string(o.samples) + " trajectories on " + std::to_string(o.levels) +
+               " levels, seed " + std::to_string(o.seed);
+    } else if (o.maker == "sobol") {
+        points = SaltelliPoints(k, o.samples, o.seed);
+        what = "Saltelli design: " + std::to_string(o.samples) + " base samples of the Sobol sequence" +
+               (o.seed == 0 ? std::string(", unshifted") : ", shifted by seed " + std::to_string(o.seed));
+    } else {
+        points = LatinHypercubePoints(k, o.samples, o.seed);
+        what = "Latin hypercube: " + std::to_string(o.samples) + " points, seed " + std::to_string(o.seed);
+    }
+    const std::string csv = WriteDesignCsv(bounds, points, MakerRowNames(o.maker, k, o.samples),
+                                           what + ", bounds of " + o.bounds + "; written by quarn sweep design make.");
+    // The design read back, as a sweep will read it: every name and value checked.
+    const Design design = ReadDesignCsv(o.output.empty() ? "(made)" : o.output, csv);
+    if (PrintMessages(design, err) > 0) return 1;
+    if (o.output.empty()) {
+        out << csv;
+        out.flush();
+        return out ? 0 : 1;
+    }
+    std::error_code ec;
+    if (std::filesystem::equivalent(o.output, o.bounds, ec)) {
+        err << cmd << ": the design " << o.output << " would replace the bounds file; nothing is written\n";
+        return 1;
+    }
+    std::ofstream file(o.output, std::ios::binary | std::ios::trunc);
+    file << csv;
+    file.close();
+    if (!file) {
+        err << cmd << ": cannot write " << o.output << "\n";
+        return 1;
+    }
+    out << o.output << ": " << points.size() << " rows of " << k << " parameter" << (k == 1 ? "" : "s") << " (" << what
+        << ")\n";
+    return 0;
+}
+
+}  // namespace
+
+CLI::App* AddSweepCommand(CLI::App& app, SweepOptions& options)
+{
+    CLI::App* cmd = app.add_subcommand("sweep", "Parameter sweeps: designs of parameter sets (running one is not built yet).");
+    cmd->footer("See docs/sweeps.md.");
+    cmd->require_subcommand(1, 1);
+    CLI::App* design = cmd->add_subcommand("design", "Check or make a sweep's design.");
+    design->require_subcommand(1, 1);
+
+    CLI::App* check = design->add_subcommand("check", "Check a design against a run file and print its rows.");
+    check->add_option("SOURCE", options.source, "Run file holding the plot records")->required()->type_name("");
+    CLI::Option* csv = check->add_option("DESIGN", options.design, "Design (CSV)")->type_name("");
+    CLI::Option* problem =
+        check->add_option("--problem", options.problem, "Problem file (names, bounds) of a sample matrix")->type_name("FILE");
+    CLI::Option* matrix =
+        check->add_option("--matrix", options.matrix, "Sample matrix, one row per sample")->type_name("FILE");
+    problem->needs(matrix)->excludes(csv);
+    matrix->needs(problem)->excludes(csv);
+    check->footer("Give DESIGN, or --problem and --matrix. Every error and warning names the file, line and\n"
+                  "column; exit status 1 on an error.");
+    check->callback([csv, problem] {
+        if (csv->count() == 0 && problem->count() == 0) {
+            throw CLI::ValidationError("DESIGN", "give a design, or --problem and --matrix");
+        }
+    });
+
+    CLI::App* make = design->add_subcommand("make", "Make a design from the bounds of its factors.");
+    make->add_option("--design", options.maker, "The maker")
+        ->required()
+        ->type_name("morris|sobol|lhs")
+        ->check(CLI::IsMember({"morris", "sobol", "lhs"}));
+    make->add_option("--samples", options.samples, "Trajectories (morris), base samples (sobol), points (lhs)")
+        ->required()
+        ->type_name("N")
+        ->check(CLI::Range(1, 10000000));
+    make->add_option("--bounds", options.bounds, "Problem file: each factor's name and bounds")->required()->type_name("FILE");
+    make->add_option("--levels", options.levels, "morris: levels of the grid, even")->type_name("P")->capture_default_str();
+    make->add_option("--seed", options.seed, "Seed of the random choices (sobol: 0 unshifted)")
+        ->type_name("S")
+        ->capture_default_str();
+    make->add_option("-o,--output", options.output, "Design to write (default: standard output)")->type_name("FILE");
+    return cmd;
+}
+
+int SweepCommand(const CLI::App& sweep, const SweepOptions& options, std::ostream& out, std::ostream& err)
+{
+    const CLI::App* design = sweep.get_subcommand("design");
+    if (design->get_subcommand("check")->parsed()) return CheckDesignCommand(options, out, err);
+    return MakeDesignCommand(options, out, err);
+}

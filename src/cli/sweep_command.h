@@ -1,0 +1,32 @@
+// `quarn sweep design check` and `quarn sweep design make`: a sweep's design read and checked
+// against a run file's records, or made by the Morris, Saltelli (Sobol) or Latin-hypercube maker.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace CLI {
+class App;
+}  // namespace CLI
+
+struct SweepOptions {
+    // check
+    std::string source;        ///< the run file
+    std::string design;        ///< DESIGN.csv ("" with --problem and --matrix)
+    std::string problem;       ///< a problem file (names and bounds) ...
+    std::string matrix;        ///< ... and its sample matrix
+    // make
+    std::string maker;         ///< morris, sobol or lhs
+    int samples = 0;           ///< trajectories (morris), base samples (sobol), points (lhs)
+    std::string bounds;        ///< the problem file of the factors' bounds
+    int levels = 4;            ///< morris: levels of the grid
+    std::uint64_t seed = 0;
+    std::string output;        ///< the design to write ("" for standard output)
+};
+
+// Adds `sweep` with its subcommand `design` (`check`, `make`) to the program's command line.
+CLI::App* AddSweepCommand(CLI::App& app, SweepOptions& options);
+
+// Runs the parsed `sweep` command: 0 done (warnings at most), 1 on an error.
+int SweepCommand(const CLI::App& sweep, const SweepOptions& options, std::ostream& out, std::ostream& err);

@@ -1,0 +1,147 @@
+// `quarn sweep design make` and `check`: each maker's design read back and applied to every
+// record of a run file, a sample matrix with its problem file, and the refusals with their
+// messages and exit statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/cli_support.h"
+#include "support/export_support.h"
+#include "support/test_support.h"
+#include "sweep/design.h"
+
+namespace {
+
+const std::string kSource = std::string(QUARN_TEST_DATA) + "/../..";
+const std::string kRun = kSource + "/tests/golden/two_plots/work/two_plots.run";
+
+const std::string kBounds =
+    "Sugar_maple.GrowthRate 100 200\n"
+    "Erable_rouge.LightClass 1 5\n"
+    "site.FieldCap 15 35\n"
+    "climate.warming 0 4\n";
+
+}  // namespace
+
+TEST(SweepCommand, MadeDesignsAreCheckedAgainstEveryRecord)
+{
+    const std::string dir = MakeScratchDir();
+    const std::string bounds = WriteScratchFile("bounds.txt", kBounds);
+    const struct {
+        const char* maker;
+        size_t rows;  // for 3 samples of 4 factors
+    } cases[] = {{"morris", 3 * 5}, {"sobol", 3 * 10}, {"lhs", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maker);
+        const std::string design = dir + "/" + c.maker + ".csv";
+        const CliResult made =
+            Cli({"sweep", "design", "make", "--design", c.maker, "--samples", "3", "--bounds", bounds, "-o", design});
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.err, "");
+        const std::string text = ReadFileText(design);
+        // The same design again from the same seed, another from another seed.
+        const CliResult again =
+            Cli({"sweep", "design", "make", "--design", c.maker, "--samples", "3", "--bounds", bounds});
+        EXPECT_EQ(again.out, text);
+        const CliResult other =
+            Cli({"sweep", "design", "make", "--design", c.maker, "--samples", "3", "--bounds", bounds, "--seed", "9"});
+        EXPECT_NE(other.out, text);
+
+        const Design read = ReadDesignCsv(design, text);
+        ASSERT_FALSE(read.HasErrors());
+        ASSERT_EQ(read.tokens.size(), c.rows);
+        const CliResult checked = Cli({"sweep", "design", "check", kRun, design});
+        ASSERT_EQ(checked.status, 0) << checked.err;
+        const std::vector<std::string> lines = Lines(checked.out);
+        ASSERT_EQ(lines.size(), c.rows + 2);
+        EXPECT_EQ(lines[0], design + ": " + std::to_string(c.rows) + " rows, 4 parameters, every row applies to the 2 "
+                                                                       "records of " + kRun);
+        EXPECT_EQ(lines[1].rfind("row", 0), 0u);
+        // Each row's line shows its name and values as the design holds them.
+        for (size_t r = 0; r < c.rows; ++r) {
+            std::string want = read.rowNames[r];
+            for (const std::string& token : read.tokens[r]) want += " " + token;
+            std::string shown;
+            for (const char ch : lines[r + 2]) {
+                if (ch != ' ' || (!shown.empty() && shown.back() != ' ')) shown += ch;
+            }
+            EXPECT_EQ(shown, want);
+        }
+    }
+}
+
+TEST(SweepCommand, ChecksASampleMatrixWithItsProblemFile)
+{
+    const std::string dir = MakeScratchDir();
+    const std::string problem = WriteScratchFile(
+        "problem.json",
+        "{\"num_vars\": 2, \"names\": [\"Sugar_maple.GrowthRate\", \"site.SoilFert\"], \"bounds\": [[100, 200], [1, 4]]}");
+    const std::string matrix =
+        WriteScratchFile("samples.txt", "1.250000000000000000e+02 2.000000000000000000e+00\n150 3.5\n");
+    const CliResult checked = Cli({"sweep", "design", "check", kRun, "--problem", problem, "--matrix", matrix});
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    const std::vector<std::string> lines = Lines(checked.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "1    1.250000000000000000e+02  2.000000000000000000e+00");
+    EXPECT_EQ(lines[3], "2                         150                       3.5");
+
+    const std::string bad = WriteScratchFile("bad.txt", "150 3.5\n150 1e9\n");
+    const CliResult refused = Cli({"sweep", "design", "check", kRun, "--problem", problem, "--matrix", bad});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Error in design " + bad + ", line 2, column site.SoilFert: SoilFert must be a number of "
+                                                      "tonnes per hectare and year from 0 to 1000, found '1e9'\n");
+    EXPECT_EQ(refused.out, "");
+
+    // A name of the problem is refused in the problem file, at its line.
+    const std::string misnamed = WriteScratchFile("misnamed.txt", "Sugar_maple.GrowthRate 100 200\nsite.Soilfert 1 4\n");
+    const CliResult unknown = Cli({"sweep", "design", "check", kRun, "--problem", misnamed, "--matrix", matrix});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "Error in design " + misnamed + ", line 2, column site.Soilfert: unknown site parameter "
+                                                           "'Soilfert' in column 'site.Soilfert'; did you mean site.SoilFert?\n");
+}
+
+TEST(SweepCommand, RefusesWithTheReason)
+{
+    const std::string dir = MakeScratchDir();
+    const std::string bounds = WriteScratchFile("bounds.txt", kBounds);
+    std::string sixteen;
+    const char* params[] = {"AgeMax", "DbhMax", "HtMax", "HtShape", "GrowthRate", "DegdMin", "DegdMax", "Seeds"};
+    for (const char* p : params) {
+        sixteen += std::string("Sugar_maple.") + p + " 1 2\n" + "Red_maple." + p + " 1 2\n";
+    }
+    const std::string sixteenFile = WriteScratchFile("sixteen.txt", sixteen);
+    const std::string design = WriteScratchFile("d.csv", "row,Beech.GrowthRate,site.FieldCap\na,150,20\nb,160,x\n");
+    const std::string absent = WriteScratchFile("absent.csv", "row,Beech.GrowthRate\na,150\n");
+    const std::string badBounds = WriteScratchFile("bad.txt", "site.FieldCap 30 10\n");
+    const std::string outside = WriteScratchFile("outside.txt", "site.FieldCap 10 3000\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"sweep", "design", "check", kRun, design},
+         "Error in design " + design + ", line 3, column site.FieldCap: FieldCap must be a decimal number, found 'x'\n"},
+        {{"sweep", "design", "check", kRun, absent},
+         "Error in design " + absent + ", line 2 (row a): " + kRun +
+             ", record 1 (BareGround) has no line for species Beech (column Beech.GrowthRate): it holds 8 species\n"},
+        {{"sweep", "design", "check", dir + "/none.run", design}, "cannot read the run file " + dir + "/none.run"},
+        {{"sweep", "design", "make", "--design", "sobol", "--samples", "2", "--bounds", sixteenFile},
+         "a Sobol point of 2 x 16 dimensions, above the 31 of its direction numbers: at most 15 factors"},
+        {{"sweep", "design", "make", "--design", "morris", "--samples", "2", "--bounds", bounds, "--levels", "5"},
+         "--levels must be an even number of 2 or more, found 5"},
+        {{"sweep", "design", "make", "--design", "lhs", "--samples", "2", "--bounds", badBounds},
+         "Error in design " + badBounds + ", line 1, column site.FieldCap: the lower bound of site.FieldCap must be below "
+                                          "its upper bound, found 30 and 10\n"},
+        {{"sweep", "design", "make", "--design", "lhs", "--samples", "2", "--bounds", outside},
+         "FieldCap must be a depth of water from 0 to 1000 cm"},
+        {{"sweep", "design", "make", "--design", "sobol", "--samples", "1000001", "--bounds", bounds},
+         "the design would hold 10000010 rows, above the 10000000"},
+        {{"sweep", "design", "check", kRun}, "give a design, or --problem and --matrix"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const CliResult r = Cli(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
