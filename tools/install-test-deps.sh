@@ -4,7 +4,7 @@
 # (the recipes of docs/analysis.md), and the sqlite3 shell (tools/compare_builds.sh compares the
 # examples' databases as text), OpenMPI (the --mpi build and mpirun) and Slurm with munge (the
 # job-array test on a one-node cluster, tools/slurm-cluster.sh), and the aarch64 cross compiler
-# with qemu-user and the arm64 SQLite, Nettle and C++ runtime of a multiarch system
+# with qemu-user and the arm64 SQLite, Nettle, toml++ and C++ runtime of a multiarch system
 # (tools/cross_aarch64.sh; adding the arm64 architecture to dpkg, whose multiarch rule then keeps
 # the shared packages of both architectures at one version). Installs nothing that is already
 # there; everything before any daemon starts (Slurm's PMIx plugin needs its library then).
@@ -27,7 +27,7 @@ command -v munged > /dev/null || need+=(munge)
 command -v aarch64-linux-gnu-g++ > /dev/null || need+=(g++-aarch64-linux-gnu)
 command -v qemu-aarch64 > /dev/null || need+=(qemu-user)
 arm64_has() { dpkg-query -W -f='${Status}' "$1:arm64" 2> /dev/null | grep -q 'ok installed'; }
-arm64=(libc6 libstdc++6 libsqlite3-dev nettle-dev)
+arm64=(libc6 libstdc++6 libsqlite3-dev nettle-dev libtomlplusplus-dev)
 for p in "${arm64[@]}"; do arm64_has "$p" || need+=("$p:arm64"); done
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
