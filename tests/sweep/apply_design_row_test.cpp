@@ -88,12 +88,14 @@ TEST(ApplyDesignRow, RowOfTheRecordsOwnValuesGivesTheSameText)
             ASSERT_EQ(recTokens.size(), 25u);
             ASSERT_EQ(recTokens[0], rec.plotname);
             for (const RecordParameter& p : kSiteParameters) {
-                row += "," + ShortestDecimal(std::stod(recTokens[static_cast<size_t>(p.token)]));
+                row += ',';
+                row += ShortestDecimal(std::stod(recTokens[static_cast<size_t>(p.token)]));
             }
             for (const LibrarySpecies* sp : {&rec.species.front(), &rec.species.back()}) {
                 for (int p = 0; p < kSpecCode; ++p) {
-                    header += "," + LibrarySpeciesName(sp->number, 2) + "." + kSpeciesParameters[p].name;
-                    row += "," + ShortestDecimal(sp->values[p]);
+                    header.append(",").append(LibrarySpeciesName(sp->number, 2)).append(".").append(kSpeciesParameters[p].name);
+                    row += ',';
+                    row += ShortestDecimal(sp->values[p]);
                 }
             }
             const Design d = ReadDesignCsv("same.csv", header + "\n" + row + "\n");
