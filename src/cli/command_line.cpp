@@ -20,7 +20,7 @@
 #include "cli/export_options.h"
 #include "cli/merge_command.h"
 #include "cli/run_input.h"
-#include "cli/species_command.h"
+#include "cli/taxon_command.h"
 #include "cli/sweep_command.h"
 #include "cli/whole_number_option.h"
 #include "driver/run_driver.h"

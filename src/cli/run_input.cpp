@@ -6,7 +6,7 @@
 #include "cli/input_text.h"
 #include "driver/token_reader.h"
 #include "ensemble/run_records.h"
-#include "species_library/species_names.h"
+#include "taxon_library/taxon_names.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <ostream>
 
 #include "cli/input_text.h"
-#include "cli/species_command.h"
+#include "cli/taxon_command.h"
 #include "sweep/design.h"
 
 namespace {

@@ -6,5 +6,5 @@
 
 // The scenario's text; `library` is the name of the species library beside it.
 std::string ScenarioTemplate(const std::string& library);
-// The species library of the examples (examples/southern_quebec_species.csv).
+// The species library of the examples (examples/southern_quebec_taxa.csv).
 std::string TemplateSpeciesLibrary();

@@ -5,9 +5,9 @@
 
 #include "scenario/scenario_values.h"
 #include "state/input_error.h"
-#include "species_library/species_library.h"
-#include "species_library/species_names.h"
-#include "species_library/species_parameters.h"
+#include "taxon_library/taxon_library.h"
+#include "taxon_library/taxon_names.h"
+#include "taxon_library/taxon_parameters.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "driver/token_reader.h"
-#include "species_library/species_library.h"
-#include "species_library/species_names.h"
+#include "taxon_library/taxon_library.h"
+#include "taxon_library/taxon_names.h"
 #include "sweep/design.h"
 #include "sweep/sweep_parameters.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "random/mt_stream.h"
-#include "species_library/species_parameters.h"
+#include "taxon_library/taxon_parameters.h"
 #include "sweep/design.h"
 #include "sweep/sweep_parameters.h"
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "driver/token_reader.h"
-#include "species_library/species_library.h"
-#include "species_library/species_names.h"
+#include "taxon_library/taxon_library.h"
+#include "taxon_library/taxon_names.h"
 #include "state/input_error.h"
 #include "sweep/design.h"
 #include "sweep/sweep_parameters.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "species_library/species_parameters.h"
+#include "taxon_library/taxon_parameters.h"
 
 struct RecordParameter {
     const char* name;       ///< the run file's name of the field

@@ -140,7 +140,7 @@ TEST(ScenarioCommand, NewConvertAndRecordChoice)
     const std::string dir = MakeScratchDir();
     ASSERT_EQ(Cli({"new", "-o", dir + "/s.toml"}).status, 0);
     // The template's species are the examples'.
-    EXPECT_EQ(ReadFileText(dir + "/s_species.csv"), ReadFileText(kSource + "/examples/southern_quebec_species.csv"));
+    EXPECT_EQ(ReadFileText(dir + "/s_species.csv"), ReadFileText(kSource + "/examples/southern_quebec_taxa.csv"));
     CliResult r = Cli({"check", dir + "/s.toml"});
     EXPECT_EQ(r.status, 0) << r.err;
     // Once for each plot, how it takes its species from the library.
@@ -193,7 +193,7 @@ TEST(ScenarioCommand, TheUserGuideExampleRuns)
     const size_t end = guide.find("```\n", start + 8);
     const std::string dir = MakeScratchDir();
     Write(dir + "/example.toml", guide.substr(start + 8, end - start - 8));
-    fs::copy_file(kSource + "/examples/southern_quebec_species.csv", dir + "/southern_quebec_species.csv");
+    fs::copy_file(kSource + "/examples/southern_quebec_taxa.csv", dir + "/southern_quebec_taxa.csv");
     CliResult r = Cli({"check", dir + "/example.toml"});
     ASSERT_EQ(r.status, 0) << r.err;
     r = Cli({"run", dir + "/example.toml", "--years", "10", "-o", dir + "/out", "-q"});

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "species_library/record_species.h"
-#include "species_library/species_names.h"
-#include "species_library/species_parameters.h"
+#include "taxon_library/record_taxa.h"
+#include "taxon_library/taxon_names.h"
+#include "taxon_library/taxon_parameters.h"
 #include "support/test_support.h"
 #include "sweep/design.h"
 #include "sweep/sweep_parameters.h"

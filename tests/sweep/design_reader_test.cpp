@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "species_library/species_parameters.h"
+#include "taxon_library/taxon_parameters.h"
 #include "sweep/design.h"
 #include "sweep/sweep_parameters.h"
 

@@ -1,6 +1,6 @@
 // The parameters of a species line, in the order of the line, with their units, descriptions,
 // plausible ranges and the limits outside which a record cannot run. This one table feeds the
-// species library's reader and checks, `quarn species --definitions` and docs/species.md.
+// species library's reader and checks, `quarn species --definitions` and docs/taxon-library.md.
 #pragma once
 
 #include <array>
@@ -44,7 +44,7 @@ enum SpeciesColumn : int {
 // The definitions as a CSV table (name, type, unit, description, minimum, maximum, limits,
 // source), lines ended by line feeds.
 std::string DefinitionsCsv();
-// The same as a Markdown table, for docs/species.md.
+// The same as a Markdown table, for docs/taxon-library.md.
 std::string DefinitionsMarkdown();
 // The limits of parameter `p` in words ("1 to 5", "above 137, at most 20000", "none").
 std::string LimitsText(const SpeciesParameter& p);

@@ -1,6 +1,6 @@
 // Writes a species library as CSV, and the console line of a message about one.
-#include "species_library/species_library.h"
-#include "species_library/species_names.h"
+#include "taxon_library/taxon_library.h"
+#include "taxon_library/taxon_names.h"
 
 std::string WriteSpeciesLibrary(const std::vector<LibrarySpecies>& species, int lang, const std::string& comment)
 {

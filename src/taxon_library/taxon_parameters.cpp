@@ -1,10 +1,10 @@
 // The table of species parameters: one row per field of a species line, in its order.
-#include "species_library/species_parameters.h"
+#include "taxon_library/taxon_parameters.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "species_library/species_library.h"
+#include "taxon_library/taxon_library.h"
 
 namespace {
 

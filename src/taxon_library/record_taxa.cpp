@@ -1,6 +1,6 @@
 // Walks the records of a run file token by token, as the run's reader reads them, to the
 // species lines of one record.
-#include "species_library/record_species.h"
+#include "taxon_library/record_taxa.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 // `quarn species`: prints the definitions of the species parameters, writes the species of one
 // record of a run file as a species library (the run file checked by the run's own reader
 // first), and checks a library: every error and warning with file, line and column.
-#include "cli/species_command.h"
+#include "cli/taxon_command.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
@@ -14,9 +14,9 @@
 
 #include "cli/input_text.h"
 #include "driver/run_session.h"
-#include "species_library/record_species.h"
-#include "species_library/species_library.h"
-#include "species_library/species_parameters.h"
+#include "taxon_library/record_taxa.h"
+#include "taxon_library/taxon_library.h"
+#include "taxon_library/taxon_parameters.h"
 
 std::string CheckRunText(const std::string& name, const std::string& text, int record, int& records, int& nspec)
 {
@@ -117,9 +117,9 @@ CLI::App* AddSpeciesCommand(CLI::App& app, SpeciesOptions& options)
     cmd->footer(
         "A species library is a CSV file with one row per species: its catalogue name (English or\n"
         "French) and every parameter of a run file's species line under its name. --definitions\n"
-        "prints each parameter's unit, description, plausible range and limits. See docs/species.md.");
+        "prints each parameter's unit, description, plausible range and limits. See docs/taxon-library.md.");
     cmd->add_flag("--definitions", options.definitions, "Print the definitions of the parameters (CSV)");
-    cmd->add_flag("--markdown", options.markdown, "With --definitions: the Markdown table of docs/species.md");
+    cmd->add_flag("--markdown", options.markdown, "With --definitions: the Markdown table of docs/taxon-library.md");
     cmd->require_subcommand(0, 1);
 
     CLI::App* exp = cmd->add_subcommand("export", "Write the species of one record of a run file as a library.");

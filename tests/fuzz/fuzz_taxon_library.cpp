@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "species_library/record_species.h"
-#include "species_library/species_library.h"
+#include "taxon_library/record_taxa.h"
+#include "taxon_library/taxon_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

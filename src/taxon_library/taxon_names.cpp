@@ -1,5 +1,5 @@
 // Species names of a library: lookup in the catalogue and suggestions for a name it lacks.
-#include "species_library/species_names.h"
+#include "taxon_library/taxon_names.h"
 
 #include <algorithm>
 #include <cstddef>

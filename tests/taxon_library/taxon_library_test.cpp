@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "driver/small_record.h"
-#include "species_library/species_library.h"
-#include "species_library/species_names.h"
+#include "taxon_library/taxon_library.h"
+#include "taxon_library/taxon_names.h"
 
 namespace {
 

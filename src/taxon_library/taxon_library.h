@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "species_library/species_parameters.h"
+#include "taxon_library/taxon_parameters.h"
 
 // One finding of the reader or the checks.
 struct LibraryMessage {

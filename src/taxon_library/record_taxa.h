@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "species_library/species_library.h"
+#include "taxon_library/taxon_library.h"
 
 struct RecordSpecies {
     std::string plotname;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "species_library/species_names.h"
+#include "taxon_library/taxon_names.h"
 
 TEST(SpeciesNames, FindsCatalogueNamesInEitherLanguageAndEncoding)
 {

@@ -11,7 +11,7 @@ class App;
 
 struct SpeciesOptions {
     bool definitions = false;   ///< print the table of definitions
-    bool markdown = false;      ///< ... as the Markdown table of docs/species.md
+    bool markdown = false;      ///< ... as the Markdown table of docs/taxon-library.md
     std::string runFile;        ///< export: the run file
     int record = 1;             ///< export: the record, 1 = the first of the file
     std::string output;         ///< export: the library to write ("" for standard output)

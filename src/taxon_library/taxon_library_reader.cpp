@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "driver/token_reader.h"
-#include "species_library/species_library.h"
-#include "species_library/species_names.h"
+#include "taxon_library/taxon_library.h"
+#include "taxon_library/taxon_names.h"
 #include "state/catalogue.h"
 #include "state/input_error.h"
 
