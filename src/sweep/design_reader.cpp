@@ -14,8 +14,6 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 // The lines of a text with their numbers, without blank and comment lines; a UTF-8 byte-order
 // mark at the start skipped.
 struct TextLine {
@@ -37,42 +35,6 @@ std::vector<TextLine> ContentLines(const std::string& text)
         lines.push_back({line, std::move(whole)});
     }
     return lines;
-}
-
-// The cells of a CSV line, blanks around a cell dropped, "..." quoting; "" or what is wrong.
-std::string SplitCells(const std::string& line, std::vector<std::string>& cells)
-{
-    cells.clear();
-    size_t i = 0;
-    const size_t n = line.size();
-    while (true) {
-        while (i < n && IsBlank(line[i])) ++i;
-        std::string cell;
-        if (i < n && line[i] == '"') {
-            ++i;
-            while (true) {
-                if (i == n) return "a quoted cell must be closed on its own line";
-                if (line[i] == '"') {
-                    if (i + 1 < n && line[i + 1] == '"') {
-                        cell.push_back('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                cell.push_back(line[i++]);
-            }
-            while (i < n && IsBlank(line[i])) ++i;
-            if (i < n && line[i] != ',') return "a quoted cell must be followed by a comma or the end of the line";
-        } else {
-            while (i < n && line[i] != ',') cell.push_back(line[i++]);
-            while (!cell.empty() && IsBlank(cell.back())) cell.pop_back();
-        }
-        cells.push_back(cell);
-        if (i == n) return "";
-        ++i;
-    }
 }
 
 std::vector<std::string> SpeciesParameterNames()
@@ -273,7 +235,7 @@ Design ReadDesignCsv(const std::string& file, const std::string& text)
         return d;
     }
     std::vector<std::string> cells;
-    if (const std::string problem = SplitCells(lines[0].text, cells); !problem.empty()) {
+    if (const std::string problem = SplitCsvCells(lines[0].text, cells); !problem.empty()) {
         d.messages.push_back({true, lines[0].number, "", problem});
         return d;
     }
@@ -297,7 +259,7 @@ Design ReadDesignCsv(const std::string& file, const std::string& text)
     }
     for (size_t l = 1; l < lines.size(); ++l) {
         const int number = lines[l].number;
-        if (const std::string problem = SplitCells(lines[l].text, cells); !problem.empty()) {
+        if (const std::string problem = SplitCsvCells(lines[l].text, cells); !problem.empty()) {
             d.messages.push_back({true, number, "", problem});
             continue;
         }

@@ -56,6 +56,11 @@ std::string SetLibraryCell(LibrarySpecies& sp, int p, const std::string& token);
 // row per species, named in `lang` (1 English, 2 French; the French names in UTF-8). Lines end
 // in a line feed; a cell is quoted only when it must be.
 std::string WriteSpeciesLibrary(const std::vector<LibrarySpecies>& species, int lang, const std::string& comment);
+// The cells of one CSV line as libraries and designs are read: blanks around a cell dropped, a
+// quoted cell ("..." with "" for a quote) taken as it stands. "" when the line is well formed,
+// otherwise what is wrong.
+std::string SplitCsvCells(const std::string& line, std::vector<std::string>& cells);
+
 // A CSV cell as the library and the definitions table write it: quoted when it holds a comma, a
 // quote or a line end.
 std::string LibraryCsvField(const std::string& s);

@@ -15,43 +15,6 @@ constexpr int kSpeciesCell = -1;  // the header's position of the species column
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// The cells of one line: blanks around a cell dropped, a quoted cell ("..." with "" for a
-// quote) taken as it stands. "" when the line is well formed, otherwise what is wrong.
-std::string SplitCells(const std::string& line, std::vector<std::string>& cells)
-{
-    cells.clear();
-    size_t i = 0;
-    const size_t n = line.size();
-    while (true) {
-        while (i < n && IsBlank(line[i])) ++i;
-        std::string cell;
-        if (i < n && line[i] == '"') {
-            ++i;
-            while (true) {
-                if (i == n) return "a quoted cell must be closed on its own line";
-                if (line[i] == '"') {
-                    if (i + 1 < n && line[i + 1] == '"') {
-                        cell.push_back('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                cell.push_back(line[i++]);
-            }
-            while (i < n && IsBlank(line[i])) ++i;
-            if (i < n && line[i] != ',') return "a quoted cell must be followed by a comma or the end of the line";
-        } else {
-            while (i < n && line[i] != ',') cell.push_back(line[i++]);
-            while (!cell.empty() && IsBlank(cell.back())) cell.pop_back();
-        }
-        cells.push_back(cell);
-        if (i == n) return "";
-        ++i;  // the comma
-    }
-}
-
 std::vector<std::string> ColumnNames()
 {
     std::vector<std::string> names{"species"};
@@ -95,6 +58,41 @@ bool ReadHeader(const std::vector<std::string>& cells, int line, std::vector<int
 
 }  // namespace
 
+std::string SplitCsvCells(const std::string& line, std::vector<std::string>& cells)
+{
+    cells.clear();
+    size_t i = 0;
+    const size_t n = line.size();
+    while (true) {
+        while (i < n && IsBlank(line[i])) ++i;
+        std::string cell;
+        if (i < n && line[i] == '"') {
+            ++i;
+            while (true) {
+                if (i == n) return "a quoted cell must be closed on its own line";
+                if (line[i] == '"') {
+                    if (i + 1 < n && line[i + 1] == '"') {
+                        cell.push_back('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                cell.push_back(line[i++]);
+            }
+            while (i < n && IsBlank(line[i])) ++i;
+            if (i < n && line[i] != ',') return "a quoted cell must be followed by a comma or the end of the line";
+        } else {
+            while (i < n && line[i] != ',') cell.push_back(line[i++]);
+            while (!cell.empty() && IsBlank(cell.back())) cell.pop_back();
+        }
+        cells.push_back(cell);
+        if (i == n) return "";
+        ++i;  // the comma
+    }
+}
+
 bool SpeciesLibrary::HasErrors() const
 {
     return std::any_of(messages.begin(), messages.end(), [](const LibraryMessage& m) { return m.error; });
@@ -125,7 +123,7 @@ SpeciesLibrary ReadSpeciesLibrary(const std::string& text)
 
         const size_t first = whole.find_first_not_of(" \t\r\v\f");
         if (first == std::string::npos || whole[first] == '#') continue;
-        if (const std::string problem = SplitCells(whole, cells); !problem.empty()) {
+        if (const std::string problem = SplitCsvCells(whole, cells); !problem.empty()) {
             lib.messages.push_back({true, line, "", problem});
             if (!haveHeader) return lib;
             continue;
