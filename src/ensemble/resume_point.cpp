@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ensemble/unit_run.h"
+#include "export/report_source.h"
 #include "export/schema.h"
 
 namespace {
@@ -131,7 +132,7 @@ std::string ReadRunRow(const std::string& sqlite, const std::string& csvDir, Res
         sqlite3_close(db);
         return failure;
     }
-    // run.csv: the header, then the row; its first fields hold no comma or quote.
+    // run.csv: the header, then the row.
     const std::string path = (std::filesystem::path(csvDir) / "run.csv").string();
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return head + "cannot read " + path + ": " + std::strerror(errno);
@@ -139,32 +140,15 @@ std::string ReadRunRow(const std::string& sqlite, const std::string& csvDir, Res
     char buf[4096];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
     std::fclose(f);
-    const size_t row = text.find("\r\n");
-    if (row == std::string::npos) return head + path + " holds no run row";
-    std::vector<std::string> fields;
-    std::string field;
-    bool quoted = false;
-    for (size_t i = row + 2; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',' || c == '\r') {
-            fields.push_back(field);
-            field.clear();
-            if (c == '\r') break;
-        } else {
-            field += c;
-        }
+    std::vector<std::vector<std::string>> records;
+    try {
+        std::vector<int> lines;
+        records = SplitCsv(text, path, lines);
+    } catch (const ReportError& e) {
+        return head + e.what();
     }
+    if (records.size() < 2) return head + path + " holds no run row";
+    const std::vector<std::string>& fields = records[1];
     const auto named = [&](std::string_view name) {
         const auto& columns = SchemaOf(Table::run).columns;
         for (size_t c = 0; c < columns.size() && c < fields.size(); ++c) {

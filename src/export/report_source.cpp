@@ -34,8 +34,32 @@ std::string QuoteName(const std::string& name)
     return quoted + "\"";
 }
 
-// Splits the text of a CSV file into records of fields; `lines` receives the line on which
-// each record starts, for the messages.
+
+void BindField(sqlite3_stmt* stmt, int index, const std::string& field)
+{
+    if (field.empty()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    const char* first = field.data();
+    const char* last = first + field.size();
+    long long integer = 0;
+    auto [intEnd, intErr] = std::from_chars(first, last, integer);
+    if (intErr == std::errc() && intEnd == last) {
+        sqlite3_bind_int64(stmt, index, integer);
+        return;
+    }
+    double real = 0;
+    auto [realEnd, realErr] = std::from_chars(first, last, real);
+    if (realErr == std::errc() && realEnd == last) {
+        sqlite3_bind_double(stmt, index, real);
+        return;
+    }
+    sqlite3_bind_text(stmt, index, field.data(), static_cast<int>(field.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
 std::vector<std::vector<std::string>> SplitCsv(const std::string& text, const std::string& file,
                                                std::vector<int>& lines)
 {
@@ -97,31 +121,6 @@ std::vector<std::vector<std::string>> SplitCsv(const std::string& text, const st
     }
     return records;
 }
-
-void BindField(sqlite3_stmt* stmt, int index, const std::string& field)
-{
-    if (field.empty()) {
-        sqlite3_bind_null(stmt, index);
-        return;
-    }
-    const char* first = field.data();
-    const char* last = first + field.size();
-    long long integer = 0;
-    auto [intEnd, intErr] = std::from_chars(first, last, integer);
-    if (intErr == std::errc() && intEnd == last) {
-        sqlite3_bind_int64(stmt, index, integer);
-        return;
-    }
-    double real = 0;
-    auto [realEnd, realErr] = std::from_chars(first, last, real);
-    if (realErr == std::errc() && realEnd == last) {
-        sqlite3_bind_double(stmt, index, real);
-        return;
-    }
-    sqlite3_bind_text(stmt, index, field.data(), static_cast<int>(field.size()), SQLITE_TRANSIENT);
-}
-
-}  // namespace
 
 void LoadCsvTable(sqlite3* db, const std::string& file, const std::string& table)
 {

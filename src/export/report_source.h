@@ -36,3 +36,9 @@ bool HasTable(sqlite3* db, const std::string& name);
 // The rows of a query as JSON objects (column name to value; NULL as null), the form in which
 // the charts take their data. `params` are bound to ?1, ?2, ... in order.
 nlohmann::json Rows(sqlite3* db, const std::string& sql, const std::vector<double>& params = {});
+
+// Splits the text of a CSV file into records of fields (quoted fields may hold commas, quotes and
+// line ends); `lines` receives the line on which each record starts. A malformed file throws a
+// ReportError naming `file`, the line and the field.
+std::vector<std::vector<std::string>> SplitCsv(const std::string& text, const std::string& file,
+                                               std::vector<int>& lines);
