@@ -3,7 +3,7 @@
 // leaf area and light, the weather (degree-days, drought, the year's temperature and
 // precipitation, drawn or from a climate series), deaths and new stems per year,
 // and the replicates' mean with its 5-95 % band when the results hold an ensemble.
-#include "export/report_charts.h"
+#include "html_report/report_charts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "export/report_source.h"
+#include "html_report/report_source.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // `quarn report`: the CSV reader behind CSV results, the choice of charts from the tables a
 // result holds, the page's escaping and language, the embedded chart libraries, and the rule
 // that an existing file is replaced only when it is an earlier page.
-#include "export/report.h"
+#include "html_report/report.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -19,10 +19,10 @@
 #include <string>
 
 #include "cli/sha256.h"
-#include "export/report_assets.h"
-#include "export/report_charts.h"
-#include "export/report_page.h"
-#include "export/report_source.h"
+#include "html_report/report_assets.h"
+#include "html_report/report_charts.h"
+#include "html_report/report_page.h"
+#include "html_report/report_source.h"
 #include "support/test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // by number and name, and each record's stand totals (and each species') summarised over the
 // replicates of each scenario: the mean and the 5th and 95th percentiles, a replicate without a
 // row counting as 0.
-#include "export/report_scenarios.h"
+#include "html_report/report_scenarios.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "export/report_charts.h"
-#include "export/report_source.h"
+#include "html_report/report_charts.h"
+#include "html_report/report_source.h"
 
 namespace {
 
