@@ -140,6 +140,16 @@ RecordValues ValuesOf(sqlite3* db, const ReportRecord& rec, bool french, const s
         for (const json& r : Rows(db, "SELECT DISTINCT year FROM thinning WHERE record = ?1 ORDER BY year", key))
             v.cutYears.push_back(r["year"].get<long long>());
     }
+    // And the years in which a management rule cut or planted, in some replicate.
+    if (HasTable(db, "management")) {
+        std::set<long long> years(v.cutYears.begin(), v.cutYears.end());
+        for (const json& r : Rows(db,
+                                  "SELECT DISTINCT year FROM management WHERE record = ?1 AND (stems_removed_per_ha > 0"
+                                  " OR stems_planted_per_ha > 0)",
+                                  key))
+            years.insert(r["year"].get<long long>());
+        v.cutYears.assign(years.begin(), years.end());
+    }
     v.replicates.assign(replicates.begin(), replicates.end());
     return v;
 }

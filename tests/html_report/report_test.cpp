@@ -715,6 +715,10 @@ UPDATE run SET intervention_file = 'cut.txt', warming_c_per_century = 2.5, trend
 INSERT INTO plot VALUES (1, 2, 'Small</script><b>', 7, 400, 20, 10, NULL);
 UPDATE stand SET basal_area_m2_per_ha = 20 WHERE year = 10 AND species_number = 1;
 INSERT INTO stand VALUES (1, 2, 10, 1, 400, 30, 1, 700, 0.5);
+CREATE TABLE management (record INTEGER, replicate INTEGER, year INTEGER, rule TEXT, stems_removed_per_ha REAL,
+                         basal_area_removed_m2_per_ha REAL, stems_planted_per_ha REAL, condition_value REAL);
+INSERT INTO management VALUES (1, 1, 12, 'thin', 100, 1.5, 0, NULL), (1, 2, 15, 'plant', 0, 0, 250, NULL),
+                              (1, 1, 17, 'idle', 0, 0, 0, NULL);
 )");
     const std::string page = MakeScratchDir() + "/report.html";
     const Outcome o = Scenarios({a, b}, {"unmanaged", "warmer"}, page);
@@ -746,6 +750,14 @@ INSERT INTO stand VALUES (1, 2, 10, 1, 400, 30, 1, 700, 0.5);
     EXPECT_DOUBLE_EQ(r["stems_diff"].get<double>(), -75);  // (550 + 400) / 2 - 550
     EXPECT_EQ(v["record-1-scenario_basal_area"]["params"][0]["bind"]["options"],
               nlohmann::json({"all species", "Beech", "Sugar maple"}));
+    // Each scenario's intervention years and the years its rules cut or planted, in any replicate.
+    std::set<std::pair<std::string, long long>> marked;
+    for (const nlohmann::json& layer : v["record-1-scenario_basal_area"]["layer"]) {
+        if (!layer["mark"].is_object() || layer["mark"]["type"] != "rule") continue;
+        for (const nlohmann::json& m : DataOf(layer)) marked.insert({m["scenario"].get<std::string>(), m["year"].get<long long>()});
+    }
+    EXPECT_EQ(marked, (std::set<std::pair<std::string, long long>>{
+                          {"unmanaged", 10}, {"warmer", 10}, {"warmer", 12}, {"warmer", 15}}));
     EXPECT_NE(html.find("<tr><td>warmer</td><td>" + b + "</td><td>two.run</td><td>normals of the run file; trend 2.5 "
                         "°C and 0.0 % of precipitation per century from year 1</td><td>cut.txt</td><td class=\"n\">2</td>"),
               std::string::npos);
