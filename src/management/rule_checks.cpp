@@ -30,16 +30,16 @@ std::string Names(const std::vector<int>& species)
     return out;
 }
 
+// The arithmetic of Management() (management.cpp) that the checks before the run repeat: the
+// trees a rule may take, counts per ha rounded to trees, and a tree's basal area.
 bool RuleTakes(const ManagementRule& r, int sp, double d)
 {
     if (!r.species.empty() && std::find(r.species.begin(), r.species.end(), sp) == r.species.end()) return false;
     return !r.window || (r.window->first <= d && d <= r.window->second);
 }
 
-// Trees on the plot for a count per ha, as the rules round them.
 int TreesForPerHa(double perHa, double PlotArea) { return static_cast<int>(std::floor(perHa * PlotArea / 10000 + 0.5)); }
 
-// Basal area of a tree, m2/ha, as the rules sum it.
 double TreeBasalArea(double d, double PlotAreaHa)
 {
     const double r = d / 100 * 0.5;
@@ -114,8 +114,10 @@ std::string ResidualAboveStandLines(const ManagementPlan& plan, const std::vecto
             if (stems) {
                 const int keep = TreesForPerHa(value, rec.plotArea);
                 if (keep >= rec.capacity) {
-                    fault = FormatText("which keeps %d trees on the plot of %g m2: at or above the %d trees (%g per "
-                                       "ha) that ", keep, rec.plotArea, rec.capacity, rec.capacity / areaHa) +
+                    fault = FormatText("which keeps %d trees%s on the plot of %g m2: at or above the %d trees (%g "
+                                       "per ha) that ",
+                                       keep, r.form == RuleForm::seed_trees ? " of each species" : "", rec.plotArea,
+                                       rec.capacity, rec.capacity / areaHa) +
                             Record(rec) + " can hold at once; the rule could never remove a tree there";
                 }
             } else {

@@ -53,7 +53,7 @@ TEST(RuleChecks, RefusesResidualsAtOrAboveWhatTheStandCanHold)
          "or above the 100 trees (1000 per ha) that plot P (number 1) can hold at once"},
         {"stems: 99 kept, one may go", Rule(at30, "remove = { residual_stems_per_ha = 994 }\n"), true, ""},
         {"seed trees: 100 of each species kept", Rule(at30, "seed_trees = { stems_per_ha = 1000 }\n"), true,
-         "line 4: rule 'r': key seed_trees.stems_per_ha is 1000, which keeps 100 trees"},
+         "line 4: rule 'r': key seed_trees.stems_per_ha is 1000, which keeps 100 trees of each species on the plot"},
         // 100 maples of 100 cm: 785.3975 m2/ha.
         {"basal area: 100 of the largest maples", Rule(at30, "remove = { residual_basal_area_m2_per_ha = 785.4 }\n"),
          true,
