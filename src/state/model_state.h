@@ -61,7 +61,6 @@ inline int SaturatingInt(double x)
 class ModelState {
 public:
     // ---- The yearly steps and the plot reader, one file each ----
-    void ReadPlot();       // driver/run_file_reader.cpp and driver/plot_setup.cpp
     void Climate();        // climate/climate.cpp
     // The monthly means of the year kyr under the run's trends (climate/climate.cpp).
     MonthReals TrendTempMeans() const;
@@ -80,11 +79,9 @@ public:
     // One simulated year of the plot, in the model's fixed order.
     void RunYear();
 
-    // ---- Pieces of ReadPlot: the record reset, the note line and the set-up of the trees
-    //      (driver/run_file_reader.cpp, driver/plot_setup.cpp) ----
+    // ---- Pieces of the set-up of a record (setup/set_up_record.cpp): the record reset and
+    //      the placement of the initial trees ----
     void ResetRecord();
-    void ReadNoteLine();
-    void SetUpInitialTrees();
     void PlaceInitialTrees();
 
     // ---- Header lines the driver writes: the result files once per run
@@ -250,9 +247,6 @@ public:
     void SeedMtStream(std::uint64_t seed, std::uint32_t record, std::uint32_t replicate);
 
     // ---- Files: opened by the driver for the whole run ----
-    std::FILE* runfile = nullptr;
-    std::string RunFileName;        ///< name of the run file, for messages
-    int runline = 1;                ///< line of the run file at the reading position
     std::FILE* EchoFile = nullptr;
     std::FILE* TracerFile = nullptr;
     std::FILE* PunchFile = nullptr;
@@ -302,7 +296,4 @@ public:
     std::vector<ManagementDone> managementDone;  ///< every application, in run order
     std::vector<EmptyRule> emptyRules;           ///< applications that removed and planted nothing
     std::vector<RecordRules> managementOutcomes;  ///< per record: what each rule did
-
-    // ---- Written by ReadPlot, read by the run driver; lifetime record ----
-    bool noRecordLeft = false;  ///< only white space was left where the record would begin
 };
