@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "run_file/plot_record.h"
@@ -24,6 +25,8 @@ public:
     // Reads `text`, which must outlive the reader. A UTF-8 byte-order mark at its very start is
     // skipped.
     explicit RunFileReader(std::string_view text) : text_(text) {}
+    explicit RunFileReader(const char* text) : text_(text) {}
+    explicit RunFileReader(std::string&& text) = delete;  // the text would not outlive the reader
 
     // The next record from the reading position. After a failure the position is left where
     // the reading stopped.
