@@ -74,14 +74,12 @@ std::string InterruptionLine(const ModelState& st, int abandonedYear)
     return "\n Run interrupted in year " + std::to_string(year) + " of plot " + plot;
 }
 
-}  // namespace
-
-namespace {
 std::string TooLargeLine(int line, const std::string& plotname, int plotnum, const std::string& cause)
 {
     return "\n Error in run file, line " + std::to_string(line) + ": the plot " + plotname + " (number " +
            std::to_string(plotnum) + ") is too large for the tables: " + cause + "; the run stops before it";
 }
+
 }  // namespace
 
 std::string TooLargeMessage(const ModelState& st)
@@ -152,10 +150,12 @@ int RunSession::Run()
         st.SpecEndCode = -999;
 
         const std::string runFileName = name();
-        // The run file is read whole, once; the records are read from this copy.
-        std::optional<std::string> runText = runFileText;
-        if (!runText) runText = ReadWholeFile(runFileName);
-        if (!runText) {
+        // The run file is read whole, once (unless the front end has read it); the records are
+        // read from these bytes.
+        std::optional<std::string> readText;
+        if (!runFileText) readText = ReadWholeFile(runFileName);
+        const std::string* const runText = runFileText ? &*runFileText : readText ? &*readText : nullptr;
+        if (runText == nullptr) {
             sayError("\n Problem to open the file " + runFileName + " \n");
             if (waitOnMissingRunFile) {
                 st.Say("\n <Press return>");

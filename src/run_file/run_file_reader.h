@@ -27,6 +27,9 @@ public:
     explicit RunFileReader(std::string_view text) : text_(text) {}
     explicit RunFileReader(const char* text) : text_(text) {}
     explicit RunFileReader(std::string&& text) = delete;  // the text would not outlive the reader
+    // Reads `text` from byte `position`, which stands on line `line` (a position and line the
+    // reader gave, such as where a record begins).
+    RunFileReader(std::string_view text, size_t position, int line) : text_(text), pos_(position), line_(line) {}
 
     // The next record from the reading position. After a failure the position is left where
     // the reading stopped.

@@ -143,9 +143,16 @@ TEST(RecordReader, StepsFromRecordToRecordOnTheLinesOfTheFile)
     ASSERT_FALSE(reader.Next().Failed());
     EXPECT_TRUE(reader.DropSeparator());  // the line feed closing the note line
     EXPECT_EQ(reader.Line(), 22);
+    const size_t secondAt = reader.Position();
     const RecordRead second = reader.Next();
     ASSERT_FALSE(second.Failed());
     EXPECT_EQ(second.record.kind, RecordKind::Plot);
+    // Read again from where it begins, the second record stands on the same lines.
+    RunFileReader again(text, secondAt, 22);
+    const RecordRead alone = again.Next();
+    EXPECT_EQ(alone.record.PlotNote, second.record.PlotNote);
+    EXPECT_EQ(again.Position(), reader.Position());
+    EXPECT_EQ(again.Line(), 43);
     EXPECT_TRUE(reader.DropSeparator());
     EXPECT_EQ(reader.Line(), 44);
     const RecordRead end = reader.Next();
