@@ -256,7 +256,7 @@ void ReadTrees(RecordTokens& rd, PlotRecord& rec, int nmax)
 }
 
 // Reads the record into `rec` part by part; throws at the first fault.
-void ReadRecord(RecordTokens& rd, PlotRecord& rec)
+void ReadParts(RecordTokens& rd, PlotRecord& rec)
 {
     // Header line; a plot number below 1 ends the run.
     const auto first = rd.First();
@@ -379,7 +379,7 @@ RecordRead RunFileReader::Next()
     RecordRead out;
     RecordTokens rd(text_, pos_, line_, out.record);
     try {
-        ReadRecord(rd, out.record);
+        ReadParts(rd, out.record);
     } catch (const InputError& e) {
         out.inputError = e;
     } catch (const RunFailure& e) {
