@@ -32,11 +32,12 @@ TEST(RecordReader, FindsTheKindOfRecordAndHowFarAFailedOneGot)
         bool runFailure;       // the text ends inside the record
         size_t species;        // species lines kept
         size_t trees;          // tree lines kept
+        std::string plotname = "Small_stand";  // kept as soon as it is read
     };
     const std::string small = SmallRecord();
     const std::vector<Case> cases = {
         {"whole record", small, RecordKind::Plot, RecordPart::Note, 0, false, 3, 5},
-        {"end record", "END 0\n", RecordKind::EndRecord, RecordPart::None, 0, false, 0, 0},
+        {"end record", "END 0\n", RecordKind::EndRecord, RecordPart::None, 0, false, 0, 0, "END"},
         {"white space only", "  \n\t\n ", RecordKind::EndOfFile, RecordPart::None, 0, false, 0, 0},
         {"empty", "", RecordKind::EndOfFile, RecordPart::None, 0, false, 0, 0},
         {"byte-order mark", kBom + small, RecordKind::Plot, RecordPart::Note, 0, false, 3, 5},
@@ -49,6 +50,8 @@ TEST(RecordReader, FindsTheKindOfRecordAndHowFarAFailedOneGot)
          RecordKind::Plot, RecordPart::Trees, 0, false, 3, 5},
         {"plot too large: read through its soil line", ReplaceToken(small, 4, 5, "1000"), RecordKind::TooLarge,
          RecordPart::Soil, 0, false, 0, 0},
+        {"plotname too long", ReplaceToken(small, 1, 1, std::string(27, 'p')), RecordKind::Plot, RecordPart::None, 1,
+         false, 0, 0, ""},
         {"bad PlotArea", ReplaceToken(small, 1, 4, "0"), RecordKind::Plot, RecordPart::None, 1, false, 0, 0},
         {"bad notemode", ReplaceToken(small, 2, 7, "x"), RecordKind::Plot, RecordPart::Header, 2, false, 0, 0},
         {"bad Elevation", ReplaceToken(small, 3, 4, "x"), RecordKind::Plot, RecordPart::Control, 3, false, 0, 0},
@@ -57,6 +60,12 @@ TEST(RecordReader, FindsTheKindOfRecordAndHowFarAFailedOneGot)
         {"bad last RainSD", ReplaceToken(small, 10, 12, "x"), RecordKind::Plot, RecordPart::Soil, 10, false, 0, 0},
         {"bad DegdMax of species 2", ReplaceToken(small, 12, 9, "0"), RecordKind::Plot, RecordPart::Climate, 12,
          false, 1, 0},
+        {"species lines out of order", ReplaceToken(small, 12, 2, "3"), RecordKind::Plot, RecordPart::Climate, 12,
+         false, 1, 0},
+        {"height curve of species 1 below 0 m", ReplaceToken(small, 11, 6, "10"), RecordKind::Plot,
+         RecordPart::Climate, 11, false, 0, 0},
+        {"tree of no species of the record", ReplaceToken(small, 16, 3, "XYZ"), RecordKind::Plot,
+         RecordPart::Species, 16, false, 3, 1},
         {"bad dbh of tree 3", ReplaceToken(small, 17, 4, "0.01"), RecordKind::Plot, RecordPart::Species, 17, false,
          3, 2},
         {"note too long", ReplaceToken(small, 21, 2, std::string(40, 'n')), RecordKind::Plot, RecordPart::Trees, 21,
@@ -81,8 +90,8 @@ TEST(RecordReader, FindsTheKindOfRecordAndHowFarAFailedOneGot)
         EXPECT_EQ(rec.species.size(), c.species);
         EXPECT_EQ(rec.trees.size(), c.trees);
         // The name is kept as soon as it is read, the mark of the byte order never.
-        if (c.kind != RecordKind::EndOfFile) {
-            EXPECT_EQ(rec.plotname, c.kind == RecordKind::EndRecord ? "END" : "Small_stand");
+        if (c.kind == RecordKind::Plot || c.kind == RecordKind::EndRecord) {
+            EXPECT_EQ(rec.plotname, c.plotname);
         }
     }
 }
