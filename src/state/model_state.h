@@ -60,7 +60,7 @@ inline int SaturatingInt(double x)
 
 class ModelState {
 public:
-    // ---- The yearly steps and the plot reader, one file each ----
+    // ---- The yearly steps, one file each ----
     void Climate();        // climate/climate.cpp
     // The monthly means of the year kyr under the run's trends (climate/climate.cpp).
     MonthReals TrendTempMeans() const;
