@@ -1,13 +1,15 @@
 // The record step of the run: reader, record lines and set-up, in the order the reports need.
 #include "driver/read_record.h"
 
+#include <utility>
+
 #include "setup/set_up_record.h"
 #include "state/run_observer.h"
 #include "text_reports/record_lines.h"
 
-RecordKind ReadRecord(ModelState& st, RunFileReader& reader)
+PlotRecord ReadRecord(ModelState& st, RunFileReader& reader)
 {
-    const RecordRead got = reader.Next();
+    RecordRead got = reader.Next();
     const PlotRecord& rec = got.record;
     LoadRecord(st, rec);
     if (st.observer != nullptr && rec.kind == RecordKind::Plot && rec.Has(RecordPart::Species)) {
@@ -21,5 +23,5 @@ RecordKind ReadRecord(ModelState& st, RunFileReader& reader)
         SetUpRecord(st, rec);
         RunSetUpYear(st);
     }
-    return rec.kind;
+    return std::move(got.record);
 }

@@ -8,5 +8,5 @@
 // Reads the next record with `reader`, writes the lines of the parts read to the state's
 // reports and console, and loads them into `st`; a whole plot record is then set up and its
 // set-up year run. A record that fails part way throws its InputError or RunFailure once its
-// lines are written. Returns what the reading found.
-RecordKind ReadRecord(ModelState& st, RunFileReader& reader);
+// lines are written. Returns the record read, whose kind says what the reading found.
+PlotRecord ReadRecord(ModelState& st, RunFileReader& reader);

@@ -74,22 +74,13 @@ std::string InterruptionLine(const ModelState& st, int abandonedYear)
     return "\n Run interrupted in year " + std::to_string(year) + " of plot " + plot;
 }
 
-std::string TooLargeLine(int line, const std::string& plotname, int plotnum, const std::string& cause)
-{
-    return "\n Error in run file, line " + std::to_string(line) + ": the plot " + plotname + " (number " +
-           std::to_string(plotnum) + ") is too large for the tables: " + cause + "; the run stops before it";
-}
-
 }  // namespace
-
-std::string TooLargeMessage(const ModelState& st)
-{
-    return TooLargeLine(st.nmaxLine, st.plotname, st.plotnum, st.nmaxCause);
-}
 
 std::string TooLargeMessage(const PlotRecord& rec)
 {
-    return TooLargeLine(rec.shadowLine, rec.plotname, rec.plotnum, TooLargeCause(rec, SizeOf(rec)));
+    return "\n Error in run file, line " + std::to_string(rec.shadowLine) + ": the plot " + rec.plotname +
+           " (number " + std::to_string(rec.plotnum) + ") is too large for the tables: " +
+           TooLargeCause(rec, SizeOf(rec)) + "; the run stops before it";
 }
 
 std::vector<RunFile> RunOutputs(const std::string& outputDir, const std::array<std::string, 5>& names)
@@ -217,18 +208,18 @@ int RunSession::Run()
             try {
                 st.ngaps = 0;
                 ++st.recordNumber;  // the weather series of a record is chosen by its position
-                const RecordKind kind = ReadRecord(st, reader);
-                if (kind == RecordKind::EndOfFile && !anyRecord) {
+                const PlotRecord rec = ReadRecord(st, reader);
+                if (rec.kind == RecordKind::EndOfFile && !anyRecord) {
                     throw RunFailure{"\n Error in run file: it holds no plot record"};
                 }
                 anyRecord = true;
                 if (st.stoprun == 1) {
                     // The end record and the end of the file end the run normally; a plot too large
                     // for the tree table (its nmax above the table, as the reading found it) is a failure.
-                    if (st.nmax > kMaxTrees) {
+                    if (rec.kind == RecordKind::TooLarge) {
                         status = 1;
                         // The protocol's console stays as it always was; the command line names the plot.
-                        if (errors != nullptr) sayError(TooLargeMessage(st));
+                        if (errors != nullptr) sayError(TooLargeMessage(rec));
                     }
                     break;
                 }

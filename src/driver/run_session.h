@@ -64,7 +64,6 @@ struct RunSession {
 };
 
 // The line that names a plot too large for the tree table, where the run stopped.
-std::string TooLargeMessage(const ModelState& st);
 struct PlotRecord;
 std::string TooLargeMessage(const PlotRecord& rec);
 

@@ -45,10 +45,7 @@ void LoadRecord(ModelState& st, const PlotRecord& rec)
     const PlotSize size = SizeOf(rec);
     st.mxs = size.mxs;
     st.nmax = size.nmax;
-    st.nmaxCause.clear();
     if (size.tooLarge) {
-        st.nmaxLine = rec.shadowLine;
-        st.nmaxCause = TooLargeCause(rec, size);
         st.stoprun = 1;
         return;
     }

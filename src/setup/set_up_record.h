@@ -9,7 +9,7 @@
 // Puts the values of the parts of `rec` that were read into `st`, as the reading leaves them:
 // the plot, site and normals, the record reset (once the climate group is read), the species
 // table with seeds as offered (before rescaling) and the initial trees as read. For a plot too
-// large for the tables it sets nmax, the cause and stoprun; for the end of the run stoprun.
+// large for the tables it sets nmax and stoprun; for the end of the run stoprun.
 void LoadRecord(ModelState& st, const PlotRecord& rec);
 
 // The set-up of a whole plot record loaded by LoadRecord: seeds rescaled over the species

@@ -124,9 +124,6 @@ public:
     double SampleArea = 0;  ///< area for per-area scaling of light and regeneration, m2
     double PlotAreaHa = 0;  ///< PlotArea / 10000, ha
     int nmax = 0;           ///< most trees the plot can hold (<= 10000)
-    // When nmax is above the tables: the line of ShadowHt and what makes the plot too large.
-    int nmaxLine = 0;
-    std::string nmaxCause;
     double mxs = 0;         ///< step of the diagonal leaf profile, m
     double FieldCap = 0;    ///< soil field capacity, cm of water
     double WiltPoint = 0;   ///< soil wilting point, cm of water

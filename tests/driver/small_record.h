@@ -79,7 +79,7 @@ struct ReadOutcome {
     ModelState& st() { return **plot; }
     std::string console() const { return plot->console.str(); }
     void clearConsole() { plot->console.str(""); }
-    RecordKind next() { return ReadRecord(st(), *reader); }
+    RecordKind next() { return ReadRecord(st(), *reader).kind; }
 };
 
 inline ReadOutcome ReadRecords(const std::string& text, int records = 1)
