@@ -75,7 +75,6 @@ std::unique_ptr<ModelState> GrownStand(const std::string& runText, std::FILE* de
           &ModelState::SizeClassFile, &ModelState::PlotListFile, &ModelState::PlotNoteFile}) {
         (*kept).*f = devnull;
     }
-    kept->runfile = nullptr;
     kept->console = nullptr;
     kept->input = nullptr;
     // The year after the grown ones: an output year (every 10), not a trace year (every 50).

@@ -10,6 +10,7 @@
 #include <vector>
 
 class ModelState;
+struct PlotRecord;
 
 // What a record offers an intervention block.
 struct RecordReach {
@@ -23,6 +24,8 @@ struct RecordReach {
 // The reach of the record `st` has read: a species can hold a tree when the record has a line
 // for it and it either seeds in (Seeds above 0) or an initial tree belongs to it.
 RecordReach ReachOf(const ModelState& st);
+// The same for a whole plot record as read.
+RecordReach ReachOf(const PlotRecord& rec);
 
 // The same reach as the management rules' checks take it.
 std::vector<RecordScope> ScopesOf(const std::vector<RecordReach>& records);

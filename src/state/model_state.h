@@ -60,8 +60,7 @@ inline int SaturatingInt(double x)
 
 class ModelState {
 public:
-    // ---- The yearly steps and the plot reader, one file each ----
-    void ReadPlot();       // driver/run_file_reader.cpp and driver/plot_setup.cpp
+    // ---- The yearly steps, one file each ----
     void Climate();        // climate/climate.cpp
     // The monthly means of the year kyr under the run's trends (climate/climate.cpp).
     MonthReals TrendTempMeans() const;
@@ -80,11 +79,9 @@ public:
     // One simulated year of the plot, in the model's fixed order.
     void RunYear();
 
-    // ---- Pieces of ReadPlot: the record reset, the note line and the set-up of the trees
-    //      (driver/run_file_reader.cpp, driver/plot_setup.cpp) ----
+    // ---- Pieces of the set-up of a record (setup/set_up_record.cpp): the record reset and
+    //      the placement of the initial trees ----
     void ResetRecord();
-    void ReadNoteLine();
-    void SetUpInitialTrees();
     void PlaceInitialTrees();
 
     // ---- Header lines the driver writes: the result files once per run
@@ -127,9 +124,6 @@ public:
     double SampleArea = 0;  ///< area for per-area scaling of light and regeneration, m2
     double PlotAreaHa = 0;  ///< PlotArea / 10000, ha
     int nmax = 0;           ///< most trees the plot can hold (<= 10000)
-    // When nmax is above the tables: the line of ShadowHt and what makes the plot too large.
-    int nmaxLine = 0;
-    std::string nmaxCause;
     double mxs = 0;         ///< step of the diagonal leaf profile, m
     double FieldCap = 0;    ///< soil field capacity, cm of water
     double WiltPoint = 0;   ///< soil wilting point, cm of water
@@ -250,9 +244,6 @@ public:
     void SeedMtStream(std::uint64_t seed, std::uint32_t record, std::uint32_t replicate);
 
     // ---- Files: opened by the driver for the whole run ----
-    std::FILE* runfile = nullptr;
-    std::string RunFileName;        ///< name of the run file, for messages
-    int runline = 1;                ///< line of the run file at the reading position
     std::FILE* EchoFile = nullptr;
     std::FILE* TracerFile = nullptr;
     std::FILE* PunchFile = nullptr;
@@ -302,7 +293,4 @@ public:
     std::vector<ManagementDone> managementDone;  ///< every application, in run order
     std::vector<EmptyRule> emptyRules;           ///< applications that removed and planted nothing
     std::vector<RecordRules> managementOutcomes;  ///< per record: what each rule did
-
-    // ---- Written by ReadPlot, read by the run driver; lifetime record ----
-    bool noRecordLeft = false;  ///< only white space was left where the record would begin
 };

@@ -37,7 +37,6 @@ inline ModelState& FuzzState()
     s.lang = 1;
     s.stoprun = 0;
     s.ngaps = 0;
-    s.runline = 1;
     s.console = nullptr;
     s.input = nullptr;
     return s;

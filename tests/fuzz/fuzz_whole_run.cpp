@@ -10,8 +10,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "state/input_error.h"
+#include "driver/read_record.h"
 #include "fuzz_support.h"
+#include "run_file/run_file_reader.h"
+#include "state/input_error.h"
 
 namespace {
 void RequireFinite(const ModelState& st)
@@ -72,19 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool textCheck = input.find("nan") == std::string_view::npos && input.find("inf") == std::string_view::npos;
 
     ModelState& st = FuzzState();
-    std::FILE* run = fmemopen(const_cast<uint8_t*>(data), size, "r");
-    if (run == nullptr) return 0;
+    RunFileReader reader(input);
     char* reportText = nullptr;
     size_t reportSize = 0;
     std::FILE* reports = open_memstream(&reportText, &reportSize);
-    if (reports == nullptr) {
-        std::fclose(run);
-        return 0;
-    }
+    if (reports == nullptr) return 0;
     SendReportsTo(st, reports);
-    st.runfile = run;
     try {
-        TimedYear(st, [&st] { st.ReadPlot(); });
+        TimedYear(st, [&st, &reader] { ReadRecord(st, reader); });
         if (st.stoprun != 1) {
             RequireFinite(st);
             st.WritePlotTraceHeaders();
@@ -97,8 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const InputError&) {
     } catch (const RunFailure&) {
     }
-    std::fclose(run);
-    st.runfile = nullptr;
     SendReportsTo(st, devNull);
     std::fclose(reports);
     if (textCheck) RequireNoNonFiniteText(std::string_view(reportText, reportSize));

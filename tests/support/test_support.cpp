@@ -61,7 +61,6 @@ TestPlot::~TestPlot()
     for (auto member : AllReports()) {
         if ((*state).*member != nullptr) std::fclose((*state).*member);
     }
-    if (state->runfile != nullptr) std::fclose(state->runfile);
 }
 
 std::unique_ptr<TestPlot> MakeTestPlot()
