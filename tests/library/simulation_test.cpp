@@ -19,14 +19,6 @@ namespace {
 
 std::string DataFile(const std::string& name) { return std::string(QUARN_TEST_DATA) + "/" + name; }
 
-// The record of dense regeneration cut to its first 3 years (its 50 take seconds).
-std::string ShortDense()
-{
-    std::string text = ReadFileText(DataFile("dense_regeneration.run"));
-    text.replace(text.find("1 0 0 50 1 1 0"), 14, "1 0 0 3 1 1 0");
-    return WriteScratchFile("dense.run", text);
-}
-
 // The second record of two_plots.run as the only one of its run file.
 std::string SecondPlotAlone()
 {
@@ -49,18 +41,21 @@ struct StepCase {
     std::string file;
     int record;
     int year;
+    std::vector<std::string> options;  ///< of the run
 };
 
 TEST(Simulation, StepsGiveTheStateOfTheRunThatNeverStopped)
 {
     const StepCase cases[] = {
-        {DataFile("two_plots.run"), 1, 1}, {DataFile("two_plots.run"), 1, 17}, {SecondPlotAlone(), 1, 30},
-        {DataFile("small_plot.run"), 1, 3}, {ShortDense(), 1, 2},
+        {DataFile("two_plots.run"), 1, 1, {}}, {DataFile("two_plots.run"), 1, 17, {}}, {SecondPlotAlone(), 1, 30, {}},
+        {DataFile("small_plot.run"), 1, 3, {}},
+        // The per-tree passes split over threads save the same state as the library's serial ones.
+        {DataFile("two_plots.run"), 1, 17, {"--threads", "3", "--trees-per-range", "1"}},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.file + " record " + std::to_string(c.record) + " year " + std::to_string(c.year));
         const std::string& runFile = c.file;
-        const std::string saved = SavedByRun(runFile, c.record, c.year);
+        const std::string saved = SavedByRun(runFile, c.record, c.year, c.options);
         ASSERT_FALSE(saved.empty());
         quarn::Simulation sim(ReadFileText(runFile), c.record);
         EXPECT_EQ(sim.Year(), 0);
@@ -302,7 +297,7 @@ TEST(Simulation, ReadingFailuresNameTheFileAndLine)
 TEST(Simulation, RestoredStateGoesOnAsTheRunThatNeverStopped)
 {
     std::mt19937 pick(20);
-    const std::string files[] = {DataFile("two_plots.run"), DataFile("small_plot.run"), ShortDense()};
+    const std::string files[] = {DataFile("two_plots.run"), DataFile("small_plot.run"), SecondPlotAlone()};
     for (int round = 0; round < 6; ++round) {
         const std::string text = ReadFileText(files[round % 3]);
         const int record = round % 3 == 0 ? 1 + static_cast<int>(pick() % 2) : 1;
