@@ -113,6 +113,39 @@ TEST(SavedState, BranchWithAnInterventionFileAgreesWithTheRunThinnedFromTheStart
     EXPECT_NE(branch.at("trees.txt"), RunFiles(runFile, {"--from-state", state}).at("trees.txt"));
 }
 
+// The management rules of a record, in a file.
+std::string RulesFile(const std::string& when)
+{
+    return WriteScratchFile("rules.toml", "[[management]]\n"
+                                          "name = \"thinning\"\n"
+                                          "when = " + when + "\n"
+                                          "plots = [2]\n"
+                                          "dbh_cm = [10, 60]\n"
+                                          "remove = { residual_basal_area_m2_per_ha = 14 }\n");
+}
+
+// Management rules continue from the state of their record: the same rules from the saved state
+// give the years of the run that never stopped; rules given to a branch of a state saved without
+// them start afresh.
+TEST(SavedState, ManagementRulesContinueFromTheSavedYear)
+{
+    const std::string runFile = DataFile("two_plots.run");
+    const auto headers = Headers(runFile, 2, 30);
+    const std::string early = RulesFile("{ every = 4, from = 2 }");
+    std::string dir;
+    const auto managed = RunFiles(runFile, {"--management", early, "--save-state", "8"}, &dir);
+    const auto continued = RunFiles(runFile, {"--management", early, "--from-state", dir + "/" + SavedStateName(2, 1, 8)});
+    EXPECT_TRUE(EndsLike(continued, managed, headers));
+    EXPECT_NE(managed.at("trees.txt"), RunFiles(runFile, {}).at("trees.txt"));
+
+    const std::string late = RulesFile("{ years = [12, 20] }");
+    const auto lateManaged = RunFiles(runFile, {"--management", late});
+    RunFiles(runFile, {"--save-state", "8"}, &dir);
+    const auto branch = RunFiles(runFile, {"--management", late, "--from-state", dir + "/" + SavedStateName(2, 1, 8)});
+    EXPECT_TRUE(EndsLike(branch, lateManaged, headers));
+    EXPECT_NE(lateManaged.at("trees.txt"), RunFiles(runFile, {}).at("trees.txt"));
+}
+
 // A saved state's header rewritten with `program` as the version, the checksum made again.
 std::string WithVersion(const std::string& saved, const std::string& program)
 {
