@@ -82,6 +82,9 @@ struct Simulation::Impl {
     // Reads and sets up record `wanted` on the fresh state as if it were the only record of its
     // run file (as a unit of an ensemble reads it); the records before it are read on a state
     // thrown away, only to find where it begins.
+    // The seam for a plot record value: once the run-file reader returns one (and the set-up of a
+    // record takes it), a constructor from a record calls that set-up on the fresh state here,
+    // and this one reads the record value at the position instead of calling ReadPlot.
     void ReadRecord(int wanted)
     {
         ModelState& s = *st;
