@@ -202,6 +202,13 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
             ->check(WholeNumber(1, kMaxRunThreads));
     // Not shown: lets the tests split the passes of a small plot.
     runCmd->add_option("--trees-per-range", run.treesPerRange)->check(WholeNumber(1, 10000))->group("");
+    runCmd->add_option("--save-state", run.saveStateYears,
+                       "Save the state of every record after these years (state-record<R>-replicate1-year<Y>.qstate)")
+        ->type_name("Y[,Y...]")
+        ->delimiter(',')
+        ->check(WholeNumber(1, 2147483647));
+    runCmd->add_option("--from-state", run.fromState, "Continue the run from a state saved by --save-state")
+        ->type_name("FILE");
     AddClimateOptions(*runCmd, run.climate);
     AddExportOptions(*runCmd, run.exports, argc, argv);
     EnsembleOptions ensemble;  // --replicates, --seed, --rng, --jobs, --reports
@@ -302,6 +309,10 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
         }
         if (const std::string refusal = ModeRefusal(*runCmd, run, ensemble); !refusal.empty()) {
             err << refusal << '\n';
+            return 1;
+        }
+        if (ensemble.Active() && (!run.saveStateYears.empty() || !run.fromState.empty())) {
+            err << "quarn run: --save-state and --from-state apply to a single run, not to an ensemble\n";
             return 1;
         }
         if (ensemble.Active()) {

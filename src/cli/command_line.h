@@ -35,7 +35,11 @@ struct RunOptions {
     std::vector<std::string> commandLine;  ///< the program's arguments, for run.json
     std::optional<std::string> runText;    ///< the text to run when already read (scenario, --record)
     std::vector<std::pair<std::string, std::string>> scenarioFiles;  ///< a scenario's files as read (name, bytes)
+    std::vector<int> saveStateYears;  ///< --save-state: the years after which each record's state is saved
+    std::string fromState;            ///< --from-state: the saved state to continue ("" for none)
 };
+// The file --save-state writes for year `year` of record `record`, replicate `replicate`.
+std::string SavedStateName(int record, int replicate, int year);
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
 // `quarn check`: read and set up every record without simulating; one line per plot.

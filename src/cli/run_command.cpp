@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,6 +34,8 @@
 #include "ensemble/run_records.h"
 #include "management/management_file.h"
 #include "management/rule_checks.h"
+#include "quarn/simulation.h"
+#include "snapshot/snapshot.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
 #include "threads/tree_pool.h"
@@ -56,7 +59,72 @@ bool ConsoleSharesTerminal(const std::ostream& out)
     return o.st_rdev == e.st_rdev;
 }
 
+// "" when `bytes` is a state this program saved from `runText` that it can restore, otherwise
+// the reason it cannot; `head` receives its header.
+std::string CheckSavedState(const std::string& bytes, const std::string& runText, SnapshotHeader& head)
+{
+    try {
+        head = ReadSnapshotHeader(bytes, quarn::Version());
+        if (head.inputIdentity != InputIdentity(runText)) {
+            return "it was saved from another run file (SHA-256 " + head.inputIdentity + ", this one's is " +
+                   InputIdentity(runText) + ")";
+        }
+        const auto scratch = std::make_unique<ModelState>();
+        RestoreSnapshot(bytes, quarn::Version(), *scratch);
+    } catch (const SnapshotError& e) {
+        return e.reason;
+    }
+    return "";
+}
+
+// The saved state of the management rules kept when it fits the rules of this run (one entry
+// per rule, each shelterwood stage one of the rule's), the outcomes of the continued record then
+// counted from the saved year; otherwise the rules start afresh, as on a new record.
+void FitRulesState(ModelState& s)
+{
+    const std::vector<ManagementRule>& rules = s.managementPlan.rules;
+    const size_t n = rules.size();
+    bool fits = s.ruleLastYear.size() == n && s.ruleStage.size() == n && s.ruleStageStart.size() == n;
+    for (size_t k = 0; fits && k < n; ++k) {
+        const size_t stages = rules[k].form == RuleForm::shelterwood ? rules[k].shelterShares.size() : 1;
+        fits = s.ruleStage[k] >= 0 && static_cast<size_t>(s.ruleStage[k]) < stages;
+    }
+    if (!fits) {
+        s.ruleLastYear.clear();
+        s.ruleStage.clear();
+        s.ruleStageStart.clear();
+    } else if (n > 0) {
+        s.managementOutcomes.push_back({s.plotnum, s.plotname, std::vector<RuleOutcome>(n)});
+    }
+}
+
+// Writes the state after year s.kyr of the current record into the output directory.
+void SaveState(const ModelState& s, const std::string& runText, const std::string& dir)
+{
+    SnapshotHeader head;
+    head.program = quarn::Version();
+    head.inputIdentity = InputIdentity(runText);
+    head.record = s.recordNumber;
+    head.year = s.kyr;
+    const std::string bytes = WriteSnapshot(s, head);
+    const std::string name = SavedStateName(head.record, head.replicate, head.year);
+    const std::string path = dir.empty() ? name : (std::filesystem::path(dir) / name).string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool written = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const int err = errno;
+    if (f != nullptr && std::fclose(f) != 0) written = false;
+    if (!written) {
+        throw RunFailure{"\nquarn run: cannot write the saved state " + ShownPath(path) + ": " + std::strerror(err ? err : EIO)};
+    }
+}
+
 }  // namespace
+
+std::string SavedStateName(int record, int replicate, int year)
+{
+    return "state-record" + std::to_string(record) + "-replicate" + std::to_string(replicate) + "-year" +
+           std::to_string(year) + ".qstate";
+}
 
 int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, std::ostream& err)
 {
@@ -76,6 +144,26 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     if (!runText) {
         early << prefix << ": cannot read the run file " << ShownPath(options.runFile) << ": " << reason << '\n';
         return 1;
+    }
+    // A saved state to continue is checked whole before anything is created.
+    std::string savedState;
+    SnapshotHeader continued;
+    if (!options.fromState.empty()) {
+        if (options.exports.Requested()) {
+            early << prefix << ": --from-state continues the text reports only; run without --sqlite and --csv\n";
+            return 1;
+        }
+        const std::optional<std::string> bytes = ReadInputText(options.fromState, &reason);
+        if (!bytes) {
+            early << prefix << ": cannot read the saved state " << ShownPath(options.fromState) << ": " << reason << '\n';
+            return 1;
+        }
+        if (const std::string why = CheckSavedState(*bytes, *runText, continued); !why.empty()) {
+            early << prefix << ": cannot continue from the saved state " << ShownPath(options.fromState) << ": " << why
+                  << '\n';
+            return 1;
+        }
+        savedState = *bytes;
     }
     std::optional<std::string> thinText;
     if (!options.thinFile.empty()) {
@@ -244,7 +332,25 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
             console.flush();
         }
     };
-    if (progress) session.onYear = [&](const ModelState& s) { progress->Year(s.kyr, s.nyears); };
+    const std::set<int> saveYears(options.saveStateYears.begin(), options.saveStateYears.end());
+    if (progress || !saveYears.empty()) {
+        session.onYear = [&](const ModelState& s) {
+            if (progress) progress->Year(s.kyr, s.nyears);
+            if (saveYears.count(s.kyr) != 0) SaveState(s, *runText, dir);
+        };
+    }
+    if (!savedState.empty()) {
+        session.continueRecord = continued.record;
+        session.continueState = [&](ModelState& s) {
+            try {
+                RestoreSnapshot(savedState, quarn::Version(), s);
+            } catch (const SnapshotError& e) {
+                throw RunFailure{"\nquarn run: cannot continue from the saved state " + ShownPath(options.fromState) +
+                                 ": " + e.reason};
+            }
+            FitRulesState(s);
+        };
+    }
     session.onPlotEnd = [&](const ModelState& s) {
         const int interventions = consoleRecord.Interventions() - interventionsBefore;
         interventionsBefore = consoleRecord.Interventions();

@@ -74,6 +74,41 @@ std::string InterruptionLine(const ModelState& st, int abandonedYear)
     return "\n Run interrupted in year " + std::to_string(year) + " of plot " + plot;
 }
 
+// Reads and sets up the next record with every report, the console and the observer put aside,
+// so that nothing of it is written.
+PlotRecord SilentRead(ModelState& st, RunFileReader& reader)
+{
+    constexpr std::FILE* ModelState::*kReports[] = {
+        &ModelState::EchoFile,     &ModelState::TracerFile,    &ModelState::PunchFile,     &ModelState::PrintFile,
+        &ModelState::ProfileFile,  &ModelState::LogFile,       &ModelState::LogExcelFile,  &ModelState::LeafAreaFile,
+        &ModelState::RegenFile,    &ModelState::TempOutFile,   &ModelState::TreeListFile,  &ModelState::NdeadFile,
+        &ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile, &ModelState::PlotNoteFile};
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> sink(std::fopen("/dev/null", "w"), &std::fclose);
+    if (!sink) throw RunFailure{"\n Cannot open /dev/null to read the records before the continued one"};
+    std::FILE* kept[std::size(kReports)];
+    for (size_t k = 0; k < std::size(kReports); ++k) {
+        kept[k] = st.*kReports[k];
+        st.*kReports[k] = sink.get();
+    }
+    RunObserver* const observer = st.observer;
+    st.observer = nullptr;
+    std::ostream* const console = st.console;
+    st.console = nullptr;
+    const auto putBack = [&] {
+        for (size_t k = 0; k < std::size(kReports); ++k) st.*kReports[k] = kept[k];
+        st.observer = observer;
+        st.console = console;
+    };
+    try {
+        PlotRecord rec = ReadRecord(st, reader);
+        putBack();
+        return rec;
+    } catch (...) {
+        putBack();
+        throw;
+    }
+}
+
 }  // namespace
 
 std::string TooLargeMessage(const PlotRecord& rec)
@@ -205,10 +240,12 @@ int RunSession::Run()
             // The year left unfinished by a stop: -1 the record's set-up, 0 none.
             int abandonedYear = 0;
             bool inYears = false;
+            // Records read again up to a continued one write nothing (see continueRecord).
+            const bool continued = continueRecord > 0 && st.recordNumber + 1 <= continueRecord;
             try {
                 st.ngaps = 0;
                 ++st.recordNumber;  // the weather series of a record is chosen by its position
-                const PlotRecord rec = ReadRecord(st, reader);
+                const PlotRecord rec = continued ? SilentRead(st, reader) : ReadRecord(st, reader);
                 if (rec.kind == RecordKind::EndOfFile && !anyRecord) {
                     throw RunFailure{"\n Error in run file: it holds no plot record"};
                 }
@@ -223,15 +260,25 @@ int RunSession::Run()
                     }
                     break;
                 }
-                if (st.observer) st.observer->RecordSetUp(st);
+                int firstYear = 1;
+                if (continued) {
+                    if (st.recordNumber < continueRecord) {
+                        if (!reader.DropSeparator()) break;
+                        continue;
+                    }
+                    continueState(st);
+                    firstYear = st.kyr + 1;
+                } else {
+                    if (st.observer) st.observer->RecordSetUp(st);
+                }
                 if (onRecord) onRecord(st);
-                if (!readOnly) st.WritePlotTraceHeaders();
+                if (!readOnly && !continued) st.WritePlotTraceHeaders();
                 yearDone();
                 lastRecord = st.recordNumber;
                 lastPlot = st.plotnum;
-                lastYear = 0;
+                lastYear = firstYear - 1;
                 inYears = true;
-                for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
+                for (st.kyr = firstYear; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
                     st.RunYear();
                     yearDone();
                     if (st.observer) st.observer->YearDone(st);

@@ -31,6 +31,12 @@ struct RunSession {
     std::function<void(const ModelState&)> onYear;
     // Called after every record is read and set up, before its first year.
     std::function<void(const ModelState&)> onRecord;
+    // Continues a saved state (`quarn run --from-state`): the records before `continueRecord`
+    // and that record itself are read and set up with no report line written, then
+    // `continueState` puts the saved plot into the state and its years go on after the saved
+    // year; the records after it run as usual. 0: a run from the start.
+    int continueRecord = 0;
+    std::function<void(ModelState&)> continueState;
     // Reads and sets up every record without simulating a year (the check command).
     bool readOnly = false;
     // Called after the last year of every record that ran to its end.
