@@ -1,10 +1,16 @@
 // `quarn sweep design make` and `check`: each maker's design read back and applied to every
 // record of a run file, a sample matrix with its problem file, and the refusals with their
-// messages and exit statuses.
+// messages and exit statuses. `quarn sweep SOURCE DESIGN`: every row's units as the ensemble
+// of the row's text gives them, the streams shared by the rows or not, and any split of the
+// units (jobs, shards) giving the same files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "ensemble/ensemble_fixture.h"
 
 #include "support/cli_support.h"
 #include "support/export_support.h"
@@ -137,6 +143,14 @@ TEST(SweepCommand, RefusesWithTheReason)
         {{"sweep", "design", "make", "--design", "sobol", "--samples", "1000001", "--bounds", bounds},
          "the design would hold 10000010 rows, above the 10000000"},
         {{"sweep", "design", "check", kRun}, "give a design, or --problem and --matrix"},
+        // A sweep refuses its design as the check does, before anything is written.
+        {{"sweep", kRun, design, "-o", dir + "/never"},
+         "Error in design " + design + ", line 3, column site.FieldCap: FieldCap must be a decimal number, found 'x'\n"},
+        {{"sweep", kRun, absent, "-o", dir + "/never"},
+         "Error in design " + absent + ", line 2 (row a): " + kRun + ", record 1 (BareGround) has no line for species Beech"},
+        {{"sweep", kRun, "-o", dir + "/never"}, "give a design, or --problem and --matrix"},
+        {{"sweep", kRun, absent, "-o", dir + "/never", "--independent-streams", "--rng", "ran2"},
+         "--independent-streams needs --rng mt19937_64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -144,4 +158,98 @@ TEST(SweepCommand, RefusesWithTheReason)
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/never"));
+}
+
+namespace {
+
+using ensemble_test::Differences;
+using ensemble_test::FilesUnder;
+
+// The files of `dir`'s folder `sub`, by their path below it.
+std::map<std::string, std::string> FilesOf(const std::string& dir, const std::string& sub)
+{
+    return FilesUnder(dir + "/" + sub);
+}
+
+}  // namespace
+
+// Each design row's units are the units of an ensemble of the row's text: the folder row-N of a
+// sweep holds what `quarn run --replicates` of the run file with row N applied writes. A row
+// repeating the record's values under ran2 gives the bytes of a plain run.
+TEST(SweepRun, EveryRowIsTheEnsembleOfItsText)
+{
+    const std::string dir = MakeScratchDir();
+    const std::string run = WriteScratchFile("one.run", ensemble_test::RunFileOf({ensemble_test::SmallRecord(1, 6)}));
+    const std::string designText = "row,Sugar_maple.GrowthRate,site.SoilFert,climate.warming\nbase,150,2.5,0\nfast,190,3.5,2\n";
+    const std::string design = WriteScratchFile("d.csv", designText);
+    const CliResult swept = Cli({"sweep", run, design, "--replicates", "2", "--seed", "7", "-o", dir + "/sweep", "-q"});
+    ASSERT_EQ(swept.status, 0) << swept.err;
+    const Design read = ReadDesignCsv(design, designText);
+    const std::vector<std::string> warming = {"0", "2"};
+    for (size_t row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const AppliedRow applied = ApplyDesignRow(ReadFileText(run), 1, read, row, ClimateTrend{});
+        ASSERT_EQ(applied.problem, "");
+        const std::string rowRun = WriteScratchFile("row.run", applied.text);
+        const std::string out = dir + "/row" + std::to_string(row + 1);
+        const CliResult alone = Cli({"run", rowRun, "--replicates", "2", "--seed", "7", "--warming", warming[row], "-o",
+                                     out, "-q"});
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        const auto want = FilesOf(out, "");
+        const auto got = FilesOf(dir + "/sweep", "row-" + std::to_string(row + 1));
+        ASSERT_EQ(want.size(), got.size());
+        EXPECT_EQ(Differences(want, got), std::vector<std::string>{});
+    }
+    EXPECT_NE(FilesOf(dir + "/sweep", "row-1"), FilesOf(dir + "/sweep", "row-2"));
+
+    const std::string base = WriteScratchFile("base.csv", "site.SoilFert\n2.5\n");
+    ASSERT_EQ(Cli({"run", run, "-o", dir + "/plain", "-q"}).status, 0);
+    ASSERT_EQ(Cli({"sweep", run, base, "--rng", "ran2", "-o", dir + "/once", "-q"}).status, 0);
+    EXPECT_EQ(SimulatedFiles(dir + "/plain"), SimulatedFiles(dir + "/once/row-1/record-1/replicate-1"));
+}
+
+// Common random numbers: two rows of the same values give the same files, each row's replicate
+// r the ensemble's replicate r; with --independent-streams they differ. Any split of the units
+// over workers and shards gives the same files.
+TEST(SweepRun, RowsShareTheirStreamsUnlessTold)
+{
+    const std::string dir = MakeScratchDir();
+    const std::string run = WriteScratchFile("two.run", ensemble_test::RunFileOfRecords(2));
+    const std::string design = WriteScratchFile("twins.csv", "row,site.SoilFert\na,2\nb,2\n");
+    const std::vector<std::string> common = {"sweep", run, design, "--replicates", "2", "-q"};
+    const auto swept = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"-o", dir + "/" + name});
+        args.insert(args.end(), more.begin(), more.end());
+        const CliResult r = Cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return FilesUnder(dir + "/" + name);
+    };
+    const auto shared = swept("common", {"--jobs", "1"});
+    ASSERT_EQ(shared.size(), 2u * 2u * 2u * 17u);
+    EXPECT_EQ(FilesOf(dir + "/common", "row-1"), FilesOf(dir + "/common", "row-2"));
+    const auto own = swept("own", {"--independent-streams"});
+    // A unit's files, by name, in a sweep's files.
+    const auto unitOf = [](const std::map<std::string, std::string>& files, const std::string& folder) {
+        std::map<std::string, std::string> unit;
+        for (const auto& [path, text] : files) {
+            if (path.rfind(folder + "/", 0) == 0) unit[path.substr(folder.size() + 1)] = text;
+        }
+        return unit;
+    };
+    for (const char* unit : {"record-1/replicate-1", "record-2/replicate-2"}) {
+        SCOPED_TRACE(unit);
+        const std::string in = unit;
+        EXPECT_NE(unitOf(own, "row-1/" + in), unitOf(shared, "row-1/" + in)) << "no row draws the ensemble's stream";
+        EXPECT_NE(unitOf(own, "row-2/" + in), unitOf(own, "row-1/" + in));
+    }
+
+    EXPECT_EQ(swept("jobs", {"--jobs", "5"}), shared);
+    auto shards = swept("shard0", {"--shard", "0/3"});
+    for (const char* k : {"1/3", "2/3"}) {
+        const auto part = swept(std::string("shard") + k[0], {"--shard", k});
+        shards.insert(part.begin(), part.end());
+    }
+    EXPECT_EQ(Differences(shards, shared), std::vector<std::string>{});
 }
