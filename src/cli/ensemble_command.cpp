@@ -345,6 +345,7 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     ResumeKeys keys;
     keys.version = QUARN_VERSION;
     keys.inputsSha256 = InputsDigest(run, options, texts);
+    if (options.sweep != nullptr) keys.inputsSha256 = Sha256Hex(keys.inputsSha256 + SweepDigestText(*options.sweep));
     {
         std::string shape = "shard=" + std::to_string(options.shardIndex) + "\nreports=" +
                             std::to_string(static_cast<int>(layout)) + "\nsqlite=" + run.exports.sqlite +
@@ -476,6 +477,16 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
         if (!exporter) {
             record.Finish(1, 0, 0, reason);
             return 1;
+        }
+        // A sweep's design once, in the first shard's database (the merge copies it).
+        if (options.sweep != nullptr && options.shardIndex == 0) {
+            try {
+                PassDesignRows(*exporter, *options.sweep);
+            } catch (const RunFailure& e) {
+                Say(err, e.message);
+                record.Finish(1, 0, 0, reason);
+                return 1;
+            }
         }
     }
     std::optional<EnsembleDatabase> database;

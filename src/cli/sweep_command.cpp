@@ -271,10 +271,9 @@ int RunSweepCommand(SweepOptions& o, std::ostream& out, std::ostream& err)
         err << refusal << "\n";
         return 1;
     }
-    if (run.exports.Requested()) {
-        err << cmd << ": --sqlite and --csv are not offered for a sweep yet: its tables do not hold the design row\n";
-        return 1;
-    }
+    // The design's rows go with every choice of tables.
+    std::vector<std::string>& tables = run.exports.tables;
+    if (!tables.empty() && std::find(tables.begin(), tables.end(), "design") == tables.end()) tables.push_back("design");
     const std::optional<std::string> text = ReadNamed("run file", o.source, cmd, err);
     if (!text) return 1;
     int records = 0;

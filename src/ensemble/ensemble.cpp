@@ -41,6 +41,7 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
     }
 
     EnsembleDatabase* database = config.database;
+    if (database != nullptr && setup.sweep != nullptr) database->SetSweepRecords(setup.records->records.size());
     UnitStream::Writer writer;
     writer.start = [&](size_t at) {
         if (database != nullptr) database->Start(list.UnitAt(at));

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "export/run_export.h"
 #include "sweep/design.h"
 
 std::mt19937_64 SweepRowStream(std::uint64_t seed, std::uint32_t record, std::uint32_t replicate, size_t row)
@@ -29,4 +30,25 @@ std::string SweepJson(const SweepUnits& sweep)
                               {"rows", d.tokens.size()},
                               {"streams", sweep.independentStreams ? "independent" : "common"}};
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string SweepDigestText(const SweepUnits& sweep)
+{
+    std::string text = sweep.independentStreams ? "\nsweep streams=independent\n" : "\nsweep streams=common\n";
+    for (const SweepUnits::Input& f : sweep.inputs) {
+        text += f.role + " " + std::to_string(f.bytes.size()) + "\n" + f.bytes;
+    }
+    return text;
+}
+
+void PassDesignRows(RunExport& exporter, const SweepUnits& sweep)
+{
+    const Design& d = *sweep.design;
+    for (size_t r = 0; r < d.values.size(); ++r) {
+        for (size_t c = 0; c < d.columns.size(); ++c) {
+            const Value row[] = {Value{static_cast<std::int64_t>(r + 1)}, Value{d.columns[c].name}, Value{d.values[r][c]},
+                                 Value{d.rowNames[r]}};
+            exporter.Pass(Table::design, row);
+        }
+    }
 }

@@ -30,6 +30,15 @@ struct SweepUnits {
     std::vector<Input> inputs;
 };
 
+// What a sweep adds to the digest of an ensemble's inputs (shards merge only when they agree):
+// the design's files and the streams.
+std::string SweepDigestText(const SweepUnits& sweep);
+
+// The rows of the design table (design row, parameter, value, row name), handed to `exporter`
+// (which throws a RunFailure when they cannot be written).
+class RunExport;
+void PassDesignRows(RunExport& exporter, const SweepUnits& sweep);
+
 // What run.json says of a sweep: its design file, parameters, number of rows and streams (the
 // rows themselves are in the design, whose digest run.json's inputs give).
 std::string SweepJson(const SweepUnits& sweep);

@@ -108,7 +108,7 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
         auto sink = std::make_unique<UnitRows>(setup.forms, hand, setup.csvRunIdField);
         unitRows = sink.get();
         rows = std::make_unique<RunExport>(*setup.exports, std::move(sink), static_cast<int>(record + 1),
-                                           replicate + 1);
+                                           replicate + 1, static_cast<int>(place.row + 1));
         st.observer = rows.get();
     }
     if (sweepProblem.empty()) {

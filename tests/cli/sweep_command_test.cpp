@@ -253,3 +253,97 @@ TEST(SweepRun, RowsShareTheirStreamsUnlessTold)
     }
     EXPECT_EQ(Differences(shards, shared), std::vector<std::string>{});
 }
+
+namespace {
+
+// The rows of a query, one line each, values separated by '|' (reals to 17 digits).
+std::string QueryText(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string text;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << path;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db) << ": " << sql;
+    while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            char value[64];
+            if (sqlite3_column_type(st, c) == SQLITE_FLOAT) {
+                std::snprintf(value, sizeof value, "%.17g", sqlite3_column_double(st, c));
+                text += value;
+            } else if (sqlite3_column_type(st, c) != SQLITE_NULL) {
+                text += reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            }
+            text += c + 1 < sqlite3_column_count(st) ? "|" : "\n";
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return text;
+}
+
+}  // namespace
+
+// The database of a sweep: every table keyed by the design row, each row's rows those of the
+// ensemble of the row's text (its summary over the replicates too), the design table holding
+// the rows' values; the same tables for any number of workers and from a merge of 3 shards.
+TEST(SweepRun, TheDatabaseKeysEveryTableByTheDesignRow)
+{
+    const std::string dir = MakeScratchDir();
+    const std::string runText = ensemble_test::RunFileOfRecords(2);
+    const std::string run = WriteScratchFile("two.run", runText);
+    const std::string designText = "row,Sugar_maple.GrowthRate,site.SoilFert\nslow,120,2\nfast,190,3\n";
+    const std::string design = WriteScratchFile("d.csv", designText);
+    const std::vector<std::string> args = {"sweep", run, design, "--replicates", "2", "-q", "--reports", "none"};
+    const auto sweep = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> a = args;
+        a.insert(a.end(), {"-o", dir + "/" + name, "--sqlite", dir + "/" + name + ".db"});
+        a.insert(a.end(), more.begin(), more.end());
+        const CliResult r = Cli(a);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return dir + "/" + name + ".db";
+    };
+    const std::string db = sweep("jobs1", {"--jobs", "1"});
+    EXPECT_EQ(QueryText(db, "SELECT design_row, row_name, parameter, value FROM design"),
+              "1|slow|Sugar_maple.GrowthRate|120\n1|slow|site.SoilFert|2\n"
+              "2|fast|Sugar_maple.GrowthRate|190\n2|fast|site.SoilFert|3\n");
+
+    const Design read = ReadDesignCsv(design, designText);
+    const struct {
+        const char* table;
+        const char* columns;
+    } tables[] = {
+        {"plot", "record, replicate, plot_name, soil_fertility_kg_per_plot_per_year"},
+        {"species", "record, species_number, code, growth_rate"},
+        {"stand", "record, replicate, year, species_number, stems_per_ha, basal_area_m2_per_ha"},
+        {"ensemble_stand", "record, year, species_number, replicates, basal_area_m2_per_ha_mean, stems_per_ha_sd"},
+    };
+    for (size_t row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        std::string text = runText;
+        for (int record = 1; record <= 2; ++record) text = ApplyDesignRow(text, record, read, row, ClimateTrend{}).text;
+        const std::string alone = dir + "/alone" + std::to_string(row) + ".db";
+        const CliResult r = Cli({"run", WriteScratchFile("row.run", text), "--replicates", "2", "-q", "--reports", "none",
+                                 "-o", dir + "/alone" + std::to_string(row), "--sqlite", alone});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const auto& t : tables) {
+            SCOPED_TRACE(t.table);
+            const std::string select = std::string("SELECT ") + t.columns + " FROM " + t.table;
+            const std::string order = std::string(" ORDER BY ") + t.columns;
+            const std::string want = QueryText(alone, select + order);
+            EXPECT_NE(want, "");
+            EXPECT_EQ(QueryText(db, select + " WHERE design_row = " + std::to_string(row + 1) + order), want);
+        }
+    }
+
+    const auto tablesOf = ensemble_test::TablesOf;
+    EXPECT_EQ(tablesOf(sweep("jobs4", {"--jobs", "4"})), tablesOf(db));
+    std::vector<std::string> shards;
+    for (const char* k : {"0/3", "1/3", "2/3"}) shards.push_back(sweep(std::string("shard") + k[0], {"--shard", k}));
+    std::vector<std::string> merge = {"merge", dir + "/merged.db"};
+    merge.insert(merge.end(), shards.begin(), shards.end());
+    const CliResult merged = Cli(merge);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(tablesOf(dir + "/merged.db"), tablesOf(db));
+}
