@@ -20,7 +20,9 @@
 #include "cli/export_options.h"
 #include "cli/input_text.h"
 #include "cli/taxon_command.h"
+#include "ensemble/sweep_summary.h"
 #include "ensemble/sweep_units.h"
+#include "ensemble/unit_run.h"
 #include "ensemble/worker_pool.h"
 #include "sweep/design.h"
 
@@ -225,8 +227,8 @@ std::string ResolveSweepOptions(SweepOptions& o)
     }
     if (e.Sharded()) std::tie(e.shardIndex, e.shardCount) = *ParseShard(e.shardText);
     if (e.jobs == 0) e.jobs = e.mpi ? 1 : AvailableCores();
-    if (!o.run.exports.Requested() && e.reports == "none") {
-        return "quarn sweep: --reports none without --sqlite or --csv would keep no result of the sweep";
+    if (!o.run.exports.Requested() && o.summary.empty() && e.reports == "none") {
+        return "quarn sweep: --reports none without --sqlite, --csv or --summary would keep no result of the sweep";
     }
     return "";
 }
@@ -250,6 +252,10 @@ std::string RowFolderRefusal(const SweepOptions& o, size_t rows)
         }
     }
     if (o.run.force) return "";
+    if (!o.summary.empty() && fs::exists(fs::symlink_status(dir / "summary.csv", ec))) {
+        return "quarn sweep: " + (dir / "summary.csv").string() +
+               " holds the summary of an earlier sweep: give --force to replace it, or another --output-dir";
+    }
     for (size_t r = 1; r <= rows; ++r) {
         const fs::path folder = dir / ("row-" + std::to_string(r));
         if (fs::exists(fs::symlink_status(folder, ec))) {
@@ -274,6 +280,12 @@ int RunSweepCommand(SweepOptions& o, std::ostream& out, std::ostream& err)
     // The design's rows go with every choice of tables.
     std::vector<std::string>& tables = run.exports.tables;
     if (!tables.empty() && std::find(tables.begin(), tables.end(), "design") == tables.end()) tables.push_back("design");
+    std::string problem;
+    const std::vector<SummaryMetric> metrics = ParseSummaryMetrics(o.summary, problem);
+    if (!o.summary.empty() && !problem.empty()) {
+        err << cmd << ": " << problem << "\n";
+        return 1;
+    }
     const std::optional<std::string> text = ReadNamed("run file", o.source, cmd, err);
     if (!text) return 1;
     int records = 0;
@@ -288,9 +300,24 @@ int RunSweepCommand(SweepOptions& o, std::ostream& out, std::ostream& err)
     units.design = &*design;
     units.rows = design->tokens.size();
     units.independentStreams = o.independentStreams;
+    std::optional<SummaryFile> summary;
+    if (!o.summary.empty()) {
+        units.metrics = metrics;
+        const std::string path =
+            (std::filesystem::path(run.outputDir.empty() ? "." : run.outputDir) / "summary.csv").string();
+        summary.emplace(path, *design, metrics, static_cast<size_t>(records), o.ensemble.replicates);
+        units.written = [&summary](size_t unit, const UnitOutput& done) { summary->Write(unit, done); };
+    }
     o.ensemble.sweep = &units;
     std::istringstream noInput;
-    return RunEnsembleCommand(run, o.ensemble, noInput, out, err);
+    int status = RunEnsembleCommand(run, o.ensemble, noInput, out, err);
+    if (summary) {
+        if (const std::string failure = summary->Close(); !failure.empty()) {
+            err << failure << "\n";
+            if (status == 0) status = 1;
+        }
+    }
+    return status;
 }
 
 }  // namespace
@@ -314,6 +341,10 @@ CLI::App* AddSweepCommand(CLI::App& app, SweepOptions& options, int argc, char**
     runMatrix->needs(runProblem)->excludes(runCsv);
     cmd->add_flag("--independent-streams", options.independentStreams,
                   "Each design row its own random streams (default: every row the same, common random numbers)");
+    cmd->add_option("--summary", options.summary,
+                    "DIR/summary.csv: these outputs of every unit, as basal_area@100,share.Sugar_maple@100 (basal_area, "
+                    "stems, biomass, share; .SPECIES; @YEAR)")
+        ->type_name("METRICS");
     cmd->add_option("-o,--output-dir", run.outputDir, "Directory of every output, created if missing (default: .)")
         ->type_name("DIR");
     cmd->add_option("--lang", options.lang, "Language of the results (default: the protocol's language file, else en)")

@@ -24,6 +24,7 @@ struct SweepOptions {
     bool progressOn = false;
     bool progressOff = false;
     bool independentStreams = false;  ///< each design row its own random streams
+    std::string summary;         ///< --summary METRICS ("" for none)
     // check
     std::string source;        ///< the run file
     std::string design;        ///< DESIGN.csv ("" with --problem and --matrix)

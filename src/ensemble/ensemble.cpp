@@ -56,6 +56,7 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
         }
         sink.Write(unit, out);
         if (!sink.Failure().empty()) throw RunFailure{sink.Failure()};
+        if (setup.sweep != nullptr && setup.sweep->written) setup.sweep->written(unit, out);
         const size_t record = SweepRecordOf(UnitPlace(unit, setup.replicates).first,
                                             setup.sweep != nullptr ? setup.records->records.size() : 0).record;
         outcome.notes.Add(record, out.seriesMonthsUsed, out.emptyThinnings);

@@ -6,13 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "climate/climate_series.h"
+#include "ensemble/sweep_summary.h"
 
 struct Design;
+struct UnitOutput;
 
 struct SweepUnits {
     const Design* design = nullptr;  ///< its rows, checked against every record before the run
@@ -28,6 +31,10 @@ struct SweepUnits {
         std::string bytes;
     };
     std::vector<Input> inputs;
+    // --summary: the metrics every unit computes (UnitOutput::summary), and what takes each
+    // unit's output as it is written, in unit order (null: nothing).
+    std::vector<SummaryMetric> metrics;
+    std::function<void(size_t unit, const UnitOutput& out)> written;
 };
 
 // What a sweep adds to the digest of an ensemble's inputs (shards merge only when they agree):

@@ -85,6 +85,15 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     session.messagePrefix = "quarn run";
     session.installStopSignals = false;
     session.onYear = onYear ? onYear : std::function<void(const ModelState&)>();
+    // A sweep's summary: its metrics' cells filled in the years they name.
+    std::vector<std::string> summaryCells;
+    if (setup.sweep && !setup.sweep->metrics.empty()) {
+        summaryCells.resize(setup.sweep->metrics.size());
+        session.onYear = [&](const ModelState& s) {
+            FillSummaryCells(s, setup.sweep->metrics, summaryCells);
+            if (onYear) onYear(s);
+        };
+    }
 
     std::deque<MemoryFile> files;  // stable addresses for open_memstream
     session.openReport = [&](const std::string& path) -> std::FILE* {
@@ -133,6 +142,7 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     out.seriesMonthsUsed = st.seriesMonthsUsed;
     out.emptyThinnings = std::move(st.emptyThinnings);
     out.ruleLines = RuleOutcomeLines(st.managementPlan, st.managementOutcomes, st.emptyRules);
+    for (const std::string& cell : summaryCells) out.summary += "," + cell;
     st.managementOutcomes.clear();
     st.emptyRules.clear();
     st.managementDone.clear();

@@ -59,6 +59,7 @@ struct UnitOutput {
     long long seriesMonthsUsed = 0;             ///< months of the weather series the unit used
     std::vector<EmptyThinning> emptyThinnings;  ///< its intervention records that removed nothing
     std::string ruleLines;       ///< what its management rules did not do (RuleOutcomeLines)
+    std::string summary;         ///< a sweep's --summary cells, each after a comma ("" without)
 
     size_t Bytes() const;
 };

@@ -151,6 +151,10 @@ TEST(SweepCommand, RefusesWithTheReason)
         {{"sweep", kRun, "-o", dir + "/never"}, "give a design, or --problem and --matrix"},
         {{"sweep", kRun, absent, "-o", dir + "/never", "--independent-streams", "--rng", "ran2"},
          "--independent-streams needs --rng mt19937_64"},
+        {{"sweep", kRun, absent, "-o", dir + "/never", "--summary", "basal_area@50,share@50"},
+         "--summary: the metric 'share@50' needs a species: share.SPECIES@YEAR"},
+        {{"sweep", kRun, absent, "-o", dir + "/never", "--summary", "basal_area.Sugar_mapel@50"},
+         "names the species 'Sugar_mapel', which the catalogue does not have; did you mean Sugar_maple?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -346,4 +350,93 @@ TEST(SweepRun, TheDatabaseKeysEveryTableByTheDesignRow)
     const CliResult merged = Cli(merge);
     ASSERT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(tablesOf(dir + "/merged.db"), tablesOf(db));
+}
+
+// --summary: one line per unit in unit order, the design's values beside its outputs, each
+// output the stand of the database's stand_total (or its species' rows) in its year, empty for
+// a year the record does not reach; the same file for any number of workers.
+TEST(SweepRun, TheSummaryHoldsEveryUnitsOutputsOfItsYears)
+{
+    const std::string dir = MakeScratchDir();
+    const std::string run = WriteScratchFile("two.run", ensemble_test::RunFileOfRecords(2));  // 3 and 4 years
+    // Every year an output year, so that the database has the stand of every year.
+    const std::string design = WriteScratchFile("d.csv", "row,Sugar_maple.GrowthRate,site.outint\nslow,120,1\nfast,190,1\n");
+    const std::string metrics = "basal_area@3,stems@3,share.Erable_à_sucre@3,biomass.8@4";
+    const auto sweep = [&](const std::string& name, const std::string& jobs) {
+        const CliResult r = Cli({"sweep", run, design, "--replicates", "2", "-q", "--reports", "none", "--jobs", jobs,
+                                 "--summary", metrics, "-o", dir + "/" + name, "--sqlite", dir + "/" + name + ".db"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ReadFileText(dir + "/" + name + "/summary.csv");
+    };
+    const std::string summary = sweep("one", "1");
+    EXPECT_EQ(sweep("four", "4"), summary);
+    const std::vector<std::string> lines = Lines(summary);
+    ASSERT_EQ(lines.size(), 1u + 2 * 2 * 2);
+    EXPECT_EQ(lines[0], "design_row,row_name,Sugar_maple.GrowthRate,site.outint,record,replicate,status," + metrics);
+    const std::string db = dir + "/one.db";
+    size_t line = 1;
+    for (int row = 1; row <= 2; ++row) {
+        for (int record = 1; record <= 2; ++record) {
+            for (int replicate = 1; replicate <= 2; ++replicate, ++line) {
+                SCOPED_TRACE(lines[line]);
+                const std::string unit = " AND design_row = " + std::to_string(row) + " AND record = " +
+                                         std::to_string(record) + " AND replicate = " + std::to_string(replicate);
+                const auto value = [&](const std::string& sql) {
+                    return ensemble_test::QueryReal(db, sql + unit);
+                };
+                std::vector<std::string> cells(1);
+                for (const char c : lines[line]) {
+                    if (c == ',') {
+                        cells.emplace_back();
+                    } else {
+                        cells.back() += c;
+                    }
+                }
+                ASSERT_EQ(cells.size(), 11u);
+                cells.erase(cells.begin() + 3);  // outint
+                EXPECT_EQ(cells[0], std::to_string(row));
+                EXPECT_EQ(cells[1], row == 1 ? "slow" : "fast");
+                EXPECT_EQ(cells[2], row == 1 ? "120" : "190");
+                EXPECT_EQ(cells[3] + "," + cells[4] + "," + cells[5],
+                          std::to_string(record) + "," + std::to_string(replicate) + ",0");
+                const double total = value("SELECT basal_area_m2_per_ha FROM stand_total WHERE year = 3");
+                EXPECT_EQ(std::stod(cells[6]), total);
+                EXPECT_EQ(std::stod(cells[7]), value("SELECT stems_per_ha FROM stand_total WHERE year = 3"));
+                const double maple =
+                    value("SELECT COALESCE(SUM(basal_area_m2_per_ha), 0) FROM stand WHERE year = 3 AND species_number = 8");
+                EXPECT_DOUBLE_EQ(std::stod(cells[8]), 100 * maple / total);
+                if (record == 1) {
+                    EXPECT_EQ(cells[9], "") << "record 1 simulates 3 years";
+                } else {
+                    EXPECT_EQ(std::stod(cells[9]),
+                              value("SELECT biomass_kg_per_ha FROM stand WHERE year = 4 AND species_number = 8"));
+                }
+            }
+        }
+    }
+}
+
+// Under common random numbers a parameter the model never reads (the longitude, the interval of
+// the progress lines) has an effect of exactly 0 on every output.
+TEST(SweepRun, AParameterTheModelDoesNotReadHasNoEffect)
+{
+    const std::string dir = MakeScratchDir();
+    const std::string run = WriteScratchFile("two.run", ensemble_test::RunFileOfRecords(2));
+    const std::string design = WriteScratchFile("d.csv", "site.Longitude,site.logint\n-71.9,10\n-60,3\n");
+    const CliResult r = Cli({"sweep", run, design, "--replicates", "3", "-q", "--reports", "none", "-o", dir,
+                             "--summary", "basal_area@3,stems@3,biomass@2,share.Sugar_maple@3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(ReadFileText(dir + "/summary.csv"));
+    ASSERT_EQ(lines.size(), 1u + 2 * 2 * 3);
+    // Each line from its record's number on: record, replicate, status and the outputs.
+    const auto outputs = [](const std::string& line) {
+        size_t at = 0;
+        for (int comma = 0; comma < 4; ++comma) at = line.find(',', at) + 1;
+        return line.substr(at);
+    };
+    for (size_t unit = 1; unit <= 6; ++unit) {
+        SCOPED_TRACE(lines[unit]);
+        EXPECT_EQ(outputs(lines[unit + 6]), outputs(lines[unit]));
+        EXPECT_NE(outputs(lines[unit]).find(",0,"), std::string::npos);
+    }
 }
