@@ -12,6 +12,14 @@ std::mt19937_64 SweepRowStream(std::uint64_t seed, std::uint32_t record, std::ui
     return std::mt19937_64(seq);
 }
 
+std::mt19937_64 SweepYearStream(std::uint64_t seed, std::uint32_t record, std::uint32_t replicate, size_t streamRow,
+                                int year)
+{
+    std::seed_seq seq{static_cast<std::uint32_t>(seed & 0xffffffffu), static_cast<std::uint32_t>(seed >> 32), record,
+                      replicate, static_cast<std::uint32_t>(streamRow), static_cast<std::uint32_t>(year)};
+    return std::mt19937_64(seq);
+}
+
 SweepRecordText ApplySweepRow(const SweepUnits& sweep, size_t row, const std::string& recordText,
                               const ClimateTrend& trend)
 {

@@ -61,10 +61,16 @@ inline SweepRecord SweepRecordOf(size_t flatRecord, size_t records)
     return records == 0 ? SweepRecord{0, flatRecord} : SweepRecord{flatRecord / records, flatRecord % records};
 }
 
-// The uniforms of (record, replicate), both from 1, in design row `row` (from 0) of a sweep
-// with independent streams: std::seed_seq over the seed's two halves, the record, the replicate
-// and the row from 1, so that no row shares the stream of the plain ensemble (four words).
+// The streams of a sweep's unit (record, replicate, both from 1) on mt19937_64. The set-up and
+// year 1 draw from the first stream: with common random numbers the plain ensemble's
+// (MtStreamFor: std::seed_seq over the seed's two halves, the record and the replicate), with
+// independent streams SweepRowStream (the same and the design row from 1). Every later year Y
+// draws from a stream of its own, SweepYearStream: std::seed_seq over the seed's two halves, the
+// record, the replicate, 0 (common) or the design row from 1 (independent), and Y. So the rows'
+// draws pair up again at the start of every year, however far their stands drifted apart.
 std::mt19937_64 SweepRowStream(std::uint64_t seed, std::uint32_t record, std::uint32_t replicate, size_t row);
+std::mt19937_64 SweepYearStream(std::uint64_t seed, std::uint32_t record, std::uint32_t replicate, size_t streamRow,
+                                int year);
 
 // The run-file text of a record alone (RunRecords::TextOf) with row `row` of the sweep's design
 // applied, and the row's climate trends from `trend` (the run's): "" in `problem` when it

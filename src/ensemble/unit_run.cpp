@@ -85,12 +85,17 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     session.messagePrefix = "quarn run";
     session.installStopSignals = false;
     session.onYear = onYear ? onYear : std::function<void(const ModelState&)>();
-    // A sweep's summary: its metrics' cells filled in the years they name.
+    // A sweep: its summary's cells filled in the years they name, and the stream of the next
+    // year started afresh (so that the rows' draws pair up again every year).
     std::vector<std::string> summaryCells;
-    if (setup.sweep && !setup.sweep->metrics.empty()) {
+    if (setup.sweep) {
         summaryCells.resize(setup.sweep->metrics.size());
-        session.onYear = [&](const ModelState& s) {
+        const auto unitRecord = static_cast<std::uint32_t>(record + 1);
+        const auto unitReplicate = static_cast<std::uint32_t>(replicate + 1);
+        const size_t streamRow = setup.sweep->independentStreams ? place.row + 1 : 0;
+        session.onYear = [&, unitRecord, unitReplicate, streamRow](const ModelState& s) {
             FillSummaryCells(s, setup.sweep->metrics, summaryCells);
+            if (setup.useMt) st.mtStream = SweepYearStream(setup.seed, unitRecord, unitReplicate, streamRow, s.kyr + 1);
             if (onYear) onYear(s);
         };
     }

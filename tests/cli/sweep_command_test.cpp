@@ -178,31 +178,33 @@ std::map<std::string, std::string> FilesOf(const std::string& dir, const std::st
 
 }  // namespace
 
-// Each design row's units are the units of an ensemble of the row's text: the folder row-N of a
-// sweep holds what `quarn run --replicates` of the run file with row N applied writes. A row
+// Each design row's units are the units of its text: the folder row-N of a sweep holds what a
+// sweep of the run file with row N applied, under a design of that row alone, writes. A row
 // repeating the record's values under ran2 gives the bytes of a plain run.
-TEST(SweepRun, EveryRowIsTheEnsembleOfItsText)
+TEST(SweepRun, EveryRowRunsItsText)
 {
     const std::string dir = MakeScratchDir();
     const std::string run = WriteScratchFile("one.run", ensemble_test::RunFileOf({ensemble_test::SmallRecord(1, 6)}));
-    const std::string designText = "row,Sugar_maple.GrowthRate,site.SoilFert,climate.warming\nbase,150,2.5,0\nfast,190,3.5,2\n";
+    const std::string header = "row,Sugar_maple.GrowthRate,site.SoilFert,climate.warming\n";
+    const std::vector<std::string> rows = {"base,150,2.5,0\n", "fast,190,3.5,2\n"};
+    const std::string designText = header + rows[0] + rows[1];
     const std::string design = WriteScratchFile("d.csv", designText);
     const CliResult swept = Cli({"sweep", run, design, "--replicates", "2", "--seed", "7", "-o", dir + "/sweep", "-q"});
     ASSERT_EQ(swept.status, 0) << swept.err;
     const Design read = ReadDesignCsv(design, designText);
-    const std::vector<std::string> warming = {"0", "2"};
     for (size_t row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
         const AppliedRow applied = ApplyDesignRow(ReadFileText(run), 1, read, row, ClimateTrend{});
         ASSERT_EQ(applied.problem, "");
+        EXPECT_EQ(applied.text == ReadFileText(run), row == 0) << "only the fast row changes the record";
         const std::string rowRun = WriteScratchFile("row.run", applied.text);
+        const std::string alone = WriteScratchFile("alone.csv", header + rows[row]);
         const std::string out = dir + "/row" + std::to_string(row + 1);
-        const CliResult alone = Cli({"run", rowRun, "--replicates", "2", "--seed", "7", "--warming", warming[row], "-o",
-                                     out, "-q"});
-        ASSERT_EQ(alone.status, 0) << alone.err;
-        const auto want = FilesOf(out, "");
+        const CliResult r = Cli({"sweep", rowRun, alone, "--replicates", "2", "--seed", "7", "-o", out, "-q"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto want = FilesOf(out, "row-1");
         const auto got = FilesOf(dir + "/sweep", "row-" + std::to_string(row + 1));
-        ASSERT_EQ(want.size(), got.size());
+        ASSERT_EQ(want.size(), 2u * 17u);
         EXPECT_EQ(Differences(want, got), std::vector<std::string>{});
     }
     EXPECT_NE(FilesOf(dir + "/sweep", "row-1"), FilesOf(dir + "/sweep", "row-2"));
@@ -289,15 +291,19 @@ std::string QueryText(const std::string& path, const std::string& sql)
 
 }  // namespace
 
-// The database of a sweep: every table keyed by the design row, each row's rows those of the
-// ensemble of the row's text (its summary over the replicates too), the design table holding
-// the rows' values; the same tables for any number of workers and from a merge of 3 shards.
+// The database of a sweep: every table keyed by the design row, each row's rows those of a sweep
+// of the row's text under that row alone (its summary over the replicates too), the design
+// table holding the rows' values; the same tables for any number of workers and from a merge
+// of 3 shards.
 TEST(SweepRun, TheDatabaseKeysEveryTableByTheDesignRow)
 {
     const std::string dir = MakeScratchDir();
     const std::string runText = ensemble_test::RunFileOfRecords(2);
     const std::string run = WriteScratchFile("two.run", runText);
-    const std::string designText = "row,Sugar_maple.GrowthRate,site.SoilFert\nslow,120,2\nfast,190,3\n";
+    // Every year an output year, so that the stand of every year is compared.
+    const std::string header = "row,Sugar_maple.GrowthRate,site.SoilFert,site.outint\n";
+    const std::vector<std::string> rows = {"slow,120,2,1\n", "fast,190,3,1\n"};
+    const std::string designText = header + rows[0] + rows[1];
     const std::string design = WriteScratchFile("d.csv", designText);
     const std::vector<std::string> args = {"sweep", run, design, "--replicates", "2", "-q", "--reports", "none"};
     const auto sweep = [&](const std::string& name, std::vector<std::string> more) {
@@ -310,8 +316,8 @@ TEST(SweepRun, TheDatabaseKeysEveryTableByTheDesignRow)
     };
     const std::string db = sweep("jobs1", {"--jobs", "1"});
     EXPECT_EQ(QueryText(db, "SELECT design_row, row_name, parameter, value FROM design"),
-              "1|slow|Sugar_maple.GrowthRate|120\n1|slow|site.SoilFert|2\n"
-              "2|fast|Sugar_maple.GrowthRate|190\n2|fast|site.SoilFert|3\n");
+              "1|slow|Sugar_maple.GrowthRate|120\n1|slow|site.SoilFert|2\n1|slow|site.outint|1\n"
+              "2|fast|Sugar_maple.GrowthRate|190\n2|fast|site.SoilFert|3\n2|fast|site.outint|1\n");
 
     const Design read = ReadDesignCsv(design, designText);
     const struct {
@@ -328,14 +334,16 @@ TEST(SweepRun, TheDatabaseKeysEveryTableByTheDesignRow)
         std::string text = runText;
         for (int record = 1; record <= 2; ++record) text = ApplyDesignRow(text, record, read, row, ClimateTrend{}).text;
         const std::string alone = dir + "/alone" + std::to_string(row) + ".db";
-        const CliResult r = Cli({"run", WriteScratchFile("row.run", text), "--replicates", "2", "-q", "--reports", "none",
-                                 "-o", dir + "/alone" + std::to_string(row), "--sqlite", alone});
+        const CliResult r = Cli({"sweep", WriteScratchFile("row.run", text), WriteScratchFile("row.csv", header + rows[row]),
+                                 "--replicates", "2", "-q", "--reports", "none", "-o", dir + "/alone" + std::to_string(row),
+                                 "--sqlite", alone});
         ASSERT_EQ(r.status, 0) << r.err;
         for (const auto& t : tables) {
             SCOPED_TRACE(t.table);
             const std::string select = std::string("SELECT ") + t.columns + " FROM " + t.table;
             const std::string order = std::string(" ORDER BY ") + t.columns;
             const std::string want = QueryText(alone, select + order);
+            EXPECT_EQ(QueryText(alone, select + " WHERE design_row = 1" + order), want);
             EXPECT_NE(want, "");
             EXPECT_EQ(QueryText(db, select + " WHERE design_row = " + std::to_string(row + 1) + order), want);
         }
