@@ -443,6 +443,9 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
         }
         written.push_back({"console record", Joined(unit, "console.txt")});
     }
+    if (options.sweep != nullptr && !options.sweep->summaryPath.empty()) {
+        written.push_back({"sweep summary", options.sweep->summaryPath});
+    }
     record.Describe(run, {options.rng, options.rng == "ran2" ? kRan2Seed : options.seed, !options.Sharded(), written});
     EnsembleOutcome planned;
     planned.list = list;

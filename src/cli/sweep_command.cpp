@@ -244,6 +244,10 @@ std::string RowFolderRefusal(const SweepOptions& o, size_t rows)
     for (const std::string& input : {o.source, o.design, o.problem, o.matrix, o.run.thinFile, o.run.managementFile,
                                      o.run.climate.file}) {
         if (input.empty()) continue;
+        if (!o.summary.empty() && fs::weakly_canonical(input, ec) == fs::weakly_canonical(dir / "summary.csv", ec)) {
+            return "quarn sweep: the input " + input + " is the summary " + (dir / "summary.csv").string() +
+                   " the sweep writes: give another --output-dir";
+        }
         const fs::path rel = fs::weakly_canonical(input, ec).lexically_relative(top);
         const std::string first = rel.empty() ? "" : rel.begin()->string();
         if (first.rfind("row-", 0) == 0 && std::distance(rel.begin(), rel.end()) > 1) {
@@ -306,6 +310,7 @@ int RunSweepCommand(SweepOptions& o, std::ostream& out, std::ostream& err)
         const std::string path =
             (std::filesystem::path(run.outputDir.empty() ? "." : run.outputDir) / "summary.csv").string();
         summary.emplace(path, *design, metrics, static_cast<size_t>(records), o.ensemble.replicates);
+        units.summaryPath = path;
         units.written = [&summary](size_t unit, const UnitOutput& done) { summary->Write(unit, done); };
     }
     o.ensemble.sweep = &units;

@@ -35,6 +35,7 @@ struct SweepUnits {
     // unit's output as it is written, in unit order (null: nothing).
     std::vector<SummaryMetric> metrics;
     std::function<void(size_t unit, const UnitOutput& out)> written;
+    std::string summaryPath;  ///< where --summary writes (for run.json; "" without)
 };
 
 // What a sweep adds to the digest of an ensemble's inputs (shards merge only when they agree):

@@ -121,6 +121,9 @@ TEST(SweepCommand, RefusesWithTheReason)
     const std::string absent = WriteScratchFile("absent.csv", "row,Beech.GrowthRate\na,150\n");
     const std::string badBounds = WriteScratchFile("bad.txt", "site.FieldCap 30 10\n");
     const std::string outside = WriteScratchFile("outside.txt", "site.FieldCap 10 3000\n");
+    // A design named summary.csv in the output directory of a --summary.
+    const std::string summaryDesign = WriteScratchFile("summary.csv", "site.SoilFert\n2\n");
+    const std::string summaryDir = std::filesystem::path(summaryDesign).parent_path().string();
     const struct {
         std::vector<std::string> args;
         std::string says;
@@ -155,6 +158,8 @@ TEST(SweepCommand, RefusesWithTheReason)
          "--summary: the metric 'share@50' needs a species: share.SPECIES@YEAR"},
         {{"sweep", kRun, absent, "-o", dir + "/never", "--summary", "basal_area.Sugar_mapel@50"},
          "names the species 'Sugar_mapel', which the catalogue does not have; did you mean Sugar_maple?"},
+        {{"sweep", kRun, summaryDesign, "-o", summaryDir, "--summary", "stems@2", "--force"},
+         "is the summary " + summaryDir + "/summary.csv the sweep writes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
