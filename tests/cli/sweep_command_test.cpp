@@ -184,8 +184,9 @@ std::map<std::string, std::string> FilesOf(const std::string& dir, const std::st
 }  // namespace
 
 // Each design row's units are the units of its text: the folder row-N of a sweep holds what a
-// sweep of the run file with row N applied, under a design of that row alone, writes. A row
-// repeating the record's values under ran2 gives the bytes of a plain run.
+// sweep of the run file with row N applied, under a design of that row alone, writes, and for a
+// single year what `quarn run --replicates` of it writes. A row repeating the record's values
+// under ran2 gives the bytes of a plain run.
 TEST(SweepRun, EveryRowRunsItsText)
 {
     const std::string dir = MakeScratchDir();
@@ -213,6 +214,22 @@ TEST(SweepRun, EveryRowRunsItsText)
         EXPECT_EQ(Differences(want, got), std::vector<std::string>{});
     }
     EXPECT_NE(FilesOf(dir + "/sweep", "row-1"), FilesOf(dir + "/sweep", "row-2"));
+
+    // Through year 1 a sweep's units draw the ensemble's streams: each row's one-year units are
+    // those of `quarn run --replicates` of its text.
+    const std::string oneYearText = "row,Sugar_maple.GrowthRate,site.nyears\nbase,150,1\nfast,190,1\n";
+    const std::string oneYear = WriteScratchFile("one_year.csv", oneYearText);
+    ASSERT_EQ(Cli({"sweep", run, oneYear, "--replicates", "2", "--seed", "7", "-o", dir + "/year1", "-q"}).status, 0);
+    const Design yearRows = ReadDesignCsv(oneYear, oneYearText);
+    for (size_t row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const std::string rowRun = WriteScratchFile("row.run", ApplyDesignRow(ReadFileText(run), 1, yearRows, row, {}).text);
+        const std::string out = dir + "/run" + std::to_string(row + 1);
+        ASSERT_EQ(Cli({"run", rowRun, "--replicates", "2", "--seed", "7", "-o", out, "-q"}).status, 0);
+        const auto want = FilesOf(out, "");
+        ASSERT_EQ(want.size(), 2u * 17u);
+        EXPECT_EQ(Differences(want, FilesOf(dir + "/year1", "row-" + std::to_string(row + 1))), std::vector<std::string>{});
+    }
 
     const std::string base = WriteScratchFile("base.csv", "site.SoilFert\n2.5\n");
     ASSERT_EQ(Cli({"run", run, "-o", dir + "/plain", "-q"}).status, 0);
