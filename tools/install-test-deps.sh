@@ -19,6 +19,10 @@ r_has() { command -v Rscript > /dev/null && Rscript -e "quit(status = !requireNa
 r_has DBI || need+=(r-cran-dbi)
 r_has RSQLite || need+=(r-cran-rsqlite)
 r_has ggplot2 || need+=(r-cran-ggplot2)
+# The sweep recipes (examples/sweeps/): emcee in Python, lhs and DEoptim in R.
+/usr/bin/python3 -c 'import emcee' 2> /dev/null || need+=(python3-emcee)
+r_has lhs || need+=(r-cran-lhs)
+r_has DEoptim || need+=(r-cran-deoptim)
 command -v mpirun > /dev/null || need+=(openmpi-bin)
 command -v mpicxx > /dev/null || need+=(libopenmpi-dev)
 command -v sbatch > /dev/null || need+=(slurm-wlm)

@@ -262,7 +262,7 @@ int RunCommandLine(int argc, char** argv, std::istream& in, std::ostream& out, s
     NewOptions newOptions;
     CLI::App* newCmd = AddNewCommand(app, newOptions);
     SweepOptions sweep;
-    CLI::App* sweepCmd = AddSweepCommand(app, sweep);
+    CLI::App* sweepCmd = AddSweepCommand(app, sweep, argc, argv);
 
     try {
         app.parse(argc, argv);

@@ -44,6 +44,7 @@
 #include "export/csv_sink.h"
 #include "ensemble/run_records.h"
 #include "ensemble/run_summary.h"
+#include "ensemble/sweep_units.h"
 #include "state/input_error.h"
 #include "state/stop_request.h"
 
@@ -140,6 +141,7 @@ void SetUpUnits(EnsembleConfig& config, const RunOptions& run, const EnsembleOpt
     config.setup.keepReports = layout != ReportLayout::None;
     config.setup.names = names;
     config.setup.outputDir = run.outputDir;
+    config.setup.sweep = options.sweep;
     config.setup.prepare = [&inputs](ModelState& st) {
         inputs.climate.ApplyTo(st);
         if (inputs.thinText) st.ThinFileText = *inputs.thinText;
@@ -212,10 +214,11 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
 {
     RunOptions run = given;
     run.exports.resume = options.resume;
-    const std::string prefix = "quarn run";
+    const std::string prefix = options.sweep != nullptr ? "quarn sweep" : "quarn run";
+    const size_t rows = options.sweep != nullptr ? options.sweep->rows : 1;  // every unit once per design row
     const FileSizeSignalIgnored ignoreFileSize;  // a write past ulimit -f fails as a full disk
     const std::string& dir = run.outputDir;
-    const bool replicates = options.Given(options.replicatesOption);
+    const bool replicates = options.Given(options.replicatesOption) || options.sweep != nullptr;
     const ReportLayout layout = options.reports == "none" ? ReportLayout::None
                                 : replicates              ? ReportLayout::PerUnit
                                                           : ReportLayout::Concatenated;
@@ -302,7 +305,7 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
                      (options.Sharded() ? "--shard" : "--replicates") + " needs at least one");
         return 1;
     }
-    if (const std::string refusal = UnitCountRefusal(records.records.size(), options.replicates); !refusal.empty()) {
+    if (const std::string refusal = UnitCountRefusal(records.records.size() * rows, options.replicates); !refusal.empty()) {
         Say(err, refusal);
         return 1;
     }
@@ -348,6 +351,7 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     ResumeKeys keys;
     keys.version = QUARN_VERSION;
     keys.inputsSha256 = InputsDigest(run, options, texts);
+    if (options.sweep != nullptr) keys.inputsSha256 = Sha256Hex(keys.inputsSha256 + SweepDigestText(*options.sweep));
     {
         std::string shape = "shard=" + std::to_string(options.shardIndex) + "\nreports=" +
                             std::to_string(static_cast<int>(layout)) + "\nsqlite=" + run.exports.sqlite +
@@ -355,7 +359,7 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
         for (const std::string& name : names) shape += "name=" + name + "\n";
         keys.outputsSha256 = Sha256Hex(shape);
     }
-    const UnitList list{records.records.size() * static_cast<size_t>(options.replicates), options.shardIndex,
+    const UnitList list{rows * records.records.size() * static_cast<size_t>(options.replicates), options.shardIndex,
                         options.shardCount};
     // Resuming: the outputs are cut back to the units to write again, from the first not
     // written, or from the first replicate of its record when the record's summary over the
@@ -423,6 +427,9 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     }
     if (!run.climate.file.empty()) recorded.push_back({"climate file", ShownPath(run.climate.file), climate.fileText});
     for (const auto& [name, bytes] : run.scenarioFiles) recorded.push_back({"scenario file", ShownPath(name), bytes});
+    if (options.sweep != nullptr) {
+        for (const SweepUnits::Input& f : options.sweep->inputs) recorded.push_back({f.role, ShownPath(f.path), f.bytes});
+    }
     RunRecord record(recordPath, run.commandLine, recorded);
     if (options.resume && !resumed.runId.empty()) record.ContinueRun(resumed.runId);
     // run.json names what the run writes (the database and CSV directory are added from the
@@ -435,16 +442,21 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     written.push_back({"run record", recordPath});
     if (layout == ReportLayout::PerUnit) {
         // Every unit's folder holds the same names.
-        const std::string unit = Joined(dir, "record-<record>/replicate-<replicate>");
+        const std::string unit =
+            Joined(dir, std::string(options.sweep != nullptr ? "row-<row>/" : "") + "record-<record>/replicate-<replicate>");
         for (RunFile& f : RunOutputs(unit, {run.trees, run.basalArea, run.sizeClasses, run.plots, run.notes})) {
             written.push_back(std::move(f));
         }
         written.push_back({"console record", Joined(unit, "console.txt")});
     }
+    if (options.sweep != nullptr && !options.sweep->summaryPath.empty()) {
+        written.push_back({"sweep summary", options.sweep->summaryPath});
+    }
     record.Describe(run, {options.rng, options.rng == "ran2" ? kRan2Seed : options.seed, !options.Sharded(), written});
     EnsembleOutcome planned;
     planned.list = list;
     record.Put("ensemble", EnsembleJson(description, planned, true));
+    if (options.sweep != nullptr) record.Put("sweep", SweepJson(*options.sweep));
     if (!record.Start(reason)) {
         Say(err, prefix + ": cannot write the run record " + ShownPath(recordPath) + ": " + reason);
         return 1;
@@ -464,7 +476,7 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
             info.replicates = options.replicates;
             // A shard's summary over replicates would see only its own: the merge makes it.
             info.ensemble = !options.Sharded();
-            info.units = static_cast<std::int64_t>(records.records.size()) * options.replicates;
+            info.units = static_cast<std::int64_t>(rows * records.records.size()) * options.replicates;
             if (options.Sharded()) {
                 info.shard = static_cast<std::int64_t>(options.shardIndex);
                 info.shardCount = static_cast<std::int64_t>(options.shardCount);
@@ -474,6 +486,16 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
         if (!exporter) {
             record.Finish(1, 0, 0, reason);
             return 1;
+        }
+        // A sweep's design once, in the first shard's database (the merge copies it).
+        if (options.sweep != nullptr && options.shardIndex == 0) {
+            try {
+                PassDesignRows(*exporter, *options.sweep);
+            } catch (const RunFailure& e) {
+                Say(err, e.message);
+                record.Finish(1, 0, 0, reason);
+                return 1;
+            }
         }
     }
     std::optional<EnsembleDatabase> database;
@@ -519,7 +541,7 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     std::unique_ptr<EnsembleProgress> progress;
     if (run.progress) {
         long years = 0;
-        for (int y : records.years) years += static_cast<long>(y) * options.replicates;
+        for (int y : records.years) years += static_cast<long>(y) * options.replicates * static_cast<long>(rows);
         // A shard's share of the years, near enough for a progress line.
         years = years / static_cast<long>(options.shardCount);
         progress = std::make_unique<EnsembleProgress>(err, planned.Planned(), years, SteadySeconds);
@@ -571,8 +593,9 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
                      std::to_string(outcome.Unfinished()) + " others are listed in " + ShownPath(recordPath));
     } else if (!run.quiet) {
         char line[240];
-        std::snprintf(line, sizeof line, "%zu units%s (%zu records, %d replicate%s) simulated in %.1f s\n",
-                      planned_units, share.c_str(), records.records.size(), options.replicates,
+        const std::string swept = options.sweep != nullptr ? std::to_string(rows) + " design rows, " : "";
+        std::snprintf(line, sizeof line, "%zu units%s (%s%zu records, %d replicate%s) simulated in %.1f s\n",
+                      planned_units, share.c_str(), swept.c_str(), records.records.size(), options.replicates,
                       options.replicates == 1 ? "" : "s", SteadySeconds() - start);
         out << line;
         out.flush();

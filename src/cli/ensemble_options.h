@@ -15,6 +15,7 @@ namespace CLI {
 class App;
 class Option;
 }  // namespace CLI
+struct SweepUnits;
 
 // The most units (records times replicates) an ensemble runs: 10^8 units of the smallest records
 // are about a day of a cluster's work, and every count and index of the run (unit folders,
@@ -34,6 +35,7 @@ struct EnsembleOptions {
     std::size_t shardCount = 1;  ///< N
     bool mpi = false;            ///< share the units out over the processes of an MPI run
     bool resume = false;         ///< continue the interrupted or failed run in the output directory
+    const SweepUnits* sweep = nullptr;  ///< `quarn sweep`: every unit once per design row, per-unit reports
     CLI::Option* replicatesOption = nullptr;
     CLI::Option* seedOption = nullptr;
     CLI::Option* rngOption = nullptr;

@@ -1,7 +1,11 @@
-// `quarn sweep design check SOURCE DESIGN`: reads a design, checks every name and value, applies
-// every row to every record of the run file and prints the rows' values. `quarn sweep design
-// make`: a design from the bounds of its factors.
+// `quarn sweep SOURCE DESIGN`: the design read and checked as by `design check`, then every
+// (design row, record, replicate) unit run as an ensemble runs its units, each unit's reports in
+// its own folder. `quarn sweep design check SOURCE DESIGN`: reads a design, checks every name
+// and value, applies every row to every record of the run file and prints the rows' values.
+// `quarn sweep design make`: a design from the bounds of its factors.
 #include "cli/sweep_command.h"
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -9,9 +13,17 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <tuple>
 
+#include "cli/climate_options.h"
+#include "cli/export_options.h"
 #include "cli/input_text.h"
 #include "cli/taxon_command.h"
+#include "ensemble/sweep_summary.h"
+#include "ensemble/sweep_units.h"
+#include "ensemble/unit_run.h"
+#include "ensemble/worker_pool.h"
 #include "sweep/design.h"
 
 namespace {
@@ -61,48 +73,64 @@ void PrintRows(const Design& d, std::ostream& out)
     }
 }
 
-int CheckDesignCommand(const SweepOptions& o, std::ostream& out, std::ostream& err)
+// The design of `o` read and checked against every record of the run file `run`: nothing, with
+// every error on `err`, when a name, a value or a row's application to a record is refused.
+std::optional<Design> CheckedDesign(const SweepOptions& o, const std::string& run, const char* cmd, int& records,
+                                    std::ostream& err, std::vector<SweepUnits::Input>* inputs = nullptr)
 {
-    const char* cmd = "quarn sweep design check";
-    const std::optional<std::string> run = ReadNamed("run file", o.source, cmd, err);
-    if (!run) return 1;
     Design design;
     if (!o.design.empty()) {
         const std::optional<std::string> text = ReadNamed("design", o.design, cmd, err);
-        if (!text) return 1;
+        if (!text) return std::nullopt;
         design = ReadDesignCsv(o.design, *text);
+        if (inputs != nullptr) inputs->push_back({"design", o.design, *text});
     } else {
         const std::optional<std::string> problem = ReadNamed("problem file", o.problem, cmd, err);
-        if (!problem) return 1;
+        if (!problem) return std::nullopt;
         const DesignBounds bounds = ReadProblemFile(o.problem, *problem);
         if (!bounds.messages.empty()) {
             for (const DesignMessage& m : bounds.messages) err << DesignMessageLine(o.problem, m) << "\n";
-            return 1;
+            return std::nullopt;
         }
         const std::optional<std::string> matrix = ReadNamed("sample matrix", o.matrix, cmd, err);
-        if (!matrix) return 1;
+        if (!matrix) return std::nullopt;
         design = DesignFromMatrix(bounds, o.matrix, *matrix);
+        if (inputs != nullptr) {
+            inputs->push_back({"problem file", o.problem, *problem});
+            inputs->push_back({"sample matrix", o.matrix, *matrix});
+        }
     }
     int errors = PrintMessages(design, err);
-    if (errors > 0) return 1;
+    if (errors > 0) return std::nullopt;
 
-    int records = 0;
     int nspec = -1;
-    if (const std::string failure = CheckRunText(o.source, *run, 1, records, nspec); !failure.empty()) {
+    if (const std::string failure = CheckRunText(o.source, run, 1, records, nspec); !failure.empty()) {
         err << cmd << ": " << o.source << ": " << failure << "\n";
-        return 1;
+        return std::nullopt;
     }
     const ClimateTrend base;
     for (size_t r = 0; r < design.tokens.size(); ++r) {
         for (int record = 1; record <= records; ++record) {
-            const AppliedRow applied = ApplyDesignRow(*run, record, design, r, base);
+            const AppliedRow applied = ApplyDesignRow(run, record, design, r, base);
             if (applied.problem.empty()) continue;
             err << "Error in design " << design.file << ", line " << design.rowLines[r] << " (row " << design.rowNames[r]
                 << "): " << o.source << ", " << applied.problem << "\n";
             ++errors;
         }
     }
-    if (errors > 0) return 1;
+    if (errors > 0) return std::nullopt;
+    return design;
+}
+
+int CheckDesignCommand(const SweepOptions& o, std::ostream& out, std::ostream& err)
+{
+    const char* cmd = "quarn sweep design check";
+    const std::optional<std::string> run = ReadNamed("run file", o.source, cmd, err);
+    if (!run) return 1;
+    int records = 0;
+    const std::optional<Design> checked = CheckedDesign(o, *run, cmd, records, err);
+    if (!checked) return 1;
+    const Design& design = *checked;
     const size_t warnings = design.messages.size();
     out << design.file << ": " << design.tokens.size() << " row" << (design.tokens.size() == 1 ? "" : "s") << ", "
         << design.columns.size() << " parameter" << (design.columns.size() == 1 ? "" : "s") << ", every row applies to the "
@@ -185,13 +213,175 @@ int MakeDesignCommand(const SweepOptions& o, std::ostream& out, std::ostream& er
     return 0;
 }
 
+// The ensemble options as a sweep takes them: replicates, seed and jobs as for `quarn run`, the
+// generator mt19937_64 unless --rng ran2 is given. "" or the refusal.
+std::string ResolveSweepOptions(SweepOptions& o)
+{
+    EnsembleOptions& e = o.ensemble;
+    if (e.Given(e.seedOption)) e.seed = *ParseSeed(e.seedText);
+    if (e.rng.empty()) e.rng = "mt19937_64";
+    if (e.rng == "ran2" && (e.replicates > 1 || e.Given(e.seedOption) || o.independentStreams)) {
+        return std::string("quarn sweep: ") +
+               (e.replicates > 1 ? "--replicates" : e.Given(e.seedOption) ? "--seed" : "--independent-streams") +
+               " needs --rng mt19937_64: ran2 restarts every record from the same fixed seed";
+    }
+    if (e.Sharded()) std::tie(e.shardIndex, e.shardCount) = *ParseShard(e.shardText);
+    if (e.jobs == 0) e.jobs = e.mpi ? 1 : AvailableCores();
+    if (!o.run.exports.Requested() && o.summary.empty() && e.reports == "none") {
+        return "quarn sweep: --reports none without --sqlite, --csv or --summary would keep no result of the sweep";
+    }
+    return "";
+}
+
+// A row's folder of an earlier sweep in the output directory, or an input inside one: the
+// refusal ("" when none). Within the rows' folders the ensemble's own checks do not look.
+std::string RowFolderRefusal(const SweepOptions& o, size_t rows)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = o.run.outputDir.empty() ? fs::path(".") : fs::path(o.run.outputDir);
+    std::error_code ec;
+    const fs::path top = fs::weakly_canonical(dir, ec);
+    for (const std::string& input : {o.source, o.design, o.problem, o.matrix, o.run.thinFile, o.run.managementFile,
+                                     o.run.climate.file}) {
+        if (input.empty()) continue;
+        if (!o.summary.empty() && fs::weakly_canonical(input, ec) == fs::weakly_canonical(dir / "summary.csv", ec)) {
+            return "quarn sweep: the input " + input + " is the summary " + (dir / "summary.csv").string() +
+                   " the sweep writes: give another --output-dir";
+        }
+        const fs::path rel = fs::weakly_canonical(input, ec).lexically_relative(top);
+        const std::string first = rel.empty() ? "" : rel.begin()->string();
+        if (first.rfind("row-", 0) == 0 && std::distance(rel.begin(), rel.end()) > 1) {
+            return "quarn sweep: the input " + input + " lies in a design row's folder " + (dir / first).string() +
+                   ", which the sweep writes: move it out of the output directory";
+        }
+    }
+    if (o.run.force) return "";
+    if (!o.summary.empty() && fs::exists(fs::symlink_status(dir / "summary.csv", ec))) {
+        return "quarn sweep: " + (dir / "summary.csv").string() +
+               " holds the summary of an earlier sweep: give --force to replace it, or another --output-dir";
+    }
+    for (size_t r = 1; r <= rows; ++r) {
+        const fs::path folder = dir / ("row-" + std::to_string(r));
+        if (fs::exists(fs::symlink_status(folder, ec))) {
+            return "quarn sweep: " + folder.string() + " holds the results of an earlier sweep: give --force to replace "
+                   "them, or another --output-dir";
+        }
+    }
+    return "";
+}
+
+int RunSweepCommand(SweepOptions& o, std::ostream& out, std::ostream& err)
+{
+    const char* cmd = "quarn sweep";
+    RunOptions& run = o.run;
+    run.runFile = o.source;
+    run.lang = o.lang.empty() ? DefaultLanguage() : (o.lang == "en" ? 1 : 2);
+    run.progress = o.progressOn || (!o.progressOff && !run.quiet && isatty(2) == 1);
+    if (const std::string refusal = ResolveSweepOptions(o); !refusal.empty()) {
+        err << refusal << "\n";
+        return 1;
+    }
+    // The design's rows go with every choice of tables.
+    std::vector<std::string>& tables = run.exports.tables;
+    if (!tables.empty() && std::find(tables.begin(), tables.end(), "design") == tables.end()) tables.push_back("design");
+    std::string problem;
+    const std::vector<SummaryMetric> metrics = ParseSummaryMetrics(o.summary, problem);
+    if (!o.summary.empty() && !problem.empty()) {
+        err << cmd << ": " << problem << "\n";
+        return 1;
+    }
+    const std::optional<std::string> text = ReadNamed("run file", o.source, cmd, err);
+    if (!text) return 1;
+    int records = 0;
+    SweepUnits units;
+    const std::optional<Design> design = CheckedDesign(o, *text, cmd, records, err, &units.inputs);
+    if (!design) return 1;
+    if (const std::string refusal = RowFolderRefusal(o, design->tokens.size()); !refusal.empty()) {
+        err << refusal << "\n";
+        return 1;
+    }
+    run.runText = *text;
+    units.design = &*design;
+    units.rows = design->tokens.size();
+    units.independentStreams = o.independentStreams;
+    std::optional<SummaryFile> summary;
+    if (!o.summary.empty()) {
+        units.metrics = metrics;
+        const std::string path =
+            (std::filesystem::path(run.outputDir.empty() ? "." : run.outputDir) / "summary.csv").string();
+        summary.emplace(path, *design, metrics, static_cast<size_t>(records), o.ensemble.replicates);
+        units.summaryPath = path;
+        units.written = [&summary](size_t unit, const UnitOutput& done) { summary->Write(unit, done); };
+    }
+    o.ensemble.sweep = &units;
+    std::istringstream noInput;
+    int status = RunEnsembleCommand(run, o.ensemble, noInput, out, err);
+    if (summary) {
+        if (const std::string failure = summary->Close(); !failure.empty()) {
+            err << failure << "\n";
+            if (status == 0) status = 1;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
-CLI::App* AddSweepCommand(CLI::App& app, SweepOptions& options)
+CLI::App* AddSweepCommand(CLI::App& app, SweepOptions& options, int argc, char** argv)
 {
-    CLI::App* cmd = app.add_subcommand("sweep", "Parameter sweeps: designs of parameter sets (running one is not built yet).");
-    cmd->footer("See docs/sweeps.md.");
-    cmd->require_subcommand(1, 1);
+    CLI::App* cmd = app.add_subcommand("sweep", "Run every plot record under every row of a design of parameter sets.");
+    cmd->footer("A sweep is an ensemble run once per design row: unit (row, record, replicate) writes its\n"
+                "reports in DIR/row-N/record-K/replicate-R/. By default every row draws the same random\n"
+                "streams (common random numbers). `quarn sweep design check|make` check or make a design.\n"
+                "See docs/sweeps.md.");
+    cmd->require_subcommand(0, 1);
+    RunOptions& run = options.run;
+    CLI::Option* source = cmd->add_option("SOURCE", options.source, "Run file holding the plot records")->type_name("");
+    CLI::Option* runCsv = cmd->add_option("DESIGN", options.design, "Design (CSV)")->type_name("");
+    CLI::Option* runProblem =
+        cmd->add_option("--problem", options.problem, "Problem file (names, bounds) of a sample matrix")->type_name("FILE");
+    CLI::Option* runMatrix =
+        cmd->add_option("--matrix", options.matrix, "Sample matrix, one row per sample")->type_name("FILE");
+    runProblem->needs(runMatrix)->excludes(runCsv);
+    runMatrix->needs(runProblem)->excludes(runCsv);
+    cmd->add_flag("--independent-streams", options.independentStreams,
+                  "Each design row its own random streams (default: every row the same, common random numbers)");
+    cmd->add_option("--summary", options.summary,
+                    "DIR/summary.csv: these outputs of every unit, as basal_area@100,share.Sugar_maple@100 (basal_area, "
+                    "stems, biomass, share; .SPECIES; @YEAR)")
+        ->type_name("METRICS");
+    cmd->add_option("-o,--output-dir", run.outputDir, "Directory of every output, created if missing (default: .)")
+        ->type_name("DIR");
+    cmd->add_option("--lang", options.lang, "Language of the results (default: the protocol's language file, else en)")
+        ->type_name("en|fr")
+        ->check(CLI::IsMember({"en", "fr"}).description(""));
+    cmd->add_option("--thin", run.thinFile, "Intervention file (default: none)")->type_name("FILE");
+    cmd->add_option("--management", run.managementFile, "Management rules, TOML (default: none)")->type_name("FILE");
+    cmd->add_option("--trees", run.trees, "Tree list")->type_name("NAME")->capture_default_str();
+    cmd->add_option("--basal-area", run.basalArea, "Basal area by species")->type_name("NAME")->capture_default_str();
+    cmd->add_option("--size-classes", run.sizeClasses, "Stems per hectare by diameter class")
+        ->type_name("NAME")
+        ->capture_default_str();
+    cmd->add_option("--plots", run.plots, "One line per plot record")->type_name("NAME")->capture_default_str();
+    cmd->add_option("--notes", run.notes, "Plot notes")->type_name("NAME")->capture_default_str();
+    cmd->add_flag("--progress", options.progressOn, "Progress line on standard error (default: on a terminal, unless -q)");
+    cmd->add_flag("--no-progress", options.progressOff, "No progress line");
+    cmd->add_flag("-q,--quiet", run.quiet, "No console lines but errors");
+    cmd->add_flag("--force", run.force, "Replace the results of an earlier sweep in the output directory");
+    AddClimateOptions(*cmd, run.climate);
+    AddExportOptions(*cmd, run.exports, argc, argv);
+    AddEnsembleOptions(*cmd, options.ensemble);
+    // A sweep that stopped is run again or split into shards: its units are not resumed.
+    cmd->remove_option(options.ensemble.resumeOption);
+    options.ensemble.resumeOption = nullptr;
+    run.commandLine.assign(argv, argv + argc);
+    cmd->callback([cmd, source, runCsv, runProblem] {
+        if (!cmd->get_subcommands().empty()) return;
+        if (source->count() == 0) throw CLI::ValidationError("SOURCE", "give a run file and a design");
+        if (runCsv->count() == 0 && runProblem->count() == 0) {
+            throw CLI::ValidationError("DESIGN", "give a design, or --problem and --matrix");
+        }
+    });
     CLI::App* design = cmd->add_subcommand("design", "Check or make a sweep's design.");
     design->require_subcommand(1, 1);
 
@@ -230,9 +420,10 @@ CLI::App* AddSweepCommand(CLI::App& app, SweepOptions& options)
     return cmd;
 }
 
-int SweepCommand(const CLI::App& sweep, const SweepOptions& options, std::ostream& out, std::ostream& err)
+int SweepCommand(const CLI::App& sweep, SweepOptions& options, std::ostream& out, std::ostream& err)
 {
     const CLI::App* design = sweep.get_subcommand("design");
+    if (!design->parsed()) return RunSweepCommand(options, out, err);
     if (design->get_subcommand("check")->parsed()) return CheckDesignCommand(options, out, err);
     return MakeDesignCommand(options, out, err);
 }

@@ -9,6 +9,7 @@
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "ensemble/mpi_pool.h"
+#include "ensemble/sweep_units.h"
 #include "ensemble/worker_pool.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
@@ -18,7 +19,8 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
 {
     EnsembleOutcome outcome;
     const UnitSetup& setup = config.setup;
-    outcome.list = {setup.records->records.size() * static_cast<size_t>(setup.replicates), config.shardIndex,
+    const size_t designRows = setup.sweep != nullptr ? setup.sweep->rows : 1;  // a sweep runs every record per design row
+    outcome.list = {designRows * setup.records->records.size() * static_cast<size_t>(setup.replicates), config.shardIndex,
                     config.shardCount};
     const UnitList& list = outcome.list;
     const size_t first = std::min(config.firstPosition, list.Count());
@@ -29,6 +31,7 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
 
     ReportSink sink(config.layout, config.outputDir, setup.names, setup.lang, setup.replicates, console, errors);
     sink.SetResumed(first > 0, config.consoleBytesBefore);
+    if (setup.sweep != nullptr) sink.SetSweepRecords(setup.records->records.size());
     outcome.failed = config.failedBefore;
     const std::string openFailure = sink.Open();
     if (!openFailure.empty()) {
@@ -38,6 +41,7 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
     }
 
     EnsembleDatabase* database = config.database;
+    if (database != nullptr && setup.sweep != nullptr) database->SetSweepRecords(setup.records->records.size());
     UnitStream::Writer writer;
     writer.start = [&](size_t at) {
         if (database != nullptr) database->Start(list.UnitAt(at));
@@ -52,8 +56,11 @@ EnsembleOutcome RunEnsemble(const EnsembleConfig& config, std::ostream* console,
         }
         sink.Write(unit, out);
         if (!sink.Failure().empty()) throw RunFailure{sink.Failure()};
-        outcome.notes.Add(UnitPlace(unit, setup.replicates).first, out.seriesMonthsUsed, out.emptyThinnings);
-        outcome.ruleNotes.Add(UnitPlace(unit, setup.replicates).first, out.ruleLines);
+        if (setup.sweep != nullptr && setup.sweep->written) setup.sweep->written(unit, out);
+        const size_t record = SweepRecordOf(UnitPlace(unit, setup.replicates).first,
+                                            setup.sweep != nullptr ? setup.records->records.size() : 0).record;
+        outcome.notes.Add(record, out.seriesMonthsUsed, out.emptyThinnings);
+        outcome.ruleNotes.Add(record, out.ruleLines);
         if (database != nullptr) {
             if (out.status != 0) database->Failed(unit, out.errors);
             database->End(unit, out.status == 0);

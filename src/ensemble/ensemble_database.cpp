@@ -6,13 +6,14 @@
 #include <set>
 
 #include "ensemble/ensemble_stand_rows.h"
+#include "ensemble/sweep_units.h"
 #include "ensemble/unit_run.h"
 #include "export/encoded_rows.h"
 
 namespace {
 
 // Columns of the stand table used here.
-constexpr size_t kYear = 2, kSpecies = 3, kStems = 4, kBasalArea = 5;
+constexpr size_t kYear = 3, kSpecies = 4, kStems = 5, kBasalArea = 6;  // after design_row, record, replicate
 
 double RealOf(encoded::Reader& in, encoded::Tag tag)
 {
@@ -135,7 +136,11 @@ void EnsembleDatabase::SummariseRecord()
                     block[r][{e.year, e.species}] = StandValue{e.basalArea, e.stems};
                 }
             }
-            for (const std::vector<Value>& row : EnsembleStandRows(record_, block)) whole_->Pass(Table::ensemble_stand, row);
+            const SweepRecord place = SweepRecordOf(static_cast<size_t>(record_ - 1), sweepRecords_);
+            for (const std::vector<Value>& row : EnsembleStandRows(static_cast<std::int64_t>(place.row + 1),
+                                                                   static_cast<std::int64_t>(place.record + 1), block)) {
+                whole_->Pass(Table::ensemble_stand, row);
+            }
             y = std::next(last);
         }
     }
@@ -165,12 +170,15 @@ void EnsembleDatabase::Close()
     std::sort(failed_.begin(), failed_.end());
     nlohmann::json list = nlohmann::json::array();
     for (const auto& [unit, message] : failed_) {
-        const auto [record, replicate] = UnitPlace(unit, replicates_);
+        const auto [flat, replicate] = UnitPlace(unit, replicates_);
+        const SweepRecord at = SweepRecordOf(flat, sweepRecords_);
         const size_t first = message.find_first_not_of(" \n");
         const size_t last = message.find_last_not_of(" \n");
-        list.push_back({{"record", record + 1},
-                        {"replicate", replicate + 1},
-                        {"message", first == std::string::npos ? "" : message.substr(first, last - first + 1)}});
+        nlohmann::json entry = {{"record", at.record + 1},
+                                {"replicate", replicate + 1},
+                                {"message", first == std::string::npos ? "" : message.substr(first, last - first + 1)}};
+        if (sweepRecords_ != 0) entry["design_row"] = at.row + 1;
+        list.push_back(std::move(entry));
     }
     // A message may hold bytes of the protocol's 8-bit text: replaced, never a throw.
     whole_->NoteFailedUnits(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

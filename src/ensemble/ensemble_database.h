@@ -38,6 +38,9 @@ public:
     void Close();
     // Units whose End is committed (counted from the first Start).
     size_t CommittedUnits() const { return committed_; }
+    // A sweep of `records` records per design row: unit u's record (UnitPlace) is
+    // row * records + record, and the summaries and failed units name both.
+    void SetSweepRecords(size_t records) { sweepRecords_ = records; }
     // Called after every commit.
     void OnCommit(std::function<void()> call) { onCommit_ = std::move(call); }
 
@@ -48,6 +51,7 @@ private:
 
     RunExport* whole_;
     int replicates_;
+    size_t sweepRecords_ = 0;               ///< records per design row of a sweep (0: not a sweep)
     std::int64_t record_ = 0;               ///< record being gathered (from 1)
     // A stand row's values for the summary, held compact: a record's replicates are many.
     struct StandEntry {

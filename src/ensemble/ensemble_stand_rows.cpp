@@ -10,7 +10,8 @@ namespace {
 Value Optional(const std::optional<double>& v) { return v ? Value{*v} : Value{}; }
 }  // namespace
 
-std::vector<std::vector<Value>> EnsembleStandRows(std::int64_t record, const std::vector<ReplicateStand>& replicates)
+std::vector<std::vector<Value>> EnsembleStandRows(std::int64_t designRow, std::int64_t record,
+                                                  const std::vector<ReplicateStand>& replicates)
 {
     std::vector<std::vector<Value>> rows;
     // Every year and species any replicate has.
@@ -25,7 +26,7 @@ std::vector<std::vector<Value>> EnsembleStandRows(std::int64_t record, const std
     const auto emit = [&](int year, int sp, const std::vector<double>& ba, const std::vector<double>& stems) {
         const Summary b = Summarise(ba);
         const Summary n = Summarise(stems);
-        rows.push_back({Value{record}, Value{std::int64_t{year}}, Value{std::int64_t{sp}},
+        rows.push_back({Value{designRow}, Value{record}, Value{std::int64_t{year}}, Value{std::int64_t{sp}},
                         Value{static_cast<std::int64_t>(ba.size())}, Value{b.mean}, Optional(b.sd), Value{b.p05},
                         Value{b.p50}, Value{b.p95}, Value{n.mean}, Optional(n.sd), Value{n.p05}, Value{n.p50},
                         Value{n.p95}});

@@ -18,5 +18,7 @@ struct StandValue {
 // One replicate's stand, by (year, species number).
 using ReplicateStand = std::map<std::pair<int, int>, StandValue>;
 
-// Rows in the column order of ensemble_stand, by year, then species (0 first).
-std::vector<std::vector<Value>> EnsembleStandRows(std::int64_t record, const std::vector<ReplicateStand>& replicates);
+// Rows in the column order of ensemble_stand, by year, then species (0 first); `designRow` is
+// the row of a sweep's design (1 outside sweeps).
+std::vector<std::vector<Value>> EnsembleStandRows(std::int64_t designRow, std::int64_t record,
+                                                  const std::vector<ReplicateStand>& replicates);

@@ -556,14 +556,17 @@ void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, s
     Prepare(out, insert, "INSERT INTO " + QuotedName(t.name) + " (" + cols + ") VALUES (" + marks + ")", "the merge");
     const int recordCol = ColumnIndex(t, "record");
     const int replicateCol = ColumnIndex(t, "replicate");
+    const int designRowCol = ColumnIndex(t, "design_row");
     const int n = static_cast<int>(t.columns.size());
     std::vector<Statement> reads(shards.size());
     std::vector<bool> live(shards.size());
     std::vector<std::uint64_t> rows(shards.size(), 0);
     const auto unitOf = [&](sqlite3_stmt* s) {
-        const std::int64_t record = sqlite3_column_int64(s, recordCol);
+        const std::int64_t record = recordCol >= 0 ? sqlite3_column_int64(s, recordCol) : 1;  // design: none
         const std::int64_t replicate = replicateCol >= 0 ? sqlite3_column_int64(s, replicateCol) : 1;
-        return (record - 1) * replicates + (replicate - 1);
+        // A sweep's units row by row: the design row above every (record, replicate) unit.
+        const std::int64_t designRow = designRowCol >= 0 ? sqlite3_column_int64(s, designRowCol) : 1;
+        return ((designRow - 1) << 40) + (record - 1) * replicates + (replicate - 1);
     };
     const auto next = [&](size_t i) {
         live[i] = Step(reads[i].s, shards[i].db->db, shards[i].path);
@@ -614,10 +617,20 @@ void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, s
 void SummariseStands(sqlite3* out, std::int64_t records, std::int64_t replicates, const std::set<std::int64_t>& failed,
                      const std::string& runId)
 {
+    // A sweep's units are numbered row by row: k counts the (design row, record) pairs.
+    std::int64_t designRows = 1;
+    Statement hasDesign;
+    Prepare(out, hasDesign, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'design'", "the merge");
+    if (Step(hasDesign.s, out, "the merge")) {
+        Statement rowCount;
+        Prepare(out, rowCount, "SELECT COUNT(DISTINCT design_row) FROM design", "the merge");
+        if (Step(rowCount.s, out, "the merge")) designRows = std::max<std::int64_t>(sqlite3_column_int64(rowCount.s, 0), 1);
+    }
+    const std::int64_t perRow = records / designRows;
     Statement read;
     Prepare(out, read,
-            "SELECT record, replicate, year, species_number, basal_area_m2_per_ha, stems_per_ha FROM stand "
-            "ORDER BY record, replicate, year, species_number",
+            "SELECT (design_row - 1) * " + std::to_string(perRow) + " + record, replicate, year, species_number, "
+            "basal_area_m2_per_ha, stems_per_ha FROM stand ORDER BY design_row, record, replicate, year, species_number",
             "the merge");
     const TableSchema& t = SchemaOf(Table::ensemble_stand);
     std::string marks;
@@ -643,7 +656,7 @@ void SummariseStands(sqlite3* out, std::int64_t records, std::int64_t replicates
             }
         }
         if (gathered.empty()) continue;
-        for (const std::vector<Value>& row : EnsembleStandRows(k, gathered)) {
+        for (const std::vector<Value>& row : EnsembleStandRows((k - 1) / perRow + 1, (k - 1) % perRow + 1, gathered)) {
             sqlite3_bind_text(insert.s, 1, runId.c_str(), -1, SQLITE_TRANSIENT);
             for (size_t c = 0; c < row.size(); ++c) {
                 const int i = static_cast<int>(c + 2);

@@ -87,6 +87,14 @@ std::string ReportSink::UnitDir(const std::string& outputDir, size_t record, int
     return Joined(outputDir, "record-" + std::to_string(record + 1) + "/replicate-" + std::to_string(replicate + 1));
 }
 
+std::string ReportSink::UnitDirOf(size_t unit) const
+{
+    const auto [record, replicate] = UnitPlace(unit, replicates_);
+    if (sweepRecords_ == 0) return UnitDir(outputDir_, record, replicate);
+    return UnitDir(Joined(outputDir_, "row-" + std::to_string(record / sweepRecords_ + 1)), record % sweepRecords_,
+                   replicate);
+}
+
 std::string ReportSink::Open()
 {
     if (console_ != nullptr && layout_ == ReportLayout::Concatenated) {
@@ -131,7 +139,10 @@ void ReportSink::Write(size_t unit, UnitOutput& out)
     if (!out.errors.empty()) {
         if (layout_ != ReportLayout::Concatenated) {
             const auto [record, replicate] = UnitPlace(unit, replicates_);
-            errors_ << "\n Record " << record + 1 << ", replicate " << replicate + 1 << ":";
+            if (sweepRecords_ != 0) errors_ << "\n Design row " << record / sweepRecords_ + 1 << ",";
+            errors_ << (sweepRecords_ != 0 ? " record " : "\n Record ")
+                    << (sweepRecords_ != 0 ? record % sweepRecords_ : record) + 1 << ", replicate " << replicate + 1
+                    << ":";
         }
         errors_ << out.errors;
         errors_.flush();
@@ -174,8 +185,7 @@ void ReportSink::WriteConcatenated(UnitOutput& out)
 
 void ReportSink::WritePerUnit(size_t unit, UnitOutput& out)
 {
-    const auto [record, replicate] = UnitPlace(unit, replicates_);
-    const std::string dir = UnitDir(outputDir_, record, replicate);
+    const std::string dir = UnitDirOf(unit);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

@@ -32,6 +32,9 @@ public:
         resumed_ = resumed;
         consoleBytes_ = consoleBytes;
     }
+    // A sweep of `records` records per design row: a unit's folder is
+    // DIR/row-N/record-K/replicate-R/ (UnitPlace's record is row * records + record).
+    void SetSweepRecords(size_t records) { sweepRecords_ = records; }
     // Creates the concatenated files (the other layouts create theirs per unit); "" when
     // done, otherwise the console line of the failure.
     std::string Open();
@@ -50,6 +53,7 @@ public:
 
     // The directory of a unit's reports in the per-unit layout.
     static std::string UnitDir(const std::string& outputDir, size_t record, int replicate);
+    std::string UnitDirOf(size_t unit) const;
 
 private:
     void WriteConcatenated(UnitOutput& out);
@@ -60,6 +64,7 @@ private:
     std::string outputDir_;
     std::vector<std::string> names_;
     int replicates_;
+    size_t sweepRecords_ = 0;  ///< records per design row of a sweep (0: not a sweep)
     std::ostream* console_;
     std::ostream& errors_;
     std::map<std::string, std::FILE*> files_;     ///< concatenated files by their path

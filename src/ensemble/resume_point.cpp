@@ -182,8 +182,8 @@ std::string CutDatabase(const std::string& path, size_t record, int replicate)
     exec("BEGIN");
     const std::string k = std::to_string(record), r = std::to_string(replicate);
     for (const TableSchema& t : Tables()) {
-        if (t.table == Table::run) continue;
-        const size_t first = CarriesRunId(t.table) ? 1 : 0;  // the record's column
+        if (!CarriesDesignRow(t.table)) continue;  // no record's rows (run, design)
+        const size_t first = 2;  // the record's column, after run_id and design_row
         const bool hasReplicate = t.columns.size() > first + 1 && std::string(t.columns[first + 1].name) == "replicate";
         std::string where = "record > " + k;
         if (hasReplicate) {
@@ -205,12 +205,11 @@ std::string CutDatabase(const std::string& path, size_t record, int replicate)
 std::string CutCsvFiles(const std::string& dir, size_t record, int replicate)
 {
     for (const TableSchema& t : Tables()) {
-        if (t.table == Table::run) continue;
+        if (!CarriesDesignRow(t.table)) continue;  // no record's rows (run, design)
         const std::string path = (std::filesystem::path(dir) / t.name).string() + ".csv";
         std::error_code ec;
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) continue;
-        const bool carriesRunId = CarriesRunId(t.table);
-        const size_t first = carriesRunId ? 1 : 0;  // the record's column
+        const size_t first = 2;  // the record's column, after run_id and design_row
         const bool hasReplicate = t.columns.size() > first + 1 && std::string(t.columns[first + 1].name) == "replicate";
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (f == nullptr) return "quarn run: --resume: cannot read " + path + ": " + std::strerror(errno);
@@ -225,9 +224,9 @@ std::string CutCsvFiles(const std::string& dir, size_t record, int replicate)
                 keep = at;
                 return;
             }
-            // The run's identifier first, then the record and the replicate.
+            // The run's identifier and the design row first, then the record and the replicate.
             long long k = 0, r = 0;
-            const int fields = std::sscanf(line.c_str(), carriesRunId ? "%*[^,],%lld,%lld" : "%lld,%lld", &k, &r);
+            const int fields = std::sscanf(line.c_str(), "%*[^,],%*[^,],%lld,%lld", &k, &r);
             if (fields < 1 || FromUnitOn(k, r, hasReplicate, record, replicate)) {
                 found = true;
                 keep = lineStart;

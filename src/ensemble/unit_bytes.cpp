@@ -66,6 +66,7 @@ std::string EncodeUnit(const UnitOutput& out)
     PutSize(bytes, static_cast<std::uint64_t>(out.seriesMonthsUsed));
     PutText(bytes, EncodeEmptyThinnings(out.emptyThinnings));
     PutText(bytes, out.ruleLines);
+    PutText(bytes, out.summary);
     return bytes;
 }
 
@@ -90,5 +91,6 @@ UnitOutput DecodeUnit(const std::string& bytes)
     out.seriesMonthsUsed = static_cast<long long>(in.Size());
     out.emptyThinnings = DecodeEmptyThinnings(in.Text());
     out.ruleLines = in.Text();
+    out.summary = in.Text();
     return out;
 }

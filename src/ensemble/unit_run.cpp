@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "driver/run_session.h"
+#include "ensemble/sweep_units.h"
 #include "export/run_export.h"
 #include "state/model_state.h"
 
@@ -40,7 +41,9 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
                    const std::function<void(const ModelState&)>& onYear,
                    const std::function<void(RowChunk&&)>& onRows)
 {
-    const auto [record, replicate] = UnitPlace(unit, setup.replicates);
+    auto [record, replicate] = UnitPlace(unit, setup.replicates);
+    const SweepRecord place = SweepRecordOf(record, setup.sweep ? setup.records->records.size() : 0);
+    record = place.record;
     // A fresh state in the memory of the last one: value-initialised, as make_unique makes it.
     std::destroy_at(session.state.get());
     ::new (static_cast<void*>(session.state.get())) ModelState();
@@ -57,6 +60,10 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     st.recordNumber = static_cast<int>(record);
     if (setup.useMt) {
         st.SeedMtStream(setup.seed, static_cast<std::uint32_t>(record + 1), static_cast<std::uint32_t>(replicate + 1));
+        if (setup.sweep && setup.sweep->independentStreams) {
+            st.mtStream = SweepRowStream(setup.seed, static_cast<std::uint32_t>(record + 1),
+                                         static_cast<std::uint32_t>(replicate + 1), place.row);
+        }
     }
 
     size_t next = 0;
@@ -64,11 +71,34 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     session.waitForReturn = [] {};
     // A run of no record reads what its file holds: the end record, or nothing.
     session.runFileText = record < setup.records->records.size() ? setup.records->TextOf(record) : setup.records->tail;
+    // A sweep's row in the record's text and the run's trends (checked before the run: a row
+    // that cannot apply fails its units).
+    std::string sweepProblem;
+    if (setup.sweep) {
+        SweepRecordText applied = ApplySweepRow(*setup.sweep, place.row, *session.runFileText, st.climateTrend);
+        sweepProblem = std::move(applied.problem);
+        session.runFileText = std::move(applied.text);
+        st.climateTrend = applied.trend;
+    }
     session.errors = &errors;
     session.outputDir = setup.outputDir;
     session.messagePrefix = "quarn run";
     session.installStopSignals = false;
     session.onYear = onYear ? onYear : std::function<void(const ModelState&)>();
+    // A sweep: its summary's cells filled in the years they name, and the stream of the next
+    // year started afresh (so that the rows' draws pair up again every year).
+    std::vector<std::string> summaryCells;
+    if (setup.sweep) {
+        summaryCells.resize(setup.sweep->metrics.size());
+        const auto unitRecord = static_cast<std::uint32_t>(record + 1);
+        const auto unitReplicate = static_cast<std::uint32_t>(replicate + 1);
+        const size_t streamRow = setup.sweep->independentStreams ? place.row + 1 : 0;
+        session.onYear = [&, unitRecord, unitReplicate, streamRow](const ModelState& s) {
+            FillSummaryCells(s, setup.sweep->metrics, summaryCells);
+            if (setup.useMt) st.mtStream = SweepYearStream(setup.seed, unitRecord, unitReplicate, streamRow, s.kyr + 1);
+            if (onYear) onYear(s);
+        };
+    }
 
     std::deque<MemoryFile> files;  // stable addresses for open_memstream
     session.openReport = [&](const std::string& path) -> std::FILE* {
@@ -92,10 +122,15 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
         auto sink = std::make_unique<UnitRows>(setup.forms, hand, setup.csvRunIdField);
         unitRows = sink.get();
         rows = std::make_unique<RunExport>(*setup.exports, std::move(sink), static_cast<int>(record + 1),
-                                           replicate + 1);
+                                           replicate + 1, static_cast<int>(place.row + 1));
         st.observer = rows.get();
     }
-    out.status = session.Run();  // closes every report before it returns
+    if (sweepProblem.empty()) {
+        out.status = session.Run();  // closes every report before it returns
+    } else {
+        errors << "\n the design row cannot apply: " << sweepProblem << "\n";
+        out.status = 1;
+    }
     std::string exportFailure;
     if (rows) {
         std::ostringstream failure;
@@ -112,6 +147,7 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     out.seriesMonthsUsed = st.seriesMonthsUsed;
     out.emptyThinnings = std::move(st.emptyThinnings);
     out.ruleLines = RuleOutcomeLines(st.managementPlan, st.managementOutcomes, st.emptyRules);
+    for (const std::string& cell : summaryCells) out.summary += "," + cell;
     st.managementOutcomes.clear();
     st.emptyRules.clear();
     st.managementDone.clear();

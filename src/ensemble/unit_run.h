@@ -17,6 +17,7 @@
 
 class ModelState;
 struct RunSession;
+struct SweepUnits;
 
 // What every unit of a run shares.
 struct UnitSetup {
@@ -39,6 +40,7 @@ struct UnitSetup {
     const ExportOptions* exports = nullptr;
     RowForms forms;
     std::string csvRunIdField;  ///< the run's identifier and a comma ("" under MPI's other ranks)
+    const SweepUnits* sweep = nullptr;  ///< a sweep's design rows (ensemble/sweep_units.h; null: none)
 };
 
 // Record (0-based) and replicate (0-based) of unit `unit`: replicates inner.
@@ -57,6 +59,7 @@ struct UnitOutput {
     long long seriesMonthsUsed = 0;             ///< months of the weather series the unit used
     std::vector<EmptyThinning> emptyThinnings;  ///< its intervention records that removed nothing
     std::string ruleLines;       ///< what its management rules did not do (RuleOutcomeLines)
+    std::string summary;         ///< a sweep's --summary cells, each after a comma ("" without)
 
     size_t Bytes() const;
 };

@@ -45,6 +45,8 @@ CSV directory hold every unit of the ensemble.
   column of every other table (the same in every row) and `run_id` in the run's `run.json`. The
   tables of several runs can therefore be put together in one database and told apart
   ("Several runs in one database" below).
+- `design_row` is the row of a sweep's design (`quarn sweep`, [sweeps.md](sweeps.md)), from 1 in
+  the design's order, and 1 outside sweeps; the `design` table holds every row's parameter values.
 - `record` is the position of the plot record in the run file, from 1. `replicate` is the
   replicate of an ensemble (`--replicates N`: 1 to N, each with a random stream of its own);
   1 in a run without `--replicates`, where every record is simulated once. `year` is the
@@ -103,7 +105,7 @@ Basal area per species over time in the mature stand (record 2):
 
 ```sql
 SELECT s.year, p.name_en, s.basal_area_m2_per_ha
-FROM stand s JOIN species p USING (run_id, record, species_number)
+FROM stand s JOIN species p USING (run_id, design_row, record, species_number)
 WHERE s.record = 2 ORDER BY s.year, p.name_en;
 ```
 
@@ -118,7 +120,7 @@ The diameter distribution of the last output year of each record:
 
 ```sql
 SELECT c.record, c.dbh_min_cm, SUM(c.stems_per_ha) AS stems_per_ha
-FROM size_class c JOIN plot p USING (run_id, record, replicate)
+FROM size_class c JOIN plot p USING (run_id, design_row, record, replicate)
 WHERE c.year = p.years - p.years % p.output_interval_years
 GROUP BY c.record, c.dbh_min_cm ORDER BY c.record, c.dbh_min_cm;
 ```
@@ -128,7 +130,7 @@ Light at the ground and leaf-area index in every log year:
 ```sql
 SELECT record, year, available_light, leaf_area_index_above AS leaf_area_index
 FROM light l WHERE layer = (SELECT MIN(layer) FROM light m
-                            WHERE m.run_id = l.run_id AND m.record = l.record
+                            WHERE m.run_id = l.run_id AND m.design_row = l.design_row AND m.record = l.record
                               AND m.replicate = l.replicate AND m.year = l.year);
 ```
 

@@ -3,6 +3,7 @@
 // position in the run file from 1; replicate is 1 (one simulation of each record).
 #include "export/run_export.h"
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <filesystem>
@@ -56,8 +57,9 @@ RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(op
     for (auto& s : sinks_) s->Commit();
 }
 
-RunExport::RunExport(const ExportOptions& options, std::unique_ptr<RowSink> sink, int record, int replicate)
-    : treeEvery_(options.treeEvery), unitRecord_(record), replicate_(replicate)
+RunExport::RunExport(const ExportOptions& options, std::unique_ptr<RowSink> sink, int record, int replicate,
+                     int designRow)
+    : treeEvery_(options.treeEvery), unitRecord_(record), designRow_(designRow), replicate_(replicate)
 {
     for (const TableSchema& t : Tables()) {
         bool chosen = options.tables.empty();
@@ -104,8 +106,12 @@ void RunExport::CommitAll()
 
 void RunExport::Emit(Table t, std::initializer_list<Value> values)
 {
-    assert(values.size() == RowWidth(SchemaOf(t)));
-    const std::span<const Value> row(values.begin(), values.size());
+    // The design row first (the builders here give the columns after it).
+    assert(values.size() + 1 == RowWidth(SchemaOf(t)) && CarriesDesignRow(t));
+    row_.resize(values.size() + 1);
+    row_[0] = designRow_;
+    std::copy(values.begin(), values.end(), row_.begin() + 1);
+    const std::span<const Value> row(row_.data(), row_.size());
     for (auto& s : sinks_) s->Row(t, row);
 }
 

@@ -59,9 +59,11 @@ public:
     // Opens the database and the CSV directory named by `options` (either may be empty):
     // throws a RunFailure when one cannot be created or would replace existing files.
     RunExport(const ExportOptions& options, RunInfo info);
-    // One unit of an ensemble: replicate `replicate` of record `record` (both from 1), every row
-    // into `sink`, no run row; the species rows from the first replicate only.
-    RunExport(const ExportOptions& options, std::unique_ptr<RowSink> sink, int record, int replicate);
+    // One unit of an ensemble: replicate `replicate` of record `record` (both from 1) in row
+    // `designRow` of a sweep's design (1 outside sweeps), every row into `sink`, no run row; the
+    // species rows from the first replicate only.
+    RunExport(const ExportOptions& options, std::unique_ptr<RowSink> sink, int record, int replicate,
+              int designRow = 1);
     ~RunExport() override;
 
     // Whether the rows of a table are asked for.
@@ -130,6 +132,8 @@ private:
     bool finished_ = false;
 
     int unitRecord_ = 0;                       ///< an ensemble unit's record (0: a whole run)
+    std::int64_t designRow_ = 1;               ///< a sweep's design row, first in every row but run's
+    std::vector<Value> row_;                   ///< the row being handed on (design row first)
     std::int64_t replicate_ = 1;
     // The record being simulated.
     int record_ = 0;

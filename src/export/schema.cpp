@@ -109,7 +109,7 @@ std::array<TableSchema, kTableCount> MakeTables()
          5, true, {{Table::plot, kPlotKey}, {Table::species, kSpeciesKey}},
          "every output year (`outint`, and year 0 of a tree list), one row per species present",
          "A species has a row exactly when Print.txt and basal_area.txt give it one (a stem of 0.5 cm or "
-         "more, or a share of the importance). The view **`stand_total`** (`run_id`, `record`, "
+         "more, or a share of the importance). The view **`stand_total`** (`run_id`, `design_row`, `record`, "
          "`replicate`, `year`, `stems_per_ha`, `basal_area_m2_per_ha`, `biomass_kg_per_ha`, "
          "`leaf_area_m2_per_plot`) sums the species: Print.txt's `Total` line. The stand's leaf-area "
          "index that Print.txt prints is in `canopy`: it is worked out from the light profile's "
@@ -227,6 +227,15 @@ std::array<TableSchema, kTableCount> MakeTables()
          "one row per application of a management rule (`--management`), in the order applied",
          "A rule that applies and takes nothing has its row too. The trees it takes are in "
          "`tree_fate` with the fate `cut`; planted stems have their year there as `first_year`."},
+        // A sweep's design: its rows' parameter values (empty outside sweeps).
+        {Table::design, "design",
+         {kRunId,
+          {"design_row", I, "", "the row of the design, from 1 in the design's order: `design_row` of every other table"},
+          {"parameter", T, "", "the design's column: `Species.Parameter`, `site.Parameter` or `climate.Parameter`"},
+          {"value", R, "", "the row's value of the parameter (in the parameter's unit, docs/sweeps.md)"},
+          {"row_name", T, "", "the row's name: the design's `row` column, else its number"}},
+         3, true, {{Table::run, kRunKey}},
+         "one row per row and parameter of a sweep's design (`quarn sweep`), written before its first unit; none outside sweeps"},
         // An ensemble's stand over the replicates of each record (species 0: the stand totals).
         {Table::ensemble_stand, "ensemble_stand",
          {kRunId, kRecord,
@@ -266,11 +275,27 @@ std::string NameList(const std::vector<const char*>& names)
     for (size_t k = 0; k < names.size(); ++k) list += (k ? ", " : "") + QuotedName(names[k]);
     return list;
 }
+
+// design_row after run_id in every table that carries it, in its key and in its references
+// to tables that carry it too.
+std::array<TableSchema, kTableCount> WithDesignRow(std::array<TableSchema, kTableCount> tables)
+{
+    const Column designRow{"design_row", I, "", "row of a sweep's design, from 1 (`design.design_row`; 1 outside sweeps)"};
+    for (TableSchema& t : tables) {
+        if (!CarriesDesignRow(t.table)) continue;
+        t.columns.insert(t.columns.begin() + 1, designRow);
+        ++t.keys;
+        for (Reference& r : t.references) {
+            if (CarriesDesignRow(r.table)) r.columns.insert(r.columns.begin() + 1, "design_row");
+        }
+    }
+    return tables;
+}
 }  // namespace
 
 const std::array<TableSchema, kTableCount>& Tables()
 {
-    static const std::array<TableSchema, kTableCount> tables = MakeTables();
+    static const std::array<TableSchema, kTableCount> tables = WithDesignRow(MakeTables());
     return tables;
 }
 
@@ -316,9 +341,9 @@ std::vector<std::string> CreateTableStatements(bool ensemble)
     }
     // Stand totals over the species, as the totals of Print.txt count them.
     sql.push_back(
-        "CREATE VIEW stand_total AS SELECT run_id, record, replicate, year, SUM(stems_per_ha) AS stems_per_ha, "
+        "CREATE VIEW stand_total AS SELECT run_id, design_row, record, replicate, year, SUM(stems_per_ha) AS stems_per_ha, "
         "SUM(basal_area_m2_per_ha) AS basal_area_m2_per_ha, SUM(biomass_kg_per_ha) AS biomass_kg_per_ha, "
-        "SUM(leaf_area_m2_per_plot) AS leaf_area_m2_per_plot FROM stand GROUP BY run_id, record, replicate, year");
+        "SUM(leaf_area_m2_per_plot) AS leaf_area_m2_per_plot FROM stand GROUP BY run_id, design_row, record, replicate, year");
     return sql;
 }
 
@@ -371,5 +396,9 @@ std::vector<SchemaChange> SchemaChanges()
         }
     }
     changes.push_back(two);
+    changes.push_back({3,
+                       {"Every table but `run` has `design_row` after `run_id`, in its key: the row of a sweep's "
+                        "design (`quarn sweep`), 1 outside sweeps; `stand_total` has it too.",
+                        "The table `design`: the parameter values of a sweep's rows."}});
     return changes;
 }

@@ -14,7 +14,7 @@
 
 // Raised whenever a table or column changes meaning, appears or disappears; SchemaChanges()
 // says what each version changed.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 // PRAGMA application_id of every database of results: "QURN".
 inline constexpr std::int32_t kApplicationId = 0x5155524E;
 
@@ -34,6 +34,7 @@ enum class Table {
     thinning,
     tree_fate,
     management,
+    design,
     ensemble_stand,
 };
 inline constexpr size_t kTableCount = static_cast<size_t>(Table::ensemble_stand) + 1;
@@ -75,6 +76,10 @@ std::optional<Table> TableNamed(std::string_view name);
 
 // The tables only an ensemble's database holds (its summaries over replicates).
 inline bool EnsembleOnly(Table t) { return t == Table::ensemble_stand; }
+
+// Every table but run and design has design_row after run_id, in its key: the row of a sweep's
+// design (1 outside sweeps), which the row builders put first in every row they build.
+inline bool CarriesDesignRow(Table t) { return t != Table::run && t != Table::design; }
 
 // Every table but run begins with run_id, the run's identifier, the same in every row of a
 // run's database or CSV files (so that the results of several runs can be put together). The

@@ -114,15 +114,16 @@ TEST_F(ExamplesExport, FillsEveryTableAndLeavesTheTextReportsAsTheyAre)
     EXPECT_EQ(db.Value("PRAGMA integrity_check"), "ok");
     // Every row refers to rows that exist: the run, its plot record and replicate, its species.
     EXPECT_EQ(db.Rows("PRAGMA foreign_key_check"), Rows{});
-    EXPECT_EQ(db.Value("SELECT COUNT(*) FROM pragma_foreign_key_list('stand')"), "6");
+    EXPECT_EQ(db.Value("SELECT COUNT(*) FROM pragma_foreign_key_list('stand')"), "8");
     const std::string runId = db.Value("SELECT run_id FROM run");
     EXPECT_EQ(runId.size(), 32u);
     EXPECT_FALSE(fs::exists(*root + "/with/run.db-wal"));
     for (const TableSchema& t : Tables()) {
         if (EnsembleOnly(t.table)) continue;  // tests/ensemble
         SCOPED_TRACE(t.name);
-        // The management table fills with management rules only (tests/management).
-        if (t.table != Table::management) {
+        // The management table fills with management rules only (tests/management), the design
+        // table in sweeps only (tests/cli/sweep_command_test.cpp).
+        if (t.table != Table::management && t.table != Table::design) {
             EXPECT_NE(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\""), "0");
         }
         std::vector<std::string> names;

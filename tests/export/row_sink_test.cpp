@@ -19,8 +19,9 @@ using Rows = std::vector<std::vector<std::string>>;
 
 void ClimateRow(RowSink& sink, std::int64_t year, double degd)
 {
-    const Value row[] = {Value{std::int64_t{1}}, Value{std::int64_t{1}}, Value{year}, Value{degd}, Value{0.25},
-                         Value{}, Value{90.5}, Value{280.0}};
+    // design row, record, replicate, year, then the year's climate
+    const Value row[] = {Value{std::int64_t{1}}, Value{std::int64_t{1}}, Value{std::int64_t{1}}, Value{year}, Value{degd},
+                         Value{0.25}, Value{}, Value{90.5}, Value{280.0}};
     sink.Row(Table::climate, row);
 }
 
@@ -67,8 +68,8 @@ TEST(RowSink, KeepsWholeYearsAndTheLastRunRow)
         RunRow(*sink, "failed");
         sink->Close();
         EXPECT_EQ(s.read("climate"),
-                  (Rows{{"id", "1", "1", "1", "1500.5", "0.25", "", "90.5", "280.0"},
-                        {"id", "1", "1", "2", "1600.25", "0.25", "", "90.5", "280.0"}}));
+                  (Rows{{"id", "1", "1", "1", "1", "1500.5", "0.25", "", "90.5", "280.0"},
+                        {"id", "1", "1", "1", "2", "1600.25", "0.25", "", "90.5", "280.0"}}));
         const Rows run = s.read("run");
         ASSERT_EQ(run.size(), 1u);
         EXPECT_EQ(run[0][4], "failed");
