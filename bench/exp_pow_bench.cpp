@@ -78,6 +78,12 @@ void PowOwnFourWide(benchmark::State& state)
     InRuns(state, Depths(),
            [](const double* x, double* out, int n) { mathfn::detail::PowEachFourWide(x, kPower, out, n); });
 }
+void PowOwnEightWide(benchmark::State& state)
+{
+    if (!mathfn::EightWide()) return state.SkipWithError("no AVX-512 on this CPU");
+    InRuns(state, Depths(),
+           [](const double* x, double* out, int n) { mathfn::detail::PowEachEightWide(x, kPower, out, n); });
+}
 
 void ExpCLibrary(benchmark::State& state)
 {
@@ -96,6 +102,12 @@ void ExpOwnFourWide(benchmark::State& state)
     if (!mathfn::FourWide()) return state.SkipWithError("no AVX2 and FMA on this CPU");
     InRuns(state, ExpArguments(),
            [](const double* x, double* out, int n) { mathfn::detail::ExpEachFourWide(x, out, n); });
+}
+void ExpOwnEightWide(benchmark::State& state)
+{
+    if (!mathfn::EightWide()) return state.SkipWithError("no AVX-512 on this CPU");
+    InRuns(state, ExpArguments(),
+           [](const double* x, double* out, int n) { mathfn::detail::ExpEachEightWide(x, out, n); });
 }
 
 // The leaf shares of runs of 40 slices (a crown of 8 m in 0.2 m steps), as the crown pass
@@ -129,10 +141,12 @@ BENCHMARK(PowCLibrary);
 BENCHMARK(PowOwn);
 BENCHMARK(PowOwnPortable);
 BENCHMARK(PowOwnFourWide);
+BENCHMARK(PowOwnEightWide);
 BENCHMARK(ExpCLibrary);
 BENCHMARK(ExpOwn);
 BENCHMARK(ExpOwnPortable);
 BENCHMARK(ExpOwnFourWide);
+BENCHMARK(ExpOwnEightWide);
 BENCHMARK(LeafSharesCLibrary);
 BENCHMARK(LeafSharesOwn);
 
