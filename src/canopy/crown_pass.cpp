@@ -73,7 +73,8 @@ struct Cut {
 // Tree i of the pass: its crown length, the raise of its crown base and its slices, filed in part
 // `part` of Slices; returns its shares of the stand sums. Writes only tree i's fields of the
 // record, so that trees can be cut side by side.
-TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int part)
+// powD and powGrown: Pow(D, 2.393) of the tree's diameter D and of D + its potential growth.
+TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int part, double powD, double powGrown)
 {
     const auto& profile = set.species.profile;
     const auto& hasProfile = set.species.hasProfile;
@@ -81,12 +82,11 @@ TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int pa
     const double step = st.LayerStep;
     const int s = st.TreeSpec[i];
     const double D = st.dbh[i];
-    const double B = 0.1193 * mathfn::Pow(D, 2.393);
+    const double B = 0.1193 * powD;
     TreeSums sums;
     sums.biomass = B;
     sums.basal = (D / 200) * (D / 200) * 3.14159;
-    const double dinc = PotentialGrowth(st.GrowthRate[s], st.HtB2[s], st.HtB3[s], D);
-    sums.fertDemand = 0.1193 * mathfn::Pow(D + dinc, 2.393) - B;
+    sums.fertDemand = 0.1193 * powGrown - B;
 
     const double H = set.height[static_cast<size_t>(i)];
     double CL = H - st.CrownBase[i];
@@ -168,6 +168,35 @@ TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int pa
     st.SliceCount[i] = count;
     return sums;
 }
+
+// CutTree for trees first..last in order, handing each tree's sums to done(i, sums). The two
+// powers of each tree's biomass are taken for chunks of trees in runs of PowEach: the same bits
+// as one at a time.
+template <class Done>
+void CutTrees(ModelState& st, int first, int last, const PassSetting& set, int part, Done done)
+{
+    constexpr int kChunk = 64;
+    std::array<double, kChunk> powD, powGrown;
+    Cut cut;
+    for (int c = first; c <= last; c += kChunk) {
+        const int n = std::min(kChunk, last - c + 1);
+        for (int k = 0; k < n; ++k) {
+            const int i = c + k;
+            const int s = st.TreeSpec[i];
+            const double D = st.dbh[i];
+            const double dinc = PotentialGrowth(st.GrowthRate[s], st.HtB2[s], st.HtB3[s], D);
+            powD[static_cast<size_t>(k)] = D;
+            powGrown[static_cast<size_t>(k)] = D + dinc;
+        }
+        mathfn::PowEach(powD.data(), 2.393, powD.data(), n);
+        mathfn::PowEach(powGrown.data(), 2.393, powGrown.data(), n);
+        for (int k = 0; k < n; ++k) {
+            stop_request::AbandonYearIfRequested();
+            const int i = c + k;
+            done(i, CutTree(st, i, set, cut, part, powD[static_cast<size_t>(k)], powGrown[static_cast<size_t>(k)]));
+        }
+    }
+}
 }  // namespace
 
 void CrownPass(ModelState& st, CanopyWork& work)
@@ -206,14 +235,11 @@ void CrownPass(ModelState& st, CanopyWork& work)
     const int ranges = st.pool ? st.pool->RangesFor(st.ntrees) : 1;
     st.Slices.Clear(ranges);
     if (ranges == 1) {
-        Cut cut;
-        for (int i = 1; i <= st.ntrees; ++i) {
-            stop_request::AbandonYearIfRequested();
-            const TreeSums t = CutTree(st, i, set, cut, 0);
+        CutTrees(st, 1, st.ntrees, set, 0, [&](int i, const TreeSums& t) {
             st.StandBiomass += t.biomass;
             work.SpecBasal[st.TreeSpec[i]] += t.basal;
             work.FertDemand += t.fertDemand;
-        }
+        });
         return;
     }
 
@@ -221,12 +247,8 @@ void CrownPass(ModelState& st, CanopyWork& work)
     // order: tree order); the sums are joined in tree order, as the serial loop adds them.
     std::vector<TreeSums> sums(static_cast<size_t>(st.ntrees) + 1);
     st.pool->Run(ranges, [&](int r) {
-        Cut cut;
         const auto [first, last] = TreeRange(st.ntrees, ranges, r);
-        for (int i = first; i <= last; ++i) {
-            stop_request::AbandonYearIfRequested();
-            sums[static_cast<size_t>(i)] = CutTree(st, i, set, cut, r);
-        }
+        CutTrees(st, first, last, set, r, [&](int i, const TreeSums& t) { sums[static_cast<size_t>(i)] = t; });
     });
     for (int i = 1; i <= st.ntrees; ++i) {
         const TreeSums& t = sums[static_cast<size_t>(i)];
