@@ -11,7 +11,8 @@
 # year, times the plot area.
 #
 # With --functions it times exp and pow alone instead (bench/exp_pow_bench.cpp): ns per call of
-# the C library's, of the program's own one at a time and four at a time, and per leaf share.
+# the C library's, of the program's own one at a time, four at a time (AVX2 and FMA) and eight at a time
+# (AVX-512), and per leaf share.
 #
 # With --threads it runs the two 1 ha workloads (bare_1ha, stand_1ha) as whole runs with
 # --threads 1, 2, 4 and 8, each count's runs alternating with the others' (and with OLD's, run
