@@ -1,10 +1,12 @@
 // Time per call of exp and pow: the C library's, the program's own one at a time (with FMA where
-// the CPU has it, and the portable path), and four at a time (where the CPU has AVX2 and FMA);
-// and of the leaf shares, a pow and an exp each. The arguments are the leaf shares': 4000 depths
+// the CPU has it, and the portable path), four at a time (where the CPU has AVX2 and FMA) and
+// eight at a time (where it has AVX-512); and of the leaf shares, a pow and an exp each, in runs
+// of one length and of many. The arguments are the leaf shares': 4000 depths
 // of crown slices in (0, 1] to the common profile's power 2.151, and the exps of -6.8694 times
 // those powers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -137,6 +139,25 @@ void LeafSharesOwn(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(x.size()));
 }
 
+// LeafSharesAbove on runs of 1, 2, .. 80 slices in turn, as crowns of every length give them:
+// the short runs and the ends of runs cost their share. The last run takes the depths left.
+void LeafSharesVaried(benchmark::State& state)
+{
+    const std::vector<double> x = Depths();
+    std::vector<double> out(x.size());
+    const CrownProfile profile{kPower, kCoef};
+    for (auto _ : state) {
+        int n = 1;
+        for (size_t k = 0; k < x.size(); k += static_cast<size_t>(n), n = n % 80 + 1) {
+            n = std::min(n, static_cast<int>(x.size() - k));  // the last run: the depths left
+            LeafSharesAbove(profile, x.data() + k, out.data() + k, n);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(x.size()));
+}
+
 BENCHMARK(PowCLibrary);
 BENCHMARK(PowOwn);
 BENCHMARK(PowOwnPortable);
@@ -149,6 +170,7 @@ BENCHMARK(ExpOwnFourWide);
 BENCHMARK(ExpOwnEightWide);
 BENCHMARK(LeafSharesCLibrary);
 BENCHMARK(LeafSharesOwn);
+BENCHMARK(LeafSharesVaried);
 
 }  // namespace
 

@@ -143,6 +143,19 @@ QUARN_AVX512 void Store(double* out, const double* x, __m512d v, __mmask8 edge, 
     for (int j = 0; j < count; ++j) out[j] = (edge >> j & 1) ? one(x[j]) : lanes[j];
 }
 
+// Stores the results of the lanes marked in `lanes` (the first few) but not in edge, then
+// does one at a time those marked in edge, a subset of them, whose arguments the store left
+// as they were where out is x.
+template <class One>
+QUARN_AVX512 void StoreSome(double* out, const double* x, __m512d v, __mmask8 edge, __mmask8 lanes, One one)
+{
+    _mm512_mask_storeu_pd(out, static_cast<__mmask8>(lanes & ~edge), v);
+    for (; edge != 0; edge = static_cast<__mmask8>(edge & (edge - 1))) {
+        const int j = __builtin_ctz(edge);
+        out[j] = one(x[j]);
+    }
+}
+
 }  // namespace
 
 [[gnu::target("avx512f")]] void PowEachEightWide(const double* x, double y, double* out, int n)
@@ -160,11 +173,10 @@ QUARN_AVX512 void Store(double* out, const double* x, __m512d v, __mmask8 edge, 
         Store(out + k, x + k, v, edge, 8, one);
     }
     if (k < n) {  // the last one to seven, with 1 in the lanes beyond
-        alignas(64) double rest[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-        for (int j = 0; k + j < n; ++j) rest[j] = x[k + j];
+        const __mmask8 lanes = static_cast<__mmask8>((1u << (n - k)) - 1);
         __mmask8 edge;
-        const __m512d v = Pow8(_mm512_load_pd(rest), vy, &edge);
-        Store(out + k, rest, v, edge, n - k, one);
+        const __m512d v = Pow8(_mm512_mask_loadu_pd(Set(1.0), lanes, x + k), vy, &edge);
+        StoreSome(out + k, x + k, v, static_cast<__mmask8>(edge & lanes), lanes, one);
     }
 }
 
@@ -178,11 +190,10 @@ QUARN_AVX512 void Store(double* out, const double* x, __m512d v, __mmask8 edge, 
         Store(out + k, x + k, v, edge, 8, one);
     }
     if (k < n) {  // the last one to seven, with 0 in the lanes beyond
-        alignas(64) double rest[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int j = 0; k + j < n; ++j) rest[j] = x[k + j];
+        const __mmask8 lanes = static_cast<__mmask8>((1u << (n - k)) - 1);
         __mmask8 edge = 0;
-        const __m512d v = Exp8<false>(_mm512_load_pd(rest), _mm512_setzero_pd(), &edge);
-        Store(out + k, rest, v, edge, n - k, one);
+        const __m512d v = Exp8<false>(_mm512_maskz_loadu_pd(lanes, x + k), _mm512_setzero_pd(), &edge);
+        StoreSome(out + k, x + k, v, static_cast<__mmask8>(edge & lanes), lanes, one);
     }
 }
 

@@ -329,7 +329,7 @@ TEST(ExpPow, EdgeValues)
 
 // Eight and four at a time, one at a time with FMA and without: the same bits, in runs of every
 // length up to two groups of eight and a tail, mixing arguments off the common path among the
-// others.
+// others, into another array and in place.
 TEST(ExpPow, EveryPathGivesTheSameBits)
 {
     std::vector<double> x, out, fourWide, eightWide;
@@ -346,14 +346,16 @@ TEST(ExpPow, EveryPathGivesTheSameBits)
 
         out.assign(x.size(), 0);
         mathfn::PowEach(x.data(), y, out.data(), n);
+        std::vector<double> powInPlace = x;
+        mathfn::PowEach(powInPlace.data(), y, powInPlace.data(), n);
         fourWide = out;
         eightWide = out;
         if (mathfn::FourWide()) mathfn::detail::PowEachFourWide(x.data(), y, fourWide.data(), n);
         if (mathfn::EightWide()) mathfn::detail::PowEachEightWide(x.data(), y, eightWide.data(), n);
         for (int k = 0; k < n; ++k) {
             const double one = mathfn::detail::PowPortable(x[k], y);
-            ASSERT_TRUE(Same(out[k], one) && Same(fourWide[k], one) && Same(eightWide[k], one) &&
-                        Same(mathfn::Pow(x[k], y), one))
+            ASSERT_TRUE(Same(out[k], one) && Same(powInPlace[k], one) && Same(fourWide[k], one) &&
+                        Same(eightWide[k], one) && Same(mathfn::Pow(x[k], y), one))
                 << "pow(" << std::hexfloat << x[k] << ", " << y << ")";
         }
 
