@@ -74,7 +74,8 @@ struct Cut {
 // `part` of Slices; returns its shares of the stand sums. Writes only tree i's fields of the
 // record, so that trees can be cut side by side.
 // powD and powGrown: Pow(D, 2.393) of the tree's diameter D and of D + its potential growth.
-TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int part, double powD, double powGrown)
+TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int part, double powD,
+                 double powGrown)
 {
     const auto& profile = set.species.profile;
     const auto& hasProfile = set.species.hasProfile;
@@ -193,7 +194,8 @@ void CutTrees(ModelState& st, int first, int last, const PassSetting& set, int p
         for (int k = 0; k < n; ++k) {
             stop_request::AbandonYearIfRequested();
             const int i = c + k;
-            done(i, CutTree(st, i, set, cut, part, powD[static_cast<size_t>(k)], powGrown[static_cast<size_t>(k)]));
+            done(i, CutTree(st, i, set, cut, part, powD[static_cast<size_t>(k)],
+                            powGrown[static_cast<size_t>(k)]));
         }
     }
 }
@@ -248,7 +250,8 @@ void CrownPass(ModelState& st, CanopyWork& work)
     std::vector<TreeSums> sums(static_cast<size_t>(st.ntrees) + 1);
     st.pool->Run(ranges, [&](int r) {
         const auto [first, last] = TreeRange(st.ntrees, ranges, r);
-        CutTrees(st, first, last, set, r, [&](int i, const TreeSums& t) { sums[static_cast<size_t>(i)] = t; });
+        CutTrees(st, first, last, set, r,
+                 [&](int i, const TreeSums& t) { sums[static_cast<size_t>(i)] = t; });
     });
     for (int i = 1; i <= st.ntrees; ++i) {
         const TreeSums& t = sums[static_cast<size_t>(i)];

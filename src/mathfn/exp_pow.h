@@ -5,8 +5,8 @@
 // optimized-routines (MIT licence, see third_party/optimized-routines/LICENSE).
 //
 // Where the CPU has AVX-512, PowEach and ExpEach take eight arguments at a time, where it has
-// AVX2 and FMA four; elsewhere, and for any argument off the common path (negative, zero, subnormal, infinite, NaN, or an exp
-// beyond +-512), one at a time: the same bits either way.
+// AVX2 and FMA four; elsewhere, and for any argument off the common path (negative, zero,
+// subnormal, infinite, NaN, or an exp beyond +-512), one at a time: the same bits either way.
 #pragma once
 
 namespace mathfn {

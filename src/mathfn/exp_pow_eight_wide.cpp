@@ -60,10 +60,12 @@ QUARN_AVX512 __m512d Exp8(__m512d x, __m512d xtail, __mmask8* edge)
     alignas(64) std::uint64_t idx[8];
     _mm512_store_si512(idx, _mm512_and_si512(ki, Set64(kExpN - 1)));
     const auto* table = reinterpret_cast<const double*>(kExpTable);
-    const __m512d even = _mm512_insertf64x4(
-        _mm512_castpd256_pd512(Pair(table + 2 * idx[0], table + 2 * idx[2])), Pair(table + 2 * idx[4], table + 2 * idx[6]), 1);
-    const __m512d odd = _mm512_insertf64x4(
-        _mm512_castpd256_pd512(Pair(table + 2 * idx[1], table + 2 * idx[3])), Pair(table + 2 * idx[5], table + 2 * idx[7]), 1);
+    const __m512d even =
+        _mm512_insertf64x4(_mm512_castpd256_pd512(Pair(table + 2 * idx[0], table + 2 * idx[2])),
+                           Pair(table + 2 * idx[4], table + 2 * idx[6]), 1);
+    const __m512d odd =
+        _mm512_insertf64x4(_mm512_castpd256_pd512(Pair(table + 2 * idx[1], table + 2 * idx[3])),
+                           Pair(table + 2 * idx[5], table + 2 * idx[7]), 1);
     const __m512d tail = _mm512_unpacklo_pd(even, odd);
     const __m512i top = _mm512_slli_epi64(ki, 52 - kExpTableBits);
     const __m512i sbits = _mm512_add_epi64(_mm512_castpd_si512(_mm512_unpackhi_pd(even, odd)), top);
@@ -93,7 +95,8 @@ QUARN_AVX512 __m512d Pow8(__m512d x, __m512d y, __mmask8* edge)
     alignas(64) std::uint64_t index[8];
     _mm512_store_si512(index, i);
     static_assert(sizeof(PowLogEntry) == 4 * sizeof(double));
-    const __m512d e0 = Entries(index, 0), e1 = Entries(index, 1), e2 = Entries(index, 2), e3 = Entries(index, 3);
+    const __m512d e0 = Entries(index, 0), e1 = Entries(index, 1), e2 = Entries(index, 2),
+                  e3 = Entries(index, 3);
     const __m512d lo01 = _mm512_unpacklo_pd(e0, e1);  // invc 0 1, logctail 0 1, invc 4 5, logctail 4 5
     const __m512d hi01 = _mm512_unpackhi_pd(e0, e1);  // logc 0 1, unused, logc 4 5, unused
     const __m512d lo23 = _mm512_unpacklo_pd(e2, e3);
