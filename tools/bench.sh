@@ -3,14 +3,16 @@
 # Release, runs each workload a few times and prints the median wall time and the tree-years per second.
 # With --compare OLD_BINARY it runs the old program on the same workloads, alternating with the
 # new one, prints both side by side with the ratio and its geometric mean, and says whether the
-# two wrote the same report files.
+# two wrote the same report files. Beside the wall times it shows the cpu times (user + system),
+# which other work on the machine disturbs less, and the machine's load before and after.
 #
 # Tree-years: the trees standing at each year's canopy step (after the new stems), summed over
 # the years and plots of a workload; read from the stems per ha that Tracer.txt holds for every
 # year, times the plot area.
 #
 # With --functions it times exp and pow alone instead (bench/exp_pow_bench.cpp): ns per call of
-# the C library's, of the program's own one at a time and four at a time, and per leaf share.
+# the C library's, of the program's own one at a time, four at a time (AVX2 and FMA) and eight at a time
+# (AVX-512), and per leaf share.
 #
 # With --threads it runs the two 1 ha workloads (bare_1ha, stand_1ha) as whole runs with
 # --threads 1, 2, 4 and 8, each count's runs alternating with the others' (and with OLD's, run
@@ -72,16 +74,17 @@ workloads=(
   "stand_1ha 10000 1 ha of 3000 trees, 200 years"
 )
 
-seconds() {  # program, workload, output dir, options: wall time of one run
-  local start end
+seconds() {  # program, workload, output dir, options: "wall:cpu" seconds of one run (cpu: user + system)
+  local TIMEFORMAT='%3R %3U %3S'
   rm -rf "$3"
-  start=$(date +%s%N)
-  "$1" run "$work/runs/$2.run" -o "$3" -q "${@:4}"
-  end=$(date +%s%N)
-  echo "scale=4; ($end - $start) / 1000000000" | bc
+  { time "$1" run "$work/runs/$2.run" -o "$3" -q "${@:4}" 2> "$work/stderr.txt"; } 2> "$work/time.txt"
+  [ ! -s "$work/stderr.txt" ] || cat "$work/stderr.txt" >&2
+  awk '{ printf "%.3f:%.3f\n", $1, $2 + $3 }' "$work/time.txt"
 }
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+wall() { tr ' ' '\n' | grep . | cut -d: -f1; }  # the wall times of "wall:cpu" pairs
+cpu() { tr ' ' '\n' | grep . | cut -d: -f2; }   # the cpu times
 
 tree_years() {  # output dir, plot area
   awk -v area="$2" 'NF == 4 && $2 ~ /\./ { n += $2 * area / 10000 } END { printf "%.0f", n }' "$1/Tracer.txt"
@@ -105,10 +108,10 @@ if [ -n "$threads" ]; then
       done
     done
     ty=$(tree_years "$work/new-1/$name" "$area")
-    one=$(echo "${times[1]}" | median)
-    [ -z "$old" ] || mold=$(echo "$told" | median)
+    one=$(echo "${times[1]}" | wall | median)
+    [ -z "$old" ] || mold=$(echo "$told" | wall | median)
     for n in "${counts[@]}"; do
-      m=$(echo "${times[$n]}" | median)
+      m=$(echo "${times[$n]}" | wall | median)
       vs_old="-"
       [ -z "$old" ] || vs_old=$(printf '%.2f' "$(echo "scale=4; $mold / $m" | bc)")
       printf '%-10s %7s %11s %9.3f %10.3f %12.2f %10s\n' "$name" "$n" "$ty" "$m" \
@@ -135,12 +138,17 @@ if [ -n "$threads" ]; then
   exit 1
 fi
 
+# Wall time decides the ratio; the cpu time (user + system) is shown beside it, as it depends
+# less on other work taking the machine's cores.
 if [ -n "$old" ]; then
-  printf '%-16s %11s %9s %10s %9s %10s %7s\n' workload tree-years "new s" "new Mty/s" "old s" "old Mty/s" ratio
+  printf '%-16s %11s %9s %10s %9s %10s %7s %9s %9s %9s\n' workload tree-years "new s" "new Mty/s" "old s" "old Mty/s" \
+    ratio "new cpu" "old cpu" "cpu ratio"
 else
-  printf '%-16s %11s %9s %10s\n' workload tree-years "new s" "new Mty/s"
+  printf '%-16s %11s %9s %10s %9s\n' workload tree-years "new s" "new Mty/s" "new cpu"
 fi
+echo "load average before (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 logsum=0
+cpulogsum=0
 count=0
 differ=()
 for w in "${workloads[@]}"; do
@@ -153,27 +161,34 @@ for w in "${workloads[@]}"; do
     [ -z "$old" ] || told+=" $(seconds "$old" "$name" "$work/old/$name" "${old_one[@]}")"
   done
   ty=$(tree_years "$work/new/$name" "$area")
-  mnew=$(echo "$tnew" | median)
+  mnew=$(echo "$tnew" | wall | median)
+  cnew=$(echo "$tnew" | cpu | median)
   rate_new=$(echo "scale=4; $ty / $mnew / 1000000" | bc)
   if [ -n "$old" ]; then
-    mold=$(echo "$told" | median)
+    mold=$(echo "$told" | wall | median)
+    cold=$(echo "$told" | cpu | median)
     rate_old=$(echo "scale=4; $ty / $mold / 1000000" | bc)
     ratio=$(echo "scale=4; $mold / $mnew" | bc)
+    cpuratio=$(echo "scale=4; $cold / $cnew" | bc)
     logsum=$(echo "scale=8; $logsum + l($ratio)" | bc -l)
+    cpulogsum=$(echo "scale=8; $cpulogsum + l($cpuratio)" | bc -l)
     count=$((count + 1))
-    printf '%-16s %11s %9.3f %10.3f %9.3f %10.3f %7.2f\n' "$name" "$ty" "$mnew" "$rate_new" "$mold" "$rate_old" "$ratio"
+    printf '%-16s %11s %9.3f %10.3f %9.3f %10.3f %7.2f %9.3f %9.3f %9.2f\n' "$name" "$ty" "$mnew" "$rate_new" "$mold" \
+      "$rate_old" "$ratio" "$cnew" "$cold" "$cpuratio"
     # The report files only: run.json and console.txt describe the run, not the forest, and
     # .quarn-lock is the output directory's lock.
     if ! diff -rq -x run.json -x console.txt -x .quarn-lock "$work/old/$name" "$work/new/$name" > "$work/diff.txt"; then
       differ+=("$name: $(head -1 "$work/diff.txt")")
     fi
   else
-    printf '%-16s %11s %9.3f %10.3f\n' "$name" "$ty" "$mnew" "$rate_new"
+    printf '%-16s %11s %9.3f %10.3f %9.3f\n' "$name" "$ty" "$mnew" "$rate_new" "$cnew"
   fi
 done
-echo "(medians of $runs runs; Mty/s: million tree-years per second)"
+echo "(medians of $runs runs; Mty/s: million tree-years per second; cpu: user + system seconds)"
+echo "load average after (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -n "$old" ] && [ "$count" -gt 0 ]; then
-  printf 'geometric mean of the ratios: %.2f\n' "$(echo "scale=4; e($logsum / $count)" | bc -l)"
+  printf 'geometric mean of the ratios: %.2f (of the cpu ratios: %.2f)\n' "$(echo "scale=4; e($logsum / $count)" | bc -l)" \
+    "$(echo "scale=4; e($cpulogsum / $count)" | bc -l)"
   if [ ${#differ[@]} -eq 0 ]; then
     echo "report files: identical for every workload"
   else

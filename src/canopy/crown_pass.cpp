@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "canopy/canopy_parts.h"
@@ -35,16 +36,32 @@ double RaisedCrownWidth(int form, double width, double CL, double x)
     return width - w;
 }
 
-// Each species' crown profile and the share of its leaf area above the crown base.
+// Each species' crown profile and the share of its leaf area above the crown base; and the
+// distinct profiles, each species' its place among them (-1: none).
 struct SpeciesProfiles {
     std::array<CrownProfile, kSpeciesSlots> profile{};
     std::array<bool, kSpeciesSlots> hasProfile{};
     std::array<double, kSpeciesSlots> shareAtBase{};
+    static constexpr int kMostDistinct = 4;  // the catalogue has two
+    std::array<CrownProfile, kMostDistinct> distinct{};
+    int distinctCount = 0;
+    std::array<int, kSpeciesSlots> distinctOf{};
     SpeciesProfiles()
     {
         for (int s = 0; s < kSpeciesSlots; ++s) {
             hasProfile[s] = CrownProfileOf(s, profile[s]);
             shareAtBase[s] = hasProfile[s] ? LeafShareAbove(profile[s], 1) : -99;
+            distinctOf[s] = -1;
+            if (!hasProfile[s]) continue;
+            for (int g = 0; g < distinctCount && distinctOf[s] < 0; ++g) {
+                if (distinct[g].power == profile[s].power && distinct[g].coef == profile[s].coef)
+                    distinctOf[s] = g;
+            }
+            if (distinctOf[s] < 0) {
+                if (distinctCount == kMostDistinct) throw std::logic_error("more crown profiles than the pass keeps");
+                distinctOf[s] = distinctCount;
+                distinct[distinctCount++] = profile[s];
+            }
         }
     }
 };
@@ -68,25 +85,28 @@ struct TreeSums {
 struct Cut {
     std::array<double, kLayerSlots> height, topDepth, bottomDepth, topShare, bottomShare;
     std::array<int, kLayerSlots> ownTop;  ///< the slices whose top is not the bottom of the slice above
+    int count;      ///< slices
+    int open;       ///< slices whose bottom lies inside the crown, 1..open
+    int ownTops;    ///< entries of ownTop
+    bool atBase;    ///< the last slice reaches below the crown base
+    double A;       ///< the tree's leaf area, m2
+    TreeSums sums;  ///< the tree's shares of the stand sums
 };
 
-// Tree i of the pass: its crown length, the raise of its crown base and its slices, filed in part
-// `part` of Slices; returns its shares of the stand sums. Writes only tree i's fields of the
-// record, so that trees can be cut side by side.
-TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int part)
+// Tree i of the pass up to its leaf shares: its shares of the stand sums, its crown length, the
+// raise of its crown base and its slices' heights and depths, kept in cut. Writes only tree i's
+// fields of the record, so that trees can be cut side by side.
+// powD and powGrown: Pow(D, 2.393) of the tree's diameter D and of D + its potential growth.
+void CutTreeTop(ModelState& st, int i, const PassSetting& set, Cut& cut, double powD, double powGrown)
 {
-    const auto& profile = set.species.profile;
-    const auto& hasProfile = set.species.hasProfile;
-    const auto& shareAtBase = set.species.shareAtBase;
     const double step = st.LayerStep;
     const int s = st.TreeSpec[i];
     const double D = st.dbh[i];
-    const double B = 0.1193 * mathfn::Pow(D, 2.393);
+    const double B = 0.1193 * powD;
     TreeSums sums;
     sums.biomass = B;
     sums.basal = (D / 200) * (D / 200) * 3.14159;
-    const double dinc = PotentialGrowth(st.GrowthRate[s], st.HtB2[s], st.HtB3[s], D);
-    sums.fertDemand = 0.1193 * mathfn::Pow(D + dinc, 2.393) - B;
+    sums.fertDemand = 0.1193 * powGrown - B;
 
     const double H = set.height[static_cast<size_t>(i)];
     double CL = H - st.CrownBase[i];
@@ -109,10 +129,10 @@ TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int pa
 
     // Slices from the top down, each z one step lower than the last. A crown deeper than 225
     // slices (45 m) ends at the 225th: lower slices would lie under the profile's lowest layer.
-    // First the slices' heights and the depths of their tops and bottoms, then the shares at
-    // those depths in two runs of calls (the calls do not wait on one another), then the leaf
-    // areas. The share above a slice's top is usually the share above the previous slice's
-    // bottom, computed from the same depth; it is then reused, which changes no bit.
+    // First the slices' heights and the depths of their tops and bottoms, then (CutTrees) the
+    // shares at the bottoms' depths in runs over several trees, then (FileTree) the leaf areas.
+    // The share above a slice's top is usually the share above the previous slice's bottom,
+    // computed from the same depth; it is then reused, which changes no bit.
     const double base = st.CrownBase[i];
     double z = H;
     int count = 0;
@@ -139,11 +159,28 @@ TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int pa
         }
         if (atBase) break;
     }
-    const int open = atBase ? count - 1 : count;  // slices whose bottom lies inside the crown
+    cut.count = count;
+    cut.open = atBase ? count - 1 : count;
+    cut.ownTops = ownTops;
+    cut.atBase = atBase;
+    cut.A = A;
+    cut.sums = sums;
+}
+
+// The rest of tree i's cut, its bottom shares 1..open in cut.bottomShare: the other shares and
+// the filing of its slices in part `part` of Slices.
+void FileTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int part)
+{
+    const auto& profile = set.species.profile;
+    const auto& hasProfile = set.species.hasProfile;
+    const auto& shareAtBase = set.species.shareAtBase;
+    const int s = st.TreeSpec[i];
+    const int count = cut.count;
+    const int ownTops = cut.ownTops;
+    const double A = cut.A;
     if (hasProfile[s]) {
         const CrownProfile& curve = profile[s];
-        LeafSharesAbove(curve, &cut.bottomDepth[1], &cut.bottomShare[1], open);
-        if (atBase) cut.bottomShare[count] = shareAtBase[s];
+        if (cut.atBase) cut.bottomShare[count] = shareAtBase[s];
         std::copy_n(&cut.bottomShare[1], count - 1, &cut.topShare[2]);
         for (int k = 0; k < ownTops; ++k) {
             const int h = cut.ownTop[k];
@@ -166,7 +203,77 @@ TreeSums CutTree(ModelState& st, int i, const PassSetting& set, Cut& cut, int pa
                        static_cast<std::int16_t>(end)});
     }
     st.SliceCount[i] = count;
-    return sums;
+}
+
+// Trees first..last cut and filed in order, handing each tree's sums to done(i, sums). The two
+// powers of each tree's biomass are taken for chunks of trees in runs of PowEach, and the
+// bottom shares of batches of trees in one run per crown profile: the same bits as one tree at
+// a time.
+template <class Done>
+void CutTrees(ModelState& st, int first, int last, const PassSetting& set, int part, Done done)
+{
+    constexpr int kChunk = 64;
+    std::array<double, kChunk> powD, powGrown;
+    // The leaf shares of a batch of trees, by crown profile, in one run each: the same values
+    // as tree by tree.
+    constexpr int kBatch = 8;
+    constexpr size_t kRun = kBatch * kLayers;
+    constexpr int kGroups = SpeciesProfiles::kMostDistinct;
+    const int groups = set.species.distinctCount;
+    std::array<Cut, kBatch> cuts;
+    std::array<int, kBatch> offset;
+    std::array<int, kGroups> length{};
+    std::array<std::array<double, kRun>, kGroups> depths, shares;  // only the lengths' beginnings are read
+    int batched = 0;
+    const auto finish = [&](int firstTree) {
+        for (int g = 0; g < groups; ++g) {
+            LeafSharesAbove(set.species.distinct[g], depths[g].data(), shares[g].data(), length[g]);
+        }
+        for (int b = 0; b < batched; ++b) {
+            Cut& cut = cuts[static_cast<size_t>(b)];
+            const int g = set.species.distinctOf[st.TreeSpec[firstTree + b]];
+            if (g >= 0) {
+                std::copy_n(shares[static_cast<size_t>(g)].begin() + offset[static_cast<size_t>(b)], cut.open,
+                            &cut.bottomShare[1]);
+            }
+            FileTree(st, firstTree + b, set, cut, part);
+            done(firstTree + b, cut.sums);
+        }
+        batched = 0;
+        length.fill(0);
+    };
+    int batchFirst = first;
+    for (int c = first; c <= last; c += kChunk) {
+        const int n = std::min(kChunk, last - c + 1);
+        for (int k = 0; k < n; ++k) {
+            const int i = c + k;
+            const int s = st.TreeSpec[i];
+            const double D = st.dbh[i];
+            const double dinc = PotentialGrowth(st.GrowthRate[s], st.HtB2[s], st.HtB3[s], D);
+            powD[static_cast<size_t>(k)] = D;
+            powGrown[static_cast<size_t>(k)] = D + dinc;
+        }
+        mathfn::PowEach(powD.data(), 2.393, powD.data(), n);
+        mathfn::PowEach(powGrown.data(), 2.393, powGrown.data(), n);
+        for (int k = 0; k < n; ++k) {
+            stop_request::AbandonYearIfRequested();
+            const int i = c + k;
+            const int g = set.species.distinctOf[st.TreeSpec[i]];
+            Cut& cut = cuts[static_cast<size_t>(batched)];
+            CutTreeTop(st, i, set, cut, powD[static_cast<size_t>(k)], powGrown[static_cast<size_t>(k)]);
+            if (g >= 0) {
+                int& len = length[static_cast<size_t>(g)];
+                offset[static_cast<size_t>(batched)] = len;
+                std::copy_n(&cut.bottomDepth[1], cut.open, depths[static_cast<size_t>(g)].begin() + len);
+                len += cut.open;
+            }
+            if (++batched == kBatch) {
+                finish(batchFirst);
+                batchFirst = i + 1;
+            }
+        }
+    }
+    finish(batchFirst);
 }
 }  // namespace
 
@@ -206,14 +313,11 @@ void CrownPass(ModelState& st, CanopyWork& work)
     const int ranges = st.pool ? st.pool->RangesFor(st.ntrees) : 1;
     st.Slices.Clear(ranges);
     if (ranges == 1) {
-        Cut cut;
-        for (int i = 1; i <= st.ntrees; ++i) {
-            stop_request::AbandonYearIfRequested();
-            const TreeSums t = CutTree(st, i, set, cut, 0);
+        CutTrees(st, 1, st.ntrees, set, 0, [&](int i, const TreeSums& t) {
             st.StandBiomass += t.biomass;
             work.SpecBasal[st.TreeSpec[i]] += t.basal;
             work.FertDemand += t.fertDemand;
-        }
+        });
         return;
     }
 
@@ -221,12 +325,9 @@ void CrownPass(ModelState& st, CanopyWork& work)
     // order: tree order); the sums are joined in tree order, as the serial loop adds them.
     std::vector<TreeSums> sums(static_cast<size_t>(st.ntrees) + 1);
     st.pool->Run(ranges, [&](int r) {
-        Cut cut;
         const auto [first, last] = TreeRange(st.ntrees, ranges, r);
-        for (int i = first; i <= last; ++i) {
-            stop_request::AbandonYearIfRequested();
-            sums[static_cast<size_t>(i)] = CutTree(st, i, set, cut, r);
-        }
+        CutTrees(st, first, last, set, r,
+                 [&](int i, const TreeSums& t) { sums[static_cast<size_t>(i)] = t; });
     });
     for (int i = 1; i <= st.ntrees; ++i) {
         const TreeSums& t = sums[static_cast<size_t>(i)];

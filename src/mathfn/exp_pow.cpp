@@ -191,12 +191,23 @@ bool FourWide()
 #endif
 }
 
+bool EightWide()
+{
+#if QUARN_MATHFN_X86
+    return __builtin_cpu_supports("avx512f");
+#else
+    return false;
+#endif
+}
+
 void PowEach(const double* x, double y, double* out, int n)
 {
 #if QUARN_CHECK_EXP_POW
     const std::vector<double> args(x, x + n);
 #endif
-    if (FourWide()) {
+    if (EightWide()) {
+        detail::PowEachEightWide(x, y, out, n);
+    } else if (FourWide()) {
         detail::PowEachFourWide(x, y, out, n);
     } else {
         detail::PowEachOneByOne(x, y, out, n);
@@ -211,7 +222,9 @@ void ExpEach(const double* x, double* out, int n)
 #if QUARN_CHECK_EXP_POW
     const std::vector<double> args(x, x + n);
 #endif
-    if (FourWide()) {
+    if (EightWide()) {
+        detail::ExpEachEightWide(x, out, n);
+    } else if (FourWide()) {
         detail::ExpEachFourWide(x, out, n);
     } else {
         detail::ExpEachOneByOne(x, out, n);

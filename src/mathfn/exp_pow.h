@@ -4,9 +4,9 @@
 // versions and libraries, give other bits). The algorithm is Arm Limited's from
 // optimized-routines (MIT licence, see third_party/optimized-routines/LICENSE).
 //
-// Where the CPU has AVX2 and FMA, PowEach and ExpEach take four arguments at a time; elsewhere,
-// and for any argument off the common path (negative, zero, subnormal, infinite, NaN, or an exp
-// beyond +-512), one at a time: the same bits either way.
+// Where the CPU has AVX-512, PowEach and ExpEach take eight arguments at a time, where it has
+// AVX2 and FMA four; elsewhere, and for any argument off the common path (negative, zero,
+// subnormal, infinite, NaN, or an exp beyond +-512), one at a time: the same bits either way.
 #pragma once
 
 namespace mathfn {
@@ -19,13 +19,15 @@ void PowEach(const double* x, double y, double* out, int n);
 // out[k] = Exp(x[k]) for k in [0, n); out may be x.
 void ExpEach(const double* x, double* out, int n);
 
-// Whether PowEach and ExpEach take four at a time on this CPU.
+// Whether PowEach and ExpEach take four at a time on this CPU (AVX2 and FMA), and whether they
+// take eight (AVX-512, which has FMA; the four-wide path is then still there for the tests).
 bool FourWide();
+bool EightWide();
 
 namespace detail {
 // The paths themselves, for the tests and the benchmarks: one at a time, as Pow and Exp would
-// on a CPU without fused multiply-add (std::fma then a call of the C library's fma); and four at
-// a time, only where FourWide().
+// on a CPU without fused multiply-add (std::fma then a call of the C library's fma); four at a
+// time, only where FourWide(); and eight at a time, only where EightWide().
 double ExpPortable(double x);
 double PowPortable(double x, double y);
 double ExpOne(double x);  // Exp, never checked against the C library
@@ -34,6 +36,8 @@ void PowEachOneByOne(const double* x, double y, double* out, int n);
 void ExpEachOneByOne(const double* x, double* out, int n);
 void PowEachFourWide(const double* x, double y, double* out, int n);
 void ExpEachFourWide(const double* x, double* out, int n);
+void PowEachEightWide(const double* x, double y, double* out, int n);
+void ExpEachEightWide(const double* x, double* out, int n);
 }  // namespace detail
 
 }  // namespace mathfn

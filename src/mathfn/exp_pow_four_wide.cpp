@@ -113,13 +113,18 @@ QUARN_AVX2 __m256d Pow4(__m256d x, __m256d y, __m256i* edge)
     return Exp4<true>(ehi, elo, edge);
 }
 
-// Stores the four results, then redoes one at a time the lanes marked in edge.
+// Stores the four results, then redoes one at a time the lanes marked in edge: a whole group
+// with none marked in one store.
 template <class One>
 QUARN_AVX2 void Store(double* out, const double* x, __m256d v, __m256i edge, int count, One one)
 {
+    const int mask = _mm256_movemask_pd(_mm256_castsi256_pd(edge));
+    if (mask == 0 && count == 4) {
+        _mm256_storeu_pd(out, v);
+        return;
+    }
     alignas(32) double lanes[4];
     _mm256_store_pd(lanes, v);
-    const int mask = _mm256_movemask_pd(_mm256_castsi256_pd(edge));
     for (int j = 0; j < count; ++j) out[j] = (mask >> j & 1) ? one(x[j]) : lanes[j];
 }
 

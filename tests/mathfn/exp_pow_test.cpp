@@ -1,7 +1,7 @@
 // The program's exp and pow: the bits of the C library (GNU C library 2.36, its build for x86-64
 // CPUs with FMA) on millions of arguments drawn like the model's and from every range of the
 // functions, where that library is the one linked; on any machine, the recorded digest of their
-// bits on the same arguments; the same bits from every path (portable, FMA, four at a time); and
+// bits on the same arguments; the same bits from every path (portable, FMA, four and eight at a time); and
 // the values of their edges.
 //
 // QUARN_EXP_POW_ARGUMENTS=N draws N arguments of each kind instead of the usual 2^21 (a longer
@@ -327,14 +327,15 @@ TEST(ExpPow, EdgeValues)
     EXPECT_TRUE(std::isnan(mathfn::Exp(NAN)));
 }
 
-// Four at a time, one at a time with FMA and without: the same bits, in runs of every length
-// mixing arguments off the common path among the others.
+// Eight and four at a time, one at a time with FMA and without: the same bits, in runs of every
+// length up to two groups of eight and a tail, mixing arguments off the common path among the
+// others, into another array and in place.
 TEST(ExpPow, EveryPathGivesTheSameBits)
 {
-    std::vector<double> x, out, fourWide;
+    std::vector<double> x, out, fourWide, eightWide;
     Draw draw(99);
     for (int round = 0; round < 100000; ++round) {
-        const int n = static_cast<int>(draw.Bits64() % 12);
+        const int n = static_cast<int>(draw.Bits64() % 24);
         const PowKind& kind = PowKinds()[draw.Bits64() % PowKinds().size()];
         x.assign(static_cast<size_t>(n), 0);
         double y = 2.151;
@@ -345,11 +346,16 @@ TEST(ExpPow, EveryPathGivesTheSameBits)
 
         out.assign(x.size(), 0);
         mathfn::PowEach(x.data(), y, out.data(), n);
+        std::vector<double> powInPlace = x;
+        mathfn::PowEach(powInPlace.data(), y, powInPlace.data(), n);
         fourWide = out;
+        eightWide = out;
         if (mathfn::FourWide()) mathfn::detail::PowEachFourWide(x.data(), y, fourWide.data(), n);
+        if (mathfn::EightWide()) mathfn::detail::PowEachEightWide(x.data(), y, eightWide.data(), n);
         for (int k = 0; k < n; ++k) {
             const double one = mathfn::detail::PowPortable(x[k], y);
-            ASSERT_TRUE(Same(out[k], one) && Same(fourWide[k], one) && Same(mathfn::Pow(x[k], y), one))
+            ASSERT_TRUE(Same(out[k], one) && Same(powInPlace[k], one) && Same(fourWide[k], one) &&
+                        Same(eightWide[k], one) && Same(mathfn::Pow(x[k], y), one))
                 << "pow(" << std::hexfloat << x[k] << ", " << y << ")";
         }
 
@@ -360,9 +366,14 @@ TEST(ExpPow, EveryPathGivesTheSameBits)
                 EdgeArguments()[draw.Bits64() % EdgeArguments().size()];
         std::vector<double> inPlace = x;
         mathfn::ExpEach(inPlace.data(), inPlace.data(), n);
+        fourWide = inPlace;
+        eightWide = inPlace;
+        if (mathfn::FourWide()) mathfn::detail::ExpEachFourWide(x.data(), fourWide.data(), n);
+        if (mathfn::EightWide()) mathfn::detail::ExpEachEightWide(x.data(), eightWide.data(), n);
         for (int k = 0; k < n; ++k) {
             const double one = mathfn::detail::ExpPortable(x[k]);
-            ASSERT_TRUE(Same(inPlace[k], one) && Same(mathfn::Exp(x[k]), one))
+            ASSERT_TRUE(Same(inPlace[k], one) && Same(fourWide[k], one) && Same(eightWide[k], one) &&
+                        Same(mathfn::Exp(x[k]), one))
                 << "exp(" << std::hexfloat << x[k] << ")";
         }
     }
