@@ -38,7 +38,7 @@ struct UnitSetup {
     // The database and CSV tables asked for (null: none) and the forms their rows are made in.
     const ExportOptions* exports = nullptr;
     RowForms forms;
-    std::string csvRunIdField;  ///< the run's identifier and a comma ("" under MPI's other ranks)
+    std::string csvRunIdField;  ///< the run's key and a comma ("" under MPI's other ranks)
 };
 
 // Record (0-based) and replicate (0-based) of unit `unit`: replicates inner.
