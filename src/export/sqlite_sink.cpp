@@ -173,20 +173,23 @@ public:
         const int columns = static_cast<int>(schema.columns.size());
         const int first = CarriesRunId(table) ? 2 : 1;  // the run's key is bound already
         encoded::Reader in(binary);
-        // The rows are counted first: the last ones go one by one.
-        size_t rows = 0;
-        for (encoded::Reader count(binary); !count.Done(); ++rows) {
-            for (int c = 0; c < values; ++c) count.Skip(count.Next());
-        }
-        for (; rows >= kBatchRows; rows -= kBatchRows) {
-            for (int r = 0; r < static_cast<int>(kBatchRows); ++r) {
+        while (!in.Done()) {
+            const encoded::Reader batch = in;
+            int r = 0;
+            for (; r < static_cast<int>(kBatchRows) && !in.Done(); ++r) {
                 for (int c = 0; c < values; ++c) BindNext(many, r * columns + first + c, in);
             }
-            Step(many);
-        }
-        for (; rows > 0; --rows) {
-            for (int c = 0; c < values; ++c) BindNext(one, first + c, in);
-            Step(one);
+            if (r == static_cast<int>(kBatchRows)) {
+                Step(many);
+                continue;
+            }
+            // Fewer rows than a batch are left: read again, they go one by one (the rows are
+            // read once, not counted first).
+            in = batch;
+            while (!in.Done()) {
+                for (int c = 0; c < values; ++c) BindNext(one, first + c, in);
+                Step(one);
+            }
         }
     }
 
