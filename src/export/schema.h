@@ -85,7 +85,7 @@ inline bool CarriesRunId(Table t) { return t != Table::run; }
 // write, at most 13 of them (below 2^52, so that a double holds it exactly; 0 when it starts
 // with no such digit).
 std::int64_t RunKey(std::string_view runId);
-// How many values a row of the table has as it is built: its columns less run_id.
+// How many values a row of the table has as it is built: its columns less run_key.
 inline size_t RowWidth(const TableSchema& t) { return t.columns.size() - (CarriesRunId(t.table) ? 1 : 0); }
 
 // The pragmas of a new database: its application and schema version.
