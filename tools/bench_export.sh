@@ -5,7 +5,8 @@
 # (default 15), text reports off, without export (a run must keep a result: the plot table's
 # CSV file alone, 2 rows a unit), with --sqlite and with --csv, each run RUNS times (default 3),
 # interleaved: the wall time and peak resident memory of every run by
-# /usr/bin/time -v, and the best time of each over the run without export. The writer keeps up
+# /usr/bin/time -v, the size of what it wrote, and the best time of each over the run without
+# export. The writer keeps up
 # when that ratio stays near 1.
 # Usage: tools/bench_export.sh PROGRAM   (a Release build, for example build/quarn)
 #        tools/bench_export.sh PROGRAM ensemble [REPLICATES [JOBS [RUNS]]]
@@ -39,8 +40,9 @@ for r in $(seq "$runs"); do
     /usr/bin/time -v $run $extra 2> "$work/time.txt"
     wall=$(awk '/Elapsed/ { n = split($NF, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' \
       "$work/time.txt")
-    printf 'run %d %-7s wall %6.2f s  peak %7d KB\n' "$r" "$mode" "$wall" \
-      "$(awk '/Maximum resident/ {print $NF}' "$work/time.txt")"
+    written=$(du -sk "$work/run.db" "$work/csv" 2> /dev/null | awk '{ s += $1 } END { print s + 0 }')
+    printf 'run %d %-7s wall %6.2f s  peak %7d KB  written %7d KB\n' "$r" "$mode" "$wall" \
+      "$(awk '/Maximum resident/ {print $NF}' "$work/time.txt")" "$written"
     if [ -z "${best[$mode]:-}" ] || [ "$(echo "$wall < ${best[$mode]}" | bc -l)" = 1 ]; then best[$mode]=$wall; fi
   done
 done

@@ -38,7 +38,7 @@ for prog in "$@"; do
   # only the files the simulation writes.
   find "$scratch/b$n" \( -name console.txt -o -name run.json -o -name .quarn-lock \) -delete
   # The databases (the examples' and the climate ensembles') are compared without their run
-  # table and run_id column (times, identifier, command line), and the page of charts, which
+  # table and run_key column (times, identifier, command line), and the page of charts, which
   # shows them, not at all.
   find "$scratch/b$n" -name report.html -delete
   for db in $(find "$scratch/b$n" -name '*.db'); do

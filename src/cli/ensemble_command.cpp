@@ -527,9 +527,9 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
     SetUpUnits(config, run, options, unitInputs, layout, names);
     config.catchSignals = false;  // held since the records were read
     config.firstPosition = firstPosition;
-    // The workers here put the run's identifier in front of their CSV lines themselves.
+    // The workers here put the run's key in front of their CSV lines themselves.
     if (!run.exports.csvDir.empty()) {
-        AppendCsvField(config.setup.csvRunIdField, record.RunId());
+        config.setup.csvRunIdField = std::to_string(RunKey(record.RunId()));
         config.setup.csvRunIdField += ',';
     }
     config.failedBefore = resumed.failed;

@@ -545,7 +545,7 @@ std::unique_ptr<Db> OpenOut(const std::string& path)
 }
 
 // Copies one table: the shards' rows interleaved by unit, each shard's rows in its own order
-// (and into its digest). Every row takes the merged run's identifier, `runId`.
+// (and into its digest). Every row takes the key of the merged run's identifier, `runId`.
 void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, std::int64_t replicates,
                const std::string& runId)
 {
@@ -596,7 +596,7 @@ void CopyTable(sqlite3* out, const TableSchema& t, std::vector<Shard>& shards, s
         sqlite3_stmt* from = reads[b].s;
         do {
             for (int c = 1; c < n; ++c) sqlite3_bind_value(insert.s, c + 1, sqlite3_column_value(from, c));
-            sqlite3_bind_text(insert.s, 1, runId.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert.s, 1, RunKey(runId));
             try {
                 Write(insert.s, out);
             } catch (const WriteError& e) {
@@ -657,7 +657,7 @@ void SummariseStands(sqlite3* out, std::int64_t records, std::int64_t replicates
         }
         if (gathered.empty()) continue;
         for (const std::vector<Value>& row : EnsembleStandRows((k - 1) / perRow + 1, (k - 1) % perRow + 1, gathered)) {
-            sqlite3_bind_text(insert.s, 1, runId.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert.s, 1, RunKey(runId));
             for (size_t c = 0; c < row.size(); ++c) {
                 const int i = static_cast<int>(c + 2);
                 if (const auto* v = std::get_if<std::int64_t>(&row[c])) {

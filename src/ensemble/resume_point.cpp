@@ -183,7 +183,7 @@ std::string CutDatabase(const std::string& path, size_t record, int replicate)
     const std::string k = std::to_string(record), r = std::to_string(replicate);
     for (const TableSchema& t : Tables()) {
         if (!CarriesDesignRow(t.table)) continue;  // no record's rows (run, design)
-        const size_t first = 2;  // the record's column, after run_id and design_row
+        const size_t first = 2;  // the record's column, after run_key and design_row
         const bool hasReplicate = t.columns.size() > first + 1 && std::string(t.columns[first + 1].name) == "replicate";
         std::string where = "record > " + k;
         if (hasReplicate) {
@@ -209,7 +209,7 @@ std::string CutCsvFiles(const std::string& dir, size_t record, int replicate)
         const std::string path = (std::filesystem::path(dir) / t.name).string() + ".csv";
         std::error_code ec;
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) continue;
-        const size_t first = 2;  // the record's column, after run_id and design_row
+        const size_t first = 2;  // the record's column, after run_key and design_row
         const bool hasReplicate = t.columns.size() > first + 1 && std::string(t.columns[first + 1].name) == "replicate";
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (f == nullptr) return "quarn run: --resume: cannot read " + path + ": " + std::strerror(errno);

@@ -14,7 +14,7 @@
 struct RowChunk {
     std::array<std::string, kTableCount> binary;  ///< rows for the database, by table
     std::array<std::string, kTableCount> csv;     ///< the same rows as CSV lines, by table
-    bool csvWithRunId = false;                    ///< the lines begin with the run's identifier
+    bool csvWithRunId = false;                    ///< the lines begin with the run's key
 
     size_t Bytes() const;
     bool Empty() const { return Bytes() == 0; }
@@ -34,7 +34,7 @@ class UnitRows : public RowSink {
 public:
     static constexpr size_t kChunkBytes = size_t{1} << 18;
 
-    // `csvRunIdField`: the run's identifier and a comma, put in front of every CSV line of
+    // `csvRunIdField`: the run's key and a comma, put in front of every CSV line of
     // the tables that carry it ("": the writer puts it there).
     UnitRows(RowForms forms, std::function<void(RowChunk&&)> hand, std::string csvRunIdField = "",
              size_t chunkBytes = kChunkBytes);

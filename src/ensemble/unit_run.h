@@ -39,7 +39,7 @@ struct UnitSetup {
     // The database and CSV tables asked for (null: none) and the forms their rows are made in.
     const ExportOptions* exports = nullptr;
     RowForms forms;
-    std::string csvRunIdField;  ///< the run's identifier and a comma ("" under MPI's other ranks)
+    std::string csvRunIdField;  ///< the run's key and a comma ("" under MPI's other ranks)
     const SweepUnits* sweep = nullptr;  ///< a sweep's design rows (ensemble/sweep_units.h; null: none)
 };
 

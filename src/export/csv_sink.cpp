@@ -181,9 +181,10 @@ public:
 
     void RunRow(std::span<const Value> values) override
     {
-        // The run's identifier leads every row of the other tables.
+        // The run's key leads every row of the other tables.
         runIdField_.clear();
-        AppendValue(runIdField_, values[0]);
+        const auto* id = std::get_if<std::string>(&values[0]);
+        AppendValue(runIdField_, id != nullptr ? Value{RunKey(*id)} : Value{});
         runIdField_ += ',';
         std::string text = HeaderLine(SchemaOf(Table::run));
         for (size_t c = 0; c < values.size(); ++c) {

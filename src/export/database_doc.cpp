@@ -41,10 +41,11 @@ CSV directory hold every unit of the ensemble.
 
 ## Keys, versions and what a run leaves
 
-- `run_id` is the run's identifier, 32 hexadecimal digits: the key of the `run` table, the first
-  column of every other table (the same in every row) and `run_id` in the run's `run.json`. The
-  tables of several runs can therefore be put together in one database and told apart
-  ("Several runs in one database" below).
+- `run_id` is the run's identifier, 32 hexadecimal digits: the key of the `run` table and
+  `run_id` in the run's `run.json`. `run_key` is the number its first 13 hexadecimal digits
+  write (`run.run_key`): the first column of every other table (the same in every row), eight
+  bytes where the identifier's text would take 33. The tables of several runs can therefore be
+  put together in one database and told apart ("Several runs in one database" below).
 - `design_row` is the row of a sweep's design (`quarn sweep`, [sweeps.md](sweeps.md)), from 1 in
   the design's order, and 1 outside sweeps; the `design` table holds every row's parameter values.
 - `record` is the position of the plot record in the run file, from 1. `replicate` is the
@@ -105,7 +106,7 @@ Basal area per species over time in the mature stand (record 2):
 
 ```sql
 SELECT s.year, p.name_en, s.basal_area_m2_per_ha
-FROM stand s JOIN species p USING (run_id, design_row, record, species_number)
+FROM stand s JOIN species p USING (run_key, design_row, record, species_number)
 WHERE s.record = 2 ORDER BY s.year, p.name_en;
 ```
 
@@ -120,7 +121,7 @@ The diameter distribution of the last output year of each record:
 
 ```sql
 SELECT c.record, c.dbh_min_cm, SUM(c.stems_per_ha) AS stems_per_ha
-FROM size_class c JOIN plot p USING (run_id, design_row, record, replicate)
+FROM size_class c JOIN plot p USING (run_key, design_row, record, replicate)
 WHERE c.year = p.years - p.years % p.output_interval_years
 GROUP BY c.record, c.dbh_min_cm ORDER BY c.record, c.dbh_min_cm;
 ```
@@ -130,7 +131,7 @@ Light at the ground and leaf-area index in every log year:
 ```sql
 SELECT record, year, available_light, leaf_area_index_above AS leaf_area_index
 FROM light l WHERE layer = (SELECT MIN(layer) FROM light m
-                            WHERE m.run_id = l.run_id AND m.design_row = l.design_row AND m.record = l.record
+                            WHERE m.run_key = l.run_key AND m.design_row = l.design_row AND m.record = l.record
                               AND m.replicate = l.replicate AND m.year = l.year);
 ```
 
@@ -143,7 +144,7 @@ FROM tree_fate WHERE fate IN ('stress', 'chance') GROUP BY species_number, fate;
 
 ## Several runs in one database
 
-Every row carries its run's `run_id`, and every key begins with it, so the databases of several
+Every row carries its run's `run_key`, and every key begins with it, so the databases of several
 runs (scenarios, seeds, ensembles) go into one with plain SQL: copy the first, then
 insert the rows of each other one, table by table. The `run` table tells the runs apart
 (`command_line`, `warming_c_per_century`, `seed`, …). Put together only databases of the same
@@ -163,7 +164,7 @@ INSERT INTO stand SELECT * FROM other.stand;
 COMMIT;
 SQL
 sqlite3 out/all.db "SELECT r.command_line, t.year, t.basal_area_m2_per_ha FROM stand_total t
-                    JOIN run r USING (run_id) WHERE t.record = 2 ORDER BY r.run_id, t.year"
+                    JOIN run r USING (run_key) WHERE t.record = 2 ORDER BY r.run_id, t.year"
 ```
 
 The same tables read from R (`DBI::dbReadTable(DBI::dbConnect(RSQLite::SQLite(), "out/run.db"),

@@ -17,7 +17,7 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 class RowSink {
 public:
     virtual ~RowSink() = default;
-    // One row of `table`, a value for each of its columns in order but run_id (RowWidth).
+    // One row of `table`, a value for each of its columns in order but run_key (RowWidth).
     virtual void Row(Table table, std::span<const Value> values) = 0;
     // Rows of `table` made elsewhere in their final form (export/encoded_rows.h): `binary` for
     // the database, `csv` the same rows as CSV lines (either empty when not made), which begin
@@ -25,7 +25,7 @@ public:
     // into values for Row.
     virtual void Encoded(Table table, std::string_view binary, std::string_view csv, bool csvWithRunId);
     // The one row of the run table, written at the start, before any other row, and again,
-    // complete, at the end. Its first value, the run's identifier, is the run_id of every row
+    // complete, at the end. Its first value, the run's identifier, gives the run_key of every row
     // of the other tables.
     virtual void RunRow(std::span<const Value> values) = 0;
     virtual void Mark() = 0;

@@ -144,6 +144,7 @@ void RunExport::WriteRunRow(const std::string& finishedUtc, const std::string& s
                          info_.shardCount ? Int(*info_.shardCount) : Value{},
                          TextOrNull(info_.inputsSha256),
                          TextOrNull(info_.failedUnits),
+                         Int(RunKey(info_.runId)),
                          Value{}};  // a shard's seal, set once it has ended (SealShard)
     assert(std::size(row) == SchemaOf(Table::run).columns.size());
     for (auto& s : sinks_) s->RunRow(row);

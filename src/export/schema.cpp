@@ -12,22 +12,22 @@ constexpr ColumnType R = ColumnType::real;
 constexpr ColumnType T = ColumnType::text;
 
 // The leading columns most tables share.
-const Column kRunId{"run_id", T, "", "the run (`run.run_id`)"};
+const Column kRunId{"run_key", I, "", "the run (`run.run_key`)"};
 const Column kRecord{"record", I, "", "position of the plot record in the run file, from 1"};
 const Column kReplicate{"replicate", I, "", "replicate of the record, from 1 (1 without `--replicates`)"};
 const Column kYear{"year", I, "", "simulation year (0: the set-up of a record that starts from a tree list)"};
 const Column kEventYear{"year", I, "", "simulation year, from 1"};
 const Column kSpecies{"species_number", I, "", "slot of the species line in the record (`species`)"};
 
-const std::vector<const char*> kRunKey{"run_id"};
-const std::vector<const char*> kPlotKey{"run_id", "record", "replicate"};
-const std::vector<const char*> kSpeciesKey{"run_id", "record", "species_number"};
+const std::vector<const char*> kRunKey{"run_key"};
+const std::vector<const char*> kPlotKey{"run_key", "record", "replicate"};
+const std::vector<const char*> kSpeciesKey{"run_key", "record", "species_number"};
 
 std::array<TableSchema, kTableCount> MakeTables()
 {
     return {{
         {Table::run, "run",
-         {{"run_id", T, "", "32 hexadecimal digits that identify the run: run.json's `run_id` and the first column of every other table"},
+         {{"run_id", T, "", "32 hexadecimal digits that identify the run: run.json's `run_id`"},
           {"quarn_version", T, "", "version of the program that wrote the results (run.json names its commit, compiler and C library too)"},
           {"started_utc", T, "UTC", "when the run started, ISO 8601 (`2026-12-22T11:00:00Z`); in a merged database, as `quarn_version` and `run_id`, the first shard's"},
           {"finished_utc", T, "UTC", "when it ended (in a merged database: when the merge ended); NULL while it runs"},
@@ -53,6 +53,7 @@ std::array<TableSchema, kTableCount> MakeTables()
           {"shard_count", I, "", "N of `--shard K/N`, also in the database merged from the shards; NULL for a run without shards"},
           {"inputs_sha256", T, "", "SHA-256 of everything that decides an ensemble's results (the inputs' bytes, seed, replicates, generator, language, tables, tree interval, shard count, climate options): the merge takes only shards that agree on it; NULL outside ensembles"},
           {"failed_units", T, "", "an ensemble's units whose run failed: a JSON array of objects with `record`, `replicate` and `message` (`[]` when none failed; NULL for a run without `--replicates` or `--jobs`)"},
+          {"run_key", I, "", "the number the first 13 hexadecimal digits of `run_id` write (below 2^52, exact in a double): the first column of every other table, eight bytes a row where `run_id` would take 33; unique in a database (two runs share it by a chance of one in 2^52)"},
           {"shard_sha256", T, "", "a shard's seal (`--shard K/N`): the SHA-256 of its run row and rows, set when it has ended; `quarn merge` checks it (NULL otherwise)"}},
          1, true, {},
          "one row about the run, written when it starts (`running`) and again, complete, when it ends",
@@ -109,7 +110,7 @@ std::array<TableSchema, kTableCount> MakeTables()
          5, true, {{Table::plot, kPlotKey}, {Table::species, kSpeciesKey}},
          "every output year (`outint`, and year 0 of a tree list), one row per species present",
          "A species has a row exactly when Print.txt and basal_area.txt give it one (a stem of 0.5 cm or "
-         "more, or a share of the importance). The view **`stand_total`** (`run_id`, `design_row`, `record`, "
+         "more, or a share of the importance). The view **`stand_total`** (`run_key`, `design_row`, `record`, "
          "`replicate`, `year`, `stems_per_ha`, `basal_area_m2_per_ha`, `biomass_kg_per_ha`, "
          "`leaf_area_m2_per_plot`) sums the species: Print.txt's `Total` line. The stand's leaf-area "
          "index that Print.txt prints is in `canopy`: it is worked out from the light profile's "
@@ -276,7 +277,7 @@ std::string NameList(const std::vector<const char*>& names)
     return list;
 }
 
-// design_row after run_id in every table that carries it, in its key and in its references
+// design_row after run_key in every table that carries it, in its key and in its references
 // to tables that carry it too.
 std::array<TableSchema, kTableCount> WithDesignRow(std::array<TableSchema, kTableCount> tables)
 {
@@ -315,6 +316,18 @@ std::string QuotedName(std::string_view name)
     return quoted;
 }
 
+std::int64_t RunKey(std::string_view runId)
+{
+    std::int64_t key = 0;
+    for (size_t k = 0; k < runId.size() && k < 13; ++k) {
+        const char c = runId[k];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) break;
+        key = key * 16 + digit;
+    }
+    return key;
+}
+
 std::vector<std::string> SchemaPragmas()
 {
     return {"PRAGMA application_id=" + std::to_string(kApplicationId),
@@ -332,6 +345,8 @@ std::vector<std::string> CreateTableStatements(bool ensemble)
         }
         // A unique key is the table's own order: rows arrive nearly in it, no second index.
         if (t.unique) create += ", PRIMARY KEY (" + KeyList(t) + ")";
+        // The other tables refer to the run by its key.
+        if (t.table == Table::run) create += ", UNIQUE (" + QuotedName("run_key") + ")";
         // Declared for readers and tools; SQLite checks them only under PRAGMA foreign_keys=ON.
         for (const Reference& r : t.references) {
             create += ", FOREIGN KEY (" + NameList(r.columns) + ") REFERENCES " + QuotedName(SchemaOf(r.table).name) +
@@ -341,9 +356,9 @@ std::vector<std::string> CreateTableStatements(bool ensemble)
     }
     // Stand totals over the species, as the totals of Print.txt count them.
     sql.push_back(
-        "CREATE VIEW stand_total AS SELECT run_id, design_row, record, replicate, year, SUM(stems_per_ha) AS stems_per_ha, "
+        "CREATE VIEW stand_total AS SELECT run_key, design_row, record, replicate, year, SUM(stems_per_ha) AS stems_per_ha, "
         "SUM(basal_area_m2_per_ha) AS basal_area_m2_per_ha, SUM(biomass_kg_per_ha) AS biomass_kg_per_ha, "
-        "SUM(leaf_area_m2_per_plot) AS leaf_area_m2_per_plot FROM stand GROUP BY run_id, design_row, record, replicate, year");
+        "SUM(leaf_area_m2_per_plot) AS leaf_area_m2_per_plot FROM stand GROUP BY run_key, design_row, record, replicate, year");
     return sql;
 }
 
@@ -397,8 +412,12 @@ std::vector<SchemaChange> SchemaChanges()
     }
     changes.push_back(two);
     changes.push_back({3,
-                       {"Every table but `run` has `design_row` after `run_id`, in its key: the row of a sweep's "
-                        "design (`quarn sweep`), 1 outside sweeps; `stand_total` has it too.",
+                       {"Every table but `run` begins with `run_key` instead of `run_id`: the number the first 13 "
+                        "hexadecimal digits of the run's identifier write, also in the new column `run.run_key`. "
+                        "Keys and references lead with it, the view `stand_total` too; a table of several runs "
+                        "joins `run` on `run_key`. The database is about half as large and quicker to write.",
+                        "Every table but `run` and `design` has `design_row` after `run_key`, in its key: the row "
+                        "of a sweep's design (`quarn sweep`), 1 outside sweeps; `stand_total` has it too.",
                         "The table `design`: the parameter values of a sweep's rows."}});
     return changes;
 }

@@ -77,15 +77,20 @@ std::optional<Table> TableNamed(std::string_view name);
 // The tables only an ensemble's database holds (its summaries over replicates).
 inline bool EnsembleOnly(Table t) { return t == Table::ensemble_stand; }
 
-// Every table but run and design has design_row after run_id, in its key: the row of a sweep's
+// Every table but run and design has design_row after run_key, in its key: the row of a sweep's
 // design (1 outside sweeps), which the row builders put first in every row they build.
 inline bool CarriesDesignRow(Table t) { return t != Table::run && t != Table::design; }
 
-// Every table but run begins with run_id, the run's identifier, the same in every row of a
-// run's database or CSV files (so that the results of several runs can be put together). The
-// rows handed to a sink leave it out: the sink writes the run row's identifier in front.
+// Every table but run begins with run_key, the run's key (RunKey of its identifier), the same
+// in every row of a run's database or CSV files (so that the results of several runs can be
+// put together). The rows handed to a sink leave it out: the sink writes the key of the run
+// row's identifier in front.
 inline bool CarriesRunId(Table t) { return t != Table::run; }
-// How many values a row of the table has as it is built: its columns less run_id.
+// The run's key in the other tables: the number the leading hexadecimal digits of `runId`
+// write, at most 13 of them (below 2^52, so that a double holds it exactly; 0 when it starts
+// with no such digit).
+std::int64_t RunKey(std::string_view runId);
+// How many values a row of the table has as it is built: its columns less run_key.
 inline size_t RowWidth(const TableSchema& t) { return t.columns.size() - (CarriesRunId(t.table) ? 1 : 0); }
 
 // The pragmas of a new database: its application and schema version.

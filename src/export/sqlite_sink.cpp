@@ -156,7 +156,7 @@ public:
     void Row(Table table, std::span<const Value> values) override
     {
         sqlite3_stmt* s = insert_[static_cast<size_t>(table)];
-        // The run's identifier is bound once, as the first parameter, for every row.
+        // The run's key is bound once, as the first parameter, for every row.
         const int first = CarriesRunId(table) ? 2 : 1;
         for (size_t c = 0; c < values.size(); ++c) Bind(s, static_cast<int>(c) + first, values[c]);
         Step(s);
@@ -171,22 +171,25 @@ public:
         const TableSchema& schema = SchemaOf(table);
         const int values = static_cast<int>(RowWidth(schema));
         const int columns = static_cast<int>(schema.columns.size());
-        const int first = CarriesRunId(table) ? 2 : 1;  // the run's identifier is bound already
+        const int first = CarriesRunId(table) ? 2 : 1;  // the run's key is bound already
         encoded::Reader in(binary);
-        // The rows are counted first: the last ones go one by one.
-        size_t rows = 0;
-        for (encoded::Reader count(binary); !count.Done(); ++rows) {
-            for (int c = 0; c < values; ++c) count.Skip(count.Next());
-        }
-        for (; rows >= kBatchRows; rows -= kBatchRows) {
-            for (int r = 0; r < static_cast<int>(kBatchRows); ++r) {
+        while (!in.Done()) {
+            const encoded::Reader batch = in;
+            int r = 0;
+            for (; r < static_cast<int>(kBatchRows) && !in.Done(); ++r) {
                 for (int c = 0; c < values; ++c) BindNext(many, r * columns + first + c, in);
             }
-            Step(many);
-        }
-        for (; rows > 0; --rows) {
-            for (int c = 0; c < values; ++c) BindNext(one, first + c, in);
-            Step(one);
+            if (r == static_cast<int>(kBatchRows)) {
+                Step(many);
+                continue;
+            }
+            // Fewer rows than a batch are left: read again, they go one by one (the rows are
+            // read once, not counted first).
+            in = batch;
+            while (!in.Done()) {
+                for (int c = 0; c < values; ++c) BindNext(one, first + c, in);
+                Step(one);
+            }
         }
     }
 
@@ -209,13 +212,13 @@ public:
     void RunRow(std::span<const Value> values) override
     {
         if (!runIdBound_) {
-            // The identifier, bound once in front of every row of the other tables.
+            // The run's key, bound once in front of every row of the other tables.
             for (const TableSchema& t : Tables()) {
                 const auto at = static_cast<size_t>(t.table);
                 if (!CarriesRunId(t.table) || insert_[at] == nullptr) continue;
-                BindCopy(insert_[at], 1, values[0]);
+                BindRunKey(insert_[at], 1, values[0]);
                 for (size_t r = 0; r < kBatchRows; ++r) {
-                    BindCopy(insertMany_[at], static_cast<int>(r * t.columns.size() + 1), values[0]);
+                    BindRunKey(insertMany_[at], static_cast<int>(r * t.columns.size() + 1), values[0]);
                 }
             }
             runIdBound_ = true;
@@ -320,12 +323,11 @@ private:
         if (rc != SQLITE_OK) Fail("bind");
     }
 
-    // A value that stays bound after the row it came with.
-    void BindCopy(sqlite3_stmt* s, int at, const Value& v)
+    // The run's key of its identifier `v`, bound for good.
+    void BindRunKey(sqlite3_stmt* s, int at, const Value& v)
     {
         const auto* t = std::get_if<std::string>(&v);
-        const int rc = t != nullptr ? sqlite3_bind_text(s, at, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT)
-                                    : sqlite3_bind_null(s, at);
+        const int rc = t != nullptr ? sqlite3_bind_int64(s, at, RunKey(*t)) : sqlite3_bind_null(s, at);
         if (rc != SQLITE_OK) Fail("bind");
     }
 

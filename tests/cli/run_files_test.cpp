@@ -349,7 +349,7 @@ TEST(RunFiles, RunJsonTellsHowTheRunEnded)
         const std::string runId = json["run_id"];
         EXPECT_EQ(runId.size(), 32u);
         EXPECT_EQ(QueryText(dir + "/out/run.db", "SELECT run_id FROM run"), runId);
-        EXPECT_EQ(QueryText(dir + "/out/run.db", "SELECT COUNT(*) FROM stand WHERE run_id <> '" + runId + "'"), "0");
+        EXPECT_EQ(QueryText(dir + "/out/run.db", "SELECT COUNT(*) FROM stand WHERE run_key <> (SELECT run_key FROM run)"), "0");
         EXPECT_EQ(json["language"], "en");
         EXPECT_EQ(json["rng"], "ran2");
         EXPECT_EQ(json["seed"], 21942);

@@ -20,9 +20,9 @@ cmp whole.dump merged.dump
 for t in stand tree ensemble_stand tree_fate; do
   [ "$(sqlite3 merged.sqlite "SELECT count(*) FROM $t")" -gt 0 ] || { echo "merged table $t is empty"; exit 1; }
 done
-# Every row under the merged run's identifier, every reference to a row that is there.
+# Every row under the merged run's key, every reference to a row that is there.
 for t in stand tree ensemble_stand tree_fate species; do
-  [ "$(sqlite3 merged.sqlite "SELECT count(*) FROM $t WHERE run_id IS NOT (SELECT run_id FROM run)")" = 0 ] ||
+  [ "$(sqlite3 merged.sqlite "SELECT count(*) FROM $t WHERE run_key IS NOT (SELECT run_key FROM run)")" = 0 ] ||
     { echo "merged table $t holds rows of another run"; exit 1; }
 done
 [ -z "$(sqlite3 merged.sqlite 'PRAGMA foreign_key_check')" ] || { echo "merged rows refer to missing rows"; exit 1; }

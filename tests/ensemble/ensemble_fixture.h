@@ -103,7 +103,8 @@ inline std::vector<std::string> Differences(const std::map<std::string, std::str
 
 // Every table of a database but `run` (which holds times and the command line), each row in
 // the order it was written, as text: values exactly (reals to 17 digits), NULL as "NULL". The
-// run_id column is left out, after a check that every row holds the run row's.
+// run_key column is left out, after a check that every row holds the run row's, the number
+// the first 13 hexadecimal digits of its run_id write.
 inline std::map<std::string, std::string> TablesOf(const std::string& path)
 {
     std::map<std::string, std::string> tables;
@@ -119,18 +120,21 @@ inline std::map<std::string, std::string> TablesOf(const std::string& path)
                        &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    std::string runId;
-    sqlite3_prepare_v2(db, "SELECT run_id FROM run", -1, &st, nullptr);
-    if (sqlite3_step(st) == SQLITE_ROW) runId = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    std::int64_t runKey = -1;
+    sqlite3_prepare_v2(db, "SELECT run_id, run_key FROM run", -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        const std::string runId = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        runKey = sqlite3_column_int64(st, 1);
+        EXPECT_EQ(runKey, std::stoll(runId.substr(0, 13), nullptr, 16)) << path << ": run " << runId;
+    }
     sqlite3_finalize(st);
     for (const std::string& name : names) {
         std::string& text = tables[name];
         // In the table's own order: its primary key, or the order its rows came in.
         sqlite3_prepare_v2(db, ("SELECT * FROM \"" + name + "\"").c_str(), -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* id = sqlite3_column_text(st, 0);
-            if (id == nullptr || reinterpret_cast<const char*>(id) != runId) {
-                ADD_FAILURE() << path << ": a row of " << name << " does not hold the run's identifier " << runId;
+            if (sqlite3_column_type(st, 0) != SQLITE_INTEGER || sqlite3_column_int64(st, 0) != runKey) {
+                ADD_FAILURE() << path << ": a row of " << name << " does not hold the run's key " << runKey;
             }
             for (int c = 1; c < sqlite3_column_count(st); ++c) {
                 char value[64];

@@ -59,22 +59,23 @@ TEST(EnsembleRun, EveryNumberOfWorkersWritesTheSameBytes)
         const auto files = FilesUnder(dir);
         auto csv = FilesUnder(base + "/csv");
         // run.csv holds the run's identifier, times and command line; every other row begins
-        // with the identifier, which is each run's own.
+        // with the run's key, the number of the identifier's first 13 hexadecimal digits, which
+        // is each run's own.
         const std::string runCsv = csv.at("run.csv");
         const size_t idAt = runCsv.find("\r\n") + 2;
         const std::string runId = runCsv.substr(idAt, runCsv.find(',', idAt) - idAt);
         ASSERT_EQ(runId.size(), 32u);
+        const std::string runKey = std::to_string(std::stoll(runId.substr(0, 13), nullptr, 16)) + ",";
         csv.erase("run.csv");
         for (auto& [name, text] : csv) {
-            size_t rows = 0, withId = 0;
+            size_t rows = 0, withKey = 0;
             for (size_t at = text.find("\r\n"); at + 2 < text.size(); at = text.find("\r\n", at + 2)) {
                 ++rows;
-                withId += text.compare(at + 2, runId.size() + 1, runId + ",") == 0;
+                if (text.compare(at + 2, runKey.size(), runKey) != 0) continue;
+                ++withKey;
+                text.replace(at + 2, runKey.size(), "RUN,");
             }
-            EXPECT_EQ(withId, rows) << name << ": every row begins with the run's identifier";
-            for (size_t at = text.find(runId); at != std::string::npos; at = text.find(runId, at)) {
-                text.replace(at, runId.size(), "RUN");
-            }
+            EXPECT_EQ(withKey, rows) << name << ": every row begins with the run's key";
         }
         const auto tables = TablesOf(base + "/run.sqlite");
         if (first.empty()) {
@@ -403,7 +404,7 @@ TEST(EnsembleRun, TheDatabaseSummarisesTheReplicates)
     const auto json = nlohmann::json::parse(ReadFileText(base + "/out/run.json"));
     const std::string runId = json["run_id"];
     EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM run WHERE run_id = '" + runId + "'"), 1);
-    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand WHERE run_id = '" + runId + "'"),
+    EXPECT_EQ(QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand JOIN run USING (run_key) WHERE run_id = '" + runId + "'"),
               QueryReal(db, "SELECT COUNT(*) FROM ensemble_stand"));
     EXPECT_EQ(json["rng"], "mt19937_64");
     EXPECT_EQ(json["seed"], 9);
@@ -574,15 +575,18 @@ std::map<std::string, std::string> OutputsOf(const std::string& base)
     std::map<std::string, std::string> all;
     for (const auto& [name, text] : FilesUnder(base + "/out")) all["out/" + name] = text;
     for (const auto& [name, text] : TablesOf(base + "/run.sqlite")) all["db/" + name] = text;
-    // Every CSV row begins with the run's identifier, each run's own.
+    // Every CSV row begins with the run's key, each run's own.
     auto csv = FilesUnder(base + "/csv");
     const std::string runCsv = csv["run.csv"];
     const size_t idAt = runCsv.find("\r\n") + 2;
     const std::string runId = runCsv.substr(idAt, runCsv.find(',', idAt) - idAt);
     EXPECT_EQ(runId.size(), 32u);
+    std::string runKey = "\n";  // appended piece by piece (g++ 12 at -O2 sees overlapping copies otherwise)
+    runKey += std::to_string(std::stoll(runId.substr(0, 13), nullptr, 16));
+    runKey += ',';
     csv.erase("run.csv");
     for (auto& [name, text] : csv) {
-        for (size_t at = text.find(runId); at != std::string::npos; at = text.find(runId, at)) text.replace(at, runId.size(), "RUN");
+        for (size_t at = text.find(runKey); at != std::string::npos; at = text.find(runKey, at)) text.replace(at, runKey.size(), "\nRUN,");
         all["csv/" + name] = text;
     }
     return all;

@@ -117,6 +117,9 @@ TEST_F(ExamplesExport, FillsEveryTableAndLeavesTheTextReportsAsTheyAre)
     EXPECT_EQ(db.Value("SELECT COUNT(*) FROM pragma_foreign_key_list('stand')"), "8");
     const std::string runId = db.Value("SELECT run_id FROM run");
     EXPECT_EQ(runId.size(), 32u);
+    // The other tables' key of the run: the number of its identifier's first 13 hexadecimal digits.
+    const std::string runKey = db.Value("SELECT run_key FROM run");
+    EXPECT_EQ(runKey, std::to_string(std::stoll(runId.substr(0, 13), nullptr, 16)));
     EXPECT_FALSE(fs::exists(*root + "/with/run.db-wal"));
     for (const TableSchema& t : Tables()) {
         if (EnsembleOnly(t.table)) continue;  // tests/ensemble
@@ -130,7 +133,7 @@ TEST_F(ExamplesExport, FillsEveryTableAndLeavesTheTextReportsAsTheyAre)
         for (const Column& c : t.columns) names.push_back(c.name);
         EXPECT_EQ(db.Columns(t.name), names);
         if (CarriesRunId(t.table)) {
-            EXPECT_EQ(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\" WHERE run_id IS NOT '" + runId + "'"),
+            EXPECT_EQ(db.Value(std::string("SELECT COUNT(*) FROM \"") + t.name + "\" WHERE run_key IS NOT " + runKey),
                       "0");
         }
     }

@@ -3,9 +3,11 @@
 // rewritten, not repeated.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/csv_sink.h"
@@ -28,7 +30,7 @@ void ClimateRow(RowSink& sink, std::int64_t year, double degd)
 void RunRow(RowSink& sink, const std::string& status)
 {
     std::vector<Value> row(SchemaOf(Table::run).columns.size());
-    row[0] = std::string("id");
+    row[0] = std::string("5155524e0123456789abcdef01234567");
     row[4] = status;
     row[6] = std::string("quarn run \"a,b\".run");
     sink.RunRow(row);
@@ -67,12 +69,28 @@ TEST(RowSink, KeepsWholeYearsAndTheLastRunRow)
         sink->Abandon();
         RunRow(*sink, "failed");
         sink->Close();
+        // The run's key in front: its identifier's first 13 hexadecimal digits, 0x5155524e01234.
         EXPECT_EQ(s.read("climate"),
-                  (Rows{{"id", "1", "1", "1", "1", "1500.5", "0.25", "", "90.5", "280.0"},
-                        {"id", "1", "1", "1", "2", "1600.25", "0.25", "", "90.5", "280.0"}}));
+                  (Rows{{"1430830318621236", "1", "1", "1", "1", "1500.5", "0.25", "", "90.5", "280.0"},
+                        {"1430830318621236", "1", "1", "1", "2", "1600.25", "0.25", "", "90.5", "280.0"}}));
         const Rows run = s.read("run");
         ASSERT_EQ(run.size(), 1u);
         EXPECT_EQ(run[0][4], "failed");
         EXPECT_EQ(run[0][6], "quarn run \"a,b\".run");
     }
+}
+
+// The key of a run is the number its identifier's first 13 hexadecimal digits write: below 2^52,
+// exact in a double; fewer digits when a character that is none comes first.
+TEST(RowSink, RunKeyIsTheIdentifiersFirstThirteenHexDigits)
+{
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"0123456789abcdef0123456789abcdef", 0x0123456789abc},
+        {"ffffffffffffffffffffffffffffffff", (std::int64_t{1} << 52) - 1},
+        {"FFFFFFFFFFFFF", (std::int64_t{1} << 52) - 1},
+        {"12g4", 0x12},
+        {"id", 0},
+        {"", 0},
+    };
+    for (const auto& [id, key] : cases) EXPECT_EQ(RunKey(id), key) << id;
 }

@@ -243,7 +243,7 @@ TEST(RunExport, TheDatabasesOfTwoRunsGoIntoOne)
     // Each run's totals, told apart by the run table.
     const std::string totals = "SELECT year, basal_area_m2_per_ha FROM stand_total ORDER BY year";
     EXPECT_NE(a.Rows(totals), b.Rows(totals));
-    EXPECT_EQ(merged.Rows("SELECT t.year, t.basal_area_m2_per_ha FROM stand_total t JOIN run r USING (run_id) "
+    EXPECT_EQ(merged.Rows("SELECT t.year, t.basal_area_m2_per_ha FROM stand_total t JOIN run r USING (run_key) "
                           "WHERE r.warming_c_per_century = 4 ORDER BY t.year"),
               b.Rows(totals));
 }
