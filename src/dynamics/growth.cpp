@@ -18,6 +18,7 @@
 #include "dynamics/survival.h"
 #include "output/line_writer.h"
 #include "state/model_state.h"
+#include "state/tree_measures.h"
 #include "threads/tree_pool.h"
 
 namespace {
@@ -207,12 +208,7 @@ TreeGrowth GrowthOf(const ModelState& st, int it, double H, const CrownSamples& 
     return g;
 }
 
-double TreeHeightOf(const ModelState& st, int it)
-{
-    const int s = st.TreeSpec[it];
-    const double D = st.dbh[it];
-    return (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100;
-}
+double TreeHeightOf(const ModelState& st, int it) { return TreeHeight(st, st.TreeSpec[it], st.dbh[it]); }
 }  // namespace
 
 void ModelState::Growth()

@@ -8,19 +8,10 @@
 #include "output/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
+#include "state/tree_measures.h"
 
 namespace {
 constexpr int kClasses = 15;  // 10-cm diameter classes; the last holds 140 cm and up
-
-// Diameter class 1..15 of a living tree: class c holds (c-1)*10 <= dbh < c*10 cm. Compared as a
-// real first so that no diameter can overflow the conversion.
-int DiameterClass(double d)
-{
-    const double c = d / 10 + 1;
-    if (c > kClasses) return kClasses;
-    if (!(c >= 1)) return 1;  // never for a living tree; keeps any value inside the table
-    return static_cast<int>(c);
-}
 }  // namespace
 
 void ModelState::Mortality()
@@ -37,7 +28,7 @@ void ModelState::Mortality()
     std::array<int, kClasses + 1> Alive{}, Ndead{}, Sdead{};
     int deaths = 0;
     for (int it = 1; it <= ntrees; ++it) {
-        const int cls = DiameterClass(dbh[it]);
+        const int cls = TenCmClass(dbh[it], kClasses);
         Alive[cls] += 1;
         const double u1 = ran2();  // decides a stress death; drawn for every tree
         bool died = false;

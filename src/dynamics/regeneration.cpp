@@ -17,6 +17,7 @@
 #include "state/model_state.h"
 #include "state/run_observer.h"
 #include "state/stop_request.h"
+#include "state/tree_measures.h"
 
 namespace {
 constexpr double kMinSpacing = 0.2;     // m between stems of one species placed in one call
@@ -111,7 +112,7 @@ void ModelState::Regeneration()
     int last = ntrees;  // last filled entry of the tree list
     // Basal area of entries 1..last, m2, summed in index order as the list grows.
     double basal = 0;
-    for (int it = 1; it <= last; ++it) basal = basal + 3.14159 * ((dbh[it] / 200) * (dbh[it] / 200));
+    for (int it = 1; it <= last; ++it) basal = basal + BasalArea(dbh[it]);
 
     // The stems of the species being placed, filed by cells of the plot's square. The grid is
     // kept on the state from call to call, so its cells are set up once, not every year.
@@ -166,7 +167,7 @@ void ModelState::Regeneration()
             } while (crowded && tries < kMaxPositionTries);
 
             const double d = dbh[t];
-            const double H = (137 + HtB2[sp] * d - HtB3[sp] * HtShape[sp] * (d * d)) / 100;
+            const double H = TreeHeight(*this, sp, d);
             CrownLength[t] = H;  // the crown reaches the ground
             nogro[t] = 0;
             NatMortFact[t] = 0;  // not yet grown: no natural death in its first test
@@ -174,7 +175,7 @@ void ModelState::Regeneration()
             TreeID[t] = nused;
 
             // Stand density and basal area per hectare over entries 1..t, this stem included.
-            basal = basal + 3.14159 * ((d / 200) * (d / 200));
+            basal = basal + BasalArea(d);
             CrownWidth[t] = CrownWidthOf(sp, d, static_cast<double>(t) * 10000 / SampleArea, basal * 10000 / SampleArea);
 
             placed.Add(t, X, Y);

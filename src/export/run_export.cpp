@@ -17,6 +17,7 @@
 #include "management/name_lookup.h"
 #include "state/input_error.h"
 #include "state/catalogue.h"
+#include "state/tree_measures.h"
 
 #ifndef QUARN_VERSION
 #define QUARN_VERSION "unknown"
@@ -282,9 +283,8 @@ void RunExport::TreeCut(const ModelState& st, int it)
     // A tree taken by two records of one block leaves the stand once: it counts for the first.
     if (!cutThisYear_.insert(st.TreeID[it]).second) return;
     const double d = st.dbh[it];
-    const double r = d / 100 * 0.5;
     cut_.stems += 1;
-    cut_.basalArea += 3.14159 * (r * r) / st.PlotAreaHa;
+    cut_.basalArea += BasalArea(d) / st.PlotAreaHa;
     Fate(st.TreeID[it], st.TreeSpec[it], st.kyr, "cut", d);
 }
 

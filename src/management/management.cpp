@@ -12,14 +12,14 @@
 #include "mathfn/exp_pow.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
+#include "state/tree_measures.h"
 
 namespace {
 
 // Basal area of a tree of diameter d, m2/ha: the stand tables' formula.
 double TreeBasalArea(double d, double PlotAreaHa)
 {
-    const double r = d / 100 * 0.5;
-    return 3.14159 * (r * r) / PlotAreaHa;
+    return BasalArea(d) / PlotAreaHa;
 }
 
 bool Takes(const ManagementRule& r, int sp, double d)
@@ -123,11 +123,7 @@ std::vector<int> InterventionShare(const ModelState& st, const ManagementRule& r
         std::stable_sort(cands.begin(), cands.end(),
                          [descending](const auto& a, const auto& b) { return descending ? a.second > b.second : a.second < b.second; });
     }
-    const auto ba = [&](float d) {
-        const double pi = 3.141592653589793;
-        const double dd = d;
-        return ((dd / 200) * (dd / 200)) * pi * 10000 / st.PlotArea;
-    };
+    const auto ba = [&](float d) { return CutBasalArea(d, st.PlotArea); };
     float total = 0;
     for (const auto& c : cands) total = static_cast<float>(ba(c.second) + total);
     std::vector<std::pair<int, float>> sel;
@@ -197,7 +193,7 @@ double StandFigure(const ModelState& st, const RuleCondition& c)
         for (size_t k = 0; k < n; ++k) {
             const int sp = big[k].second;
             const double d = big[k].first;
-            h += (137 + st.HtB2[sp] * d - st.HtB3[sp] * st.HtShape[sp] * (d * d)) / 100;
+            h += TreeHeight(st, sp, d);
         }
         return n > 0 ? h / static_cast<double>(n) : 0;
     }
@@ -381,7 +377,7 @@ int ModelState::Plant(const ManagementRule& r)
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     const double step = side > 0 ? std::sqrt(PlotArea) / side : 0;
     double basal = 0;
-    for (int it = 1; it <= ntrees; ++it) basal = basal + 3.14159 * ((dbh[it] / 200) * (dbh[it] / 200));
+    for (int it = 1; it <= ntrees; ++it) basal = basal + BasalArea(dbh[it]);
     const int first = ntrees + 1;
     int last = ntrees;
     for (int j = 0; j < count && last < room; ++j) {
@@ -392,13 +388,13 @@ int ModelState::Plant(const ManagementRule& r)
         CrownBase[t] = 0;
         X_pos[t] = (j % side + 0.5) * step;
         Y_pos[t] = (j / side + 0.5) * step;
-        const double H = (137 + HtB2[sp] * d - HtB3[sp] * HtShape[sp] * (d * d)) / 100;
+        const double H = TreeHeight(*this, sp, d);
         CrownLength[t] = H;  // the crown reaches the ground
         nogro[t] = 0;
         NatMortFact[t] = 0;
         nused += 1;
         TreeID[t] = nused;
-        basal = basal + 3.14159 * ((d / 200) * (d / 200));
+        basal = basal + BasalArea(d);
         CrownWidth[t] = CrownWidthOf(sp, d, static_cast<double>(t) * 10000 / SampleArea, basal * 10000 / SampleArea);
         last = t;
     }

@@ -18,6 +18,7 @@
 #include "state/model_state.h"
 #include "state/run_observer.h"
 #include "state/stop_request.h"
+#include "state/tree_measures.h"
 
 namespace {
 struct Candidate {
@@ -30,14 +31,6 @@ struct Removal {
     int id;  ///< its TreeID
 };
 
-// Basal area of a tree of diameter d, m2/ha, from the single-precision diameter; this step
-// uses the double nearest to pi.
-double ThinBasalArea(float d, double PlotArea)
-{
-    const double pi = 3.141592653589793;
-    const double dd = d;
-    return ((dd / 200) * (dd / 200)) * pi * 10000 / PlotArea;
-}
 
 // Stable insertion sort on the diameters: trees of equal diameter keep their list order.
 void SortByDiameter(std::vector<Candidate>& list, bool descending)
@@ -86,7 +79,7 @@ void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& re
     // The species' basal area, summed in the sorted order and rounded to single precision
     // after each addition, exactly as the removed share is summed below.
     float total = 0;
-    for (const Candidate& c : cands) total = static_cast<float>(ThinBasalArea(c.d, st.PlotArea) + total);
+    for (const Candidate& c : cands) total = static_cast<float>(CutBasalArea(c.d, st.PlotArea) + total);
 
     std::vector<Candidate> sel;
     for (const Candidate& c : cands) {
@@ -106,14 +99,14 @@ void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& re
     const double target = total * fraction;
     // Trees go in order while the removed basal area, counting the tree about to go, stays
     // below the target plus a small margin; the first tree past it ends the record.
-    float cum = static_cast<float>(ThinBasalArea(sel[0].d, st.PlotArea));
+    float cum = static_cast<float>(CutBasalArea(sel[0].d, st.PlotArea));
     size_t j = 0;
     while (j < s && target + 0.001 > cum) {
         st.Say("%f %f %f %f \n", static_cast<double>(cum), target, fraction, static_cast<double>(total));
         removals.push_back({sel[j].it, st.TreeID[sel[j].it]});
         if (st.observer) st.observer->TreeCut(st, sel[j].it);
         ++j;
-        if (j < s) cum = static_cast<float>(ThinBasalArea(sel[j].d, st.PlotArea) + cum);
+        if (j < s) cum = static_cast<float>(CutBasalArea(sel[j].d, st.PlotArea) + cum);
     }
     if (j == 0) {
         none.cause = EmptyThinning::Cause::kFirstTreeTooLarge;

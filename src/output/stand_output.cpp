@@ -11,23 +11,11 @@
 #include "state/model_state.h"
 #include "state/run_observer.h"
 #include "state/catalogue.h"
+#include "state/tree_measures.h"
 
 namespace {
-constexpr int kClasses = 10;
+constexpr int kClasses = kStandClasses;
 using ClassCounts = std::array<int, kClasses + 1>;  // classes 1..10
-
-// Lower bounds of the diameter classes, cm; the upper bound of a class is the next one's lower
-// bound, and class 10 is open above.
-constexpr double kClassFloor[kClasses + 1] = {0, 0.5, 1, 9, 20, 30, 40, 50, 60, 70, 80};
-
-// Class 1..10 of a diameter of at least 0.5 cm, by comparison so that a bound falls exactly in
-// the class it opens.
-int DiameterClass(double d)
-{
-    int cls = 1;
-    while (cls < kClasses && d >= kClassFloor[cls + 1]) ++cls;
-    return cls;
-}
 }  // namespace
 
 void ModelState::StandOutput()
@@ -59,19 +47,18 @@ void ModelState::StandOutput()
             row.Add("\t %6.1lf", PlotArea);
         }
         nall += 1;
-        if (d >= 0.5) {
-            const int cls = DiameterClass(d);
+        if (d >= kStandClassMin) {
+            const int cls = StandClass(d);
             spstems[sp] += 1;
             ncounted += 1;
             spclass[sp][cls] += 1;
             classtot[cls] += 1;
             dbhsum += d;
-            const double r = d / 100 * 0.5;
-            const double ba = 3.14159 * (r * r);
+            const double ba = BasalArea(d);
             spba[sp] += ba;
             totba += ba;
         }
-        const double H = (137 + HtB2[sp] * d - HtB3[sp] * HtShape[sp] * (d * d)) / 100;
+        const double H = TreeHeight(*this, sp, d);
         if (rows) {
             row.Add("\t %4d", TreeID[it]);
             row.Add("\t %4d", sp);
@@ -110,11 +97,7 @@ void ModelState::StandOutput()
     for (int sp = 1; sp <= nspec; ++sp) {
         // Relative importance: mean of the density share among all stems (those below 0.5 cm
         // included) and the basal-area share among the counted stems; no basal area, no share.
-        double riv = 0;
-        if (nall > 0) {
-            const double bashare = totba != 0 ? 100 * spba[sp] / totba : 0;
-            riv = (100.0 * spstems[sp] / nall + bashare) * 0.5;
-        }
+        const double riv = ImportanceValue(spstems[sp], nall, spba[sp], totba);
         if (spclass[sp][1] == 0 && riv == 0) continue;
 
         ClassCounts perha{};

@@ -7,19 +7,10 @@
 
 #include "output/line_writer.h"
 #include "state/model_state.h"
+#include "state/tree_measures.h"
 
 namespace {
 constexpr int kClasses = 10;
-
-// Class 1..10 of a diameter: 10 cm wide, class 10 open above. The class is limited while
-// still a real number, so no diameter can overflow the conversion.
-int SummaryClass(double d)
-{
-    double k = d / 10 + 1;
-    if (k > kClasses) k = kClasses;
-    if (!(k >= 1)) k = 1;  // diameters are positive; keeps any other value inside the table
-    return static_cast<int>(k);
-}
 }  // namespace
 
 void ModelState::StandSummary()
@@ -32,9 +23,8 @@ void ModelState::StandSummary()
         for (int it = 1; it <= ntrees; ++it) {
             const double d = dbh[it];
             const int sp = TreeSpec[it];
-            classes[SummaryClass(d)] += 1;
-            const double r = d / 100 * 0.5;
-            const double ba = 3.14159 * (r * r);
+            classes[TenCmClass(d, kClasses)] += 1;
+            const double ba = BasalArea(d);
             totba += ba;
             spba[sp] += ba;
         }
