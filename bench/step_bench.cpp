@@ -16,7 +16,7 @@
 #include <string>
 
 #include "driver/run_session.h"
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 #include "state/model_state.h"
 #include "threads/tree_pool.h"
 

@@ -11,7 +11,7 @@
 
 #include "canopy/canopy_parts.h"
 #include "mathfn/exp_pow.h"
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 #include "state/run_observer.h"
 #include "state/stop_request.h"
 

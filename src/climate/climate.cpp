@@ -15,7 +15,7 @@
 #include "climate/day_length.h"
 #include "mathfn/exp_pow.h"
 #include "state/input_error.h"
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 

@@ -10,7 +10,7 @@
 
 #include "state/input_error.h"
 #include "driver/token_reader.h"
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 

@@ -16,7 +16,7 @@
 #include "state/input_error.h"
 #include "canopy/light_response.h"
 #include "dynamics/survival.h"
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 #include "state/model_state.h"
 #include "state/tree_measures.h"
 #include "threads/tree_pool.h"

@@ -5,7 +5,7 @@
 // Log.txt and one line of natural deaths in Ndead_Trees.txt.
 #include <array>
 
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 #include "state/tree_measures.h"

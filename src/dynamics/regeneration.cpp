@@ -13,7 +13,7 @@
 #include "canopy/light_response.h"
 #include "dynamics/spacing_grid.h"
 #include "mathfn/exp_pow.h"
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 #include "state/stop_request.h"

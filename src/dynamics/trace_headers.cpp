@@ -1,7 +1,7 @@
 // Header lines of the per-tree growth trace (LogExcel.txt) and of the new-stem counts
 // (Regen.txt), written for every plot before its first year. The first LogExcel line starts
 // without a line break, so for a later plot it continues the last line already in the file.
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 #include "state/model_state.h"
 
 void ModelState::WritePlotTraceHeaders()

@@ -14,7 +14,7 @@
 
 #include "management/intervention_file.h"
 #include "management/name_lookup.h"
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 #include "state/model_state.h"
 #include "state/run_observer.h"
 #include "state/stop_request.h"

@@ -71,8 +71,8 @@ public:
     void Growth();         // dynamics/growth.cpp
     void Regeneration();   // dynamics/regeneration.cpp
     void Canopy();         // canopy/canopy.cpp (per-tree pass in canopy/crown_pass.cpp)
-    void StandOutput();    // output/stand_output.cpp
-    void StandSummary();   // output/stand_summary.cpp
+    void StandOutput();    // text_reports/stand_output.cpp
+    void StandSummary();   // text_reports/stand_summary.cpp
     void Thinning();       // management/thinning.cpp
     void Management();     // management/management.cpp, after Thinning
     int Plant(const ManagementRule& r);  // management/management.cpp: the stems it placed
@@ -88,7 +88,7 @@ public:
     void PlaceInitialTrees();
 
     // ---- Header lines the driver writes: the result files once per run
-    //      (output/result_headers.cpp), LogExcel.txt and Regen.txt once per plot
+    //      (text_reports/result_headers.cpp), LogExcel.txt and Regen.txt once per plot
     //      (dynamics/trace_headers.cpp) ----
     void WriteResultHeaders();
     void WritePlotTraceHeaders();

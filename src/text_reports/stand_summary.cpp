@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdio>
 
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 #include "state/model_state.h"
 #include "state/tree_measures.h"
 

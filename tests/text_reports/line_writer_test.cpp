@@ -3,7 +3,7 @@
 // both as LineWriter::Add converts them (the format read into its conversions, here at run time
 // by the same reader the compiler runs) and as AppendFormatted does (the format read at each call).
 // QUARN_FORMAT_VALUES sets how many random values each test draws (default 2000).
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 
 #include <gtest/gtest.h>
 
