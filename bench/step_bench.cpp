@@ -16,6 +16,8 @@
 #include <string>
 
 #include "driver/run_session.h"
+#include "driver/year_run.h"
+#include "text_reports/year_reports.h"
 #include "text_reports/line_writer.h"
 #include "state/model_state.h"
 #include "threads/tree_pool.h"
@@ -103,7 +105,7 @@ struct Stands {
     ~Stands() { std::fclose(devnull); }
 };
 
-using Step = void (ModelState::*)();
+using Step = void (*)(ModelState&);
 
 // Times one call of `step` per iteration, each on a fresh copy of the stand, on `threads`
 // threads.
@@ -116,7 +118,7 @@ void OnCopies(benchmark::State& state, const ModelState& stand, Step step, int t
         *work = stand;
         work->pool = &pool;
         state.ResumeTiming();
-        ((*work).*step)();
+        step(*work);
         benchmark::ClobberMemory();
     }
     state.counters["trees"] = stand.ntrees;
@@ -126,7 +128,7 @@ void OnCopies(benchmark::State& state, const ModelState& stand, Step step, int t
 void Repeated(benchmark::State& state, const ModelState& stand, Step step)
 {
     auto work = std::make_unique<ModelState>(stand);
-    for (auto _ : state) ((*work).*step)();
+    for (auto _ : state) step(*work);
     state.counters["trees"] = stand.ntrees;
 }
 
@@ -227,15 +229,16 @@ int main(int argc, char** argv)
         const char* name;
         Step step;
     } steps[] = {
-        {"Climate", &ModelState::Climate},
-        {"Mortality", &ModelState::Mortality},
-        {"Growth", &ModelState::Growth},
-        {"Regeneration", &ModelState::Regeneration},
-        {"Canopy", &ModelState::Canopy},
-        {"StandOutput", &ModelState::StandOutput},
-        {"StandSummary", &ModelState::StandSummary},
-        {"Thinning", &ModelState::Thinning},
-        {"RunYear", &ModelState::RunYear},
+        {"Climate", [](ModelState& s) { s.Climate(); }},
+        {"Mortality", [](ModelState& s) { s.Mortality(); }},
+        {"Growth", [](ModelState& s) { s.Growth(); }},
+        {"Regeneration", [](ModelState& s) { s.Regeneration(); }},
+        {"Canopy", [](ModelState& s) { s.Canopy(); }},
+        {"StandOutput",
+         [](ModelState& s) { WriteStandOutput(s.PrintFile, s.TreeListFile, s.SizeClassFile, s.BasalAreaFile, s); }},
+        {"StandSummary", [](ModelState& s) { WriteStandSummary(s.PunchFile, s); }},
+        {"Thinning", [](ModelState& s) { s.Thinning(); }},
+        {"RunYear", [](ModelState& s) { RunYear(s, nullptr); }},
     };
     // The copied state is large, so the copying steps run a fixed number of times rather than
     // for a fixed time.
@@ -246,7 +249,7 @@ int main(int argc, char** argv)
             const std::string name = std::string(s.name) + "/" + label;
             const Step step = s.step;
             const ModelState& st = *stand;
-            if (step == &ModelState::Climate) {
+            if (std::string(s.name) == "Climate") {
                 benchmark::RegisterBenchmark(
                     name.c_str(), [&st, step](benchmark::State& state) { Repeated(state, st, step); });
             } else {
@@ -259,7 +262,8 @@ int main(int argc, char** argv)
     }
     // The steps split over threads, on the 1 ha stand.
     for (const auto& s : steps) {
-        if (s.step != &ModelState::Growth && s.step != &ModelState::Canopy && s.step != &ModelState::RunYear) continue;
+        const std::string n = s.name;
+        if (n != "Growth" && n != "Canopy" && n != "RunYear") continue;
         for (int threads : {2, 4, 8}) {
             const std::string name = std::string(s.name) + "/1ha/threads:" + std::to_string(threads);
             const Step step = s.step;

@@ -190,7 +190,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     ConsoleRecord consoleRecord(consoleFile.get());
     std::ostream protocolConsole(&consoleRecord);
 
-    // The database and CSV writers follow the run as its observer.
+    // The database and CSV writers get the rows of every record and year from the run control.
     std::unique_ptr<RunExport> exporter;
     if (options.exports.Requested() &&
         !(exporter = StartRunExport(options, record.RunId(), InputTexts{*runText, thinText, climate.fileText}, early))) {
@@ -217,7 +217,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     climate.ApplyTo(st);
     if (thinText) st.ThinFileText = std::move(thin.text);
     st.managementPlan = rules;
-    st.observer = exporter.get();
+    session.rows = exporter.get();
     TreePool pool(options.threads, options.treesPerRange > 0 ? options.treesPerRange : TreePool::kMinTreesPerRange);
     st.pool = &pool;
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,

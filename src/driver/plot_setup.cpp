@@ -1,6 +1,6 @@
 // Set-up of a plot that starts from a tree list: attaches every tree to its species, gives it a
 // height and a crown, reads the note line, places the trees on the plot (one per cell first,
-// then the rest at a distance from all others) and produces the year-0 outputs.
+// then the rest at a distance from all others); the year-0 outputs follow in the run control.
 #include <cmath>
 #include <vector>
 
@@ -42,11 +42,7 @@ void ModelState::SetUpInitialTrees()
         PlaceInitialTrees();
     }
 
-    kyr = 0;
-    if (thinflag == 1) Thinning();
-    if (!managementPlan.rules.empty()) Management();
-    Canopy();
-    StandOutput();
+    kyr = 0;  // the run control writes the set-up's outputs (driver/year_run.h)
 }
 
 void ModelState::PlaceInitialTrees()

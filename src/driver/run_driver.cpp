@@ -26,7 +26,7 @@
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
+#include "driver/year_run.h"
 #include "state/stop_request.h"
 
 namespace {
@@ -213,7 +213,9 @@ int RunSession::Run()
                     }
                     break;
                 }
-                if (st.observer) st.observer->RecordSetUp(st);
+                if (rows != nullptr) rows->RecordRead(st);
+                if (st.initmode != 0) RunSetUpYear(st, rows);  // a tree list was set up
+                if (rows != nullptr) rows->RecordSetUp(st, st.facts);
                 if (onRecord) onRecord(st);
                 if (!readOnly) st.WritePlotTraceHeaders();
                 yearDone();
@@ -222,9 +224,9 @@ int RunSession::Run()
                 lastYear = 0;
                 inYears = true;
                 for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
-                    st.RunYear();
+                    RunYear(st, rows);
                     yearDone();
-                    if (st.observer) st.observer->YearDone(st);
+                    if (rows != nullptr) rows->YearDone(st);
                     lastYear = st.kyr;
                     if (onYear) onYear(st);
                     if (stop_request::Requested()) break;

@@ -12,7 +12,6 @@
 #include "driver/token_reader.h"
 #include "text_reports/line_writer.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
 
 namespace {
 
@@ -409,7 +408,7 @@ void ModelState::ReadPlot()
         }
     }
 
-    if (observer) observer->RecordRead(*this, Latitude, Longitude, Elevation);
+    siteLatitude = Latitude, siteLongitude = Longitude, siteElevation = Elevation, seedsAsRead = Seeds;
 
     echo.Add("\n");
     echo.Add("\n      Number locally available %d", nlocal);

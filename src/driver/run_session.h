@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver/output_guard.h"
+#include "driver/run_rows.h"
 #include "state/model_state.h"
 
 struct RunSession {
@@ -52,6 +53,10 @@ struct RunSession {
     int lastRecord = 0;
     int lastPlot = 0;
     int lastYear = 0;
+
+    // The database and CSV writers of the run (null: none), handed every record's and year's
+    // rows by the run control.
+    RunRows* rows = nullptr;
 
     // Opens a report for writing by its path (default: std::fopen "w"); a unit of an ensemble
     // writes its reports into memory.

@@ -1,18 +1,124 @@
-// One simulated year of the plot.
-#include "state/model_state.h"
+// One simulated year of the plot, and the set-up's outputs: each step, then its reports.
+#include <istream>
+#include <string>
+
+#include "driver/year_run.h"
+#include "text_reports/console_line.h"
+#include "text_reports/year_reports.h"
+
+namespace {
+
+// Runs `step`, then `write` its reports: also when the step stops part way, before the stop
+// goes on.
+template <typename Step, typename Write>
+void StepThenWrite(Step&& step, Write&& write)
+{
+    try {
+        step();
+    } catch (...) {
+        write();
+        throw;
+    }
+    write();
+}
+
+void Canopy(ModelState& st, RunRows* rows)
+{
+    StepThenWrite([&] { st.Canopy(); },
+                  [&] {
+                      WriteCanopyReports(st.EchoFile, st.TracerFile, st.ProfileFile, st.LeafAreaFile, st,
+                                         st.facts.canopy);
+                  });
+    if (rows != nullptr && st.logint > 0 && st.kyr % st.logint == 0) rows->LightProfile(st, st.facts.canopy);
+}
+
+void StandOutput(ModelState& st, RunRows* rows)
+{
+    WriteStandOutput(st.PrintFile, st.TreeListFile, st.SizeClassFile, st.BasalAreaFile, st);
+    if (rows != nullptr) rows->StandOutput(st);
+}
+
+void Thinning(ModelState& st, RunRows* rows)
+{
+    StepThenWrite([&] { st.Thinning(); }, [&] { WriteThinningLines(st.console, st.TempOutFile, st.facts.thinning); });
+    if (st.facts.thinning.noFile) {
+        // clang-format off
+        ConsoleLine(st.console, "\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
+        // clang-format on
+        // The line typed at the prompt names the file to try at the next call; an empty line
+        // or the end of the input keeps the name.
+        std::string answer;
+        if (st.input != nullptr && std::getline(*st.input, answer)) {
+            if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // a line ended by CR LF
+            if (!answer.empty()) st.ThinFileName = answer;
+        }
+    }
+    if (rows != nullptr) rows->Thinning(st, st.facts.thinning);
+}
+
+void Management(ModelState& st, RunRows* rows)
+{
+    st.Management();
+    WriteManagementLines(st.console, st, st.facts.management);
+    if (rows != nullptr) {
+        for (const RuleFacts& r : st.facts.management) rows->Rule(st, r);
+    }
+}
+
+}  // namespace
+
+void RunStep(ModelState& st, YearStep step, RunRows* rows)
+{
+    YearFacts& f = st.facts;
+    switch (step) {
+    case YearStep::climate:
+        st.Climate();
+        WriteClimateLog(st.LogFile, st, f.climate);
+        if (rows != nullptr) rows->Climate(st, f.climate);
+        break;
+    case YearStep::mortality:
+        st.Mortality();
+        WriteMortalityLog(st.LogFile, st.NdeadFile, st, f.mortality);
+        if (rows != nullptr) rows->Mortality(st, f.mortality);
+        break;
+    case YearStep::growth:
+        StepThenWrite([&] { st.Growth(); }, [&] { WriteGrowthTrace(st.LogFile, st.LogExcelFile, st, f.growth); });
+        break;
+    case YearStep::regeneration:
+        StepThenWrite([&] { st.Regeneration(); },
+                      [&] { WriteRegenerationLines(st.EchoFile, st.LogFile, st.RegenFile, st, f.regeneration); });
+        if (rows != nullptr) rows->Regeneration(st, f.regeneration);
+        break;
+    case YearStep::canopy: Canopy(st, rows); break;
+    case YearStep::stand_output: StandOutput(st, rows); break;
+    case YearStep::stand_summary: WriteStandSummary(st.PunchFile, st); break;
+    case YearStep::thinning: Thinning(st, rows); break;
+    case YearStep::management: Management(st, rows); break;
+    }
+}
+
+void RunSetUpYear(ModelState& st, RunRows* rows)
+{
+    st.facts.Clear();
+    if (st.thinflag == 1) RunStep(st, YearStep::thinning, rows);
+    if (!st.managementPlan.rules.empty()) RunStep(st, YearStep::management, rows);
+    RunStep(st, YearStep::canopy, rows);
+    RunStep(st, YearStep::stand_output, rows);
+}
 
 // The order is part of the model: Canopy runs last so that next year's Growth and Regeneration,
 // and this year's reports, see the new light profile; the outputs of a year show the stand
 // before that year's interventions.
-void ModelState::RunYear()
+void RunYear(ModelState& st, RunRows* rows)
 {
-    Climate();       // weather, soil water, DegdFact and DroughtFact per species
-    Mortality();     // stress and chance deaths; freed positions are stacked
-    Growth();        // diameter increment under light, climate and fertility
-    Regeneration();  // new stems from ground light and seed, in freed cells first
-    Canopy();        // crowns, leaf-area and light profile, NutriFact
-    if (kyr % outint == 0) StandOutput();
-    if (kyr % outint == 0) StandSummary();
-    if (thinflag == 1) Thinning();
-    if (!managementPlan.rules.empty()) Management();
+    st.facts.Clear();
+    RunStep(st, YearStep::climate, rows);       // weather, soil water, DegdFact and DroughtFact per species
+    RunStep(st, YearStep::mortality, rows);     // stress and chance deaths; freed positions are stacked
+    RunStep(st, YearStep::growth, rows);        // diameter increment under light, climate and fertility
+    RunStep(st, YearStep::regeneration, rows);  // new stems from ground light and seed, in freed cells first
+    RunStep(st, YearStep::canopy, rows);        // crowns, leaf-area and light profile, NutriFact
+    if (st.kyr % st.outint == 0) RunStep(st, YearStep::stand_output, rows);
+    if (st.kyr % st.outint == 0) RunStep(st, YearStep::stand_summary, rows);
+    if (st.thinflag == 1) RunStep(st, YearStep::thinning, rows);
+    if (!st.managementPlan.rules.empty()) RunStep(st, YearStep::management, rows);
 }

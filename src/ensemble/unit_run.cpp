@@ -93,7 +93,7 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
         unitRows = sink.get();
         rows = std::make_unique<RunExport>(*setup.exports, std::move(sink), static_cast<int>(record + 1),
                                            replicate + 1);
-        st.observer = rows.get();
+        session.rows = rows.get();
     }
     out.status = session.Run();  // closes every report before it returns
     std::string exportFailure;
@@ -117,7 +117,7 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     st.managementDone.clear();
     st.console = nullptr;
     st.input = nullptr;
-    st.observer = nullptr;
+    session.rows = nullptr;
     session.openReport = nullptr;
     session.nextName = nullptr;
     return out;

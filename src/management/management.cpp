@@ -1,8 +1,8 @@
 // The management rules of the run, applied after the year's outputs (and at the set-up) in the
 // order written. A rule that is due takes its trees as an intervention takes them: each is
-// told to the observer as cut, marked with dbh -3 and dropped from the list; planting appends
-// stems as Regeneration does. Only a random order draws from the stream. Each application is
-// told to the observer and noted on the console.
+// recorded in the year's facts as cut, marked with dbh -3 and dropped from the list; planting
+// appends stems as Regeneration does. Only a random order draws from the stream. Each
+// application goes to the year's facts.
 #include "management/management_step.h"
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include "canopy/crown.h"
 #include "mathfn/exp_pow.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
 #include "state/tree_measures.h"
 
 namespace {
@@ -215,6 +214,7 @@ bool ConditionHolds(const RuleCondition& c, double v)
 void ModelState::Management()
 {
     const std::vector<ManagementRule>& rules = managementPlan.rules;
+    facts.management.clear();
     if (rules.empty()) return;
     if (ruleLastYear.size() != rules.size()) {  // a new record (ResetRecord): no rule has applied yet
         ruleLastYear.assign(rules.size(), -1);
@@ -339,10 +339,10 @@ void ModelState::Management()
         case RuleForm::plant: break;
         }
 
-        if (observer) observer->RuleApplies(*this, static_cast<int>(k));
+        RuleFacts& applied = facts.management.emplace_back();
         for (int it : cut) {
             done.basalAreaRemoved += TreeBasalArea(dbh[it], PlotAreaHa);
-            if (observer) observer->TreeCut(*this, it);
+            applied.cuts.push_back({TreeID[it], TreeSpec[it], dbh[it]});
         }
         // dbh -3 marks a tree removed by an intervention.
         for (int it : cut) dbh[it] = -3.0;
@@ -352,6 +352,8 @@ void ModelState::Management()
             lastCutYear = kyr;
         }
         if (r.form == RuleForm::plant) done.stemsPlanted = Plant(r);
+        // Plant appends its stems at the end of the list.
+        for (int t = ntrees - done.stemsPlanted + 1; t <= ntrees; ++t) applied.plantedIds.push_back(TreeID[t]);
 
         ruleLastYear[k] = kyr;
         outcome[k].applications += 1;
@@ -359,9 +361,7 @@ void ModelState::Management()
             outcome[k].removedNothing += 1;
             emptyRules.push_back({plotnum, kyr, static_cast<int>(k)});
         }
-        Say("\n Management: %s, year %i: %i stems removed (%.4f m2/ha), %i planted \n", r.name.c_str(), kyr,
-            done.stemsRemoved, done.basalAreaRemoved, done.stemsPlanted);
-        if (observer) observer->ManagementApplied(*this, done);
+        applied.done = done;
         managementDone.push_back(done);
     }
 }
@@ -399,6 +399,5 @@ int ModelState::Plant(const ManagementRule& r)
         last = t;
     }
     ntrees = last;
-    if (observer && last >= first) observer->StemsPlanted(*this, first, last);
     return last - first + 1;
 }

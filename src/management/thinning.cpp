@@ -2,11 +2,11 @@
 // each block naming the current plot and year. A record removes trees of one species, taken
 // by size or within a diameter window, until a share of the species' basal area is reached;
 // the removed trees are marked with dbh -3 and dropped from the list at the end of the block.
-// Diameters and basal-area sums are single precision here. Traces candidates to TempOut.txt.
-// A record in the run's language that removes no tree is noted with its cause.
+// Diameters and basal-area sums are single precision here. The blocks, the candidates, the trees
+// taken and the removals go to the year's facts, in the order of their lines. A record in the
+// run's language that removes no tree is noted with its cause.
 #include <cstdio>
 #include <filesystem>
-#include <istream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -14,9 +14,7 @@
 
 #include "management/intervention_file.h"
 #include "management/name_lookup.h"
-#include "text_reports/line_writer.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
 #include "state/stop_request.h"
 #include "state/tree_measures.h"
 
@@ -50,18 +48,21 @@ void SortByDiameter(std::vector<Candidate>& list, bool descending)
 // the list as it stood at the start of the block.
 void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& rec, std::vector<Removal>& removals)
 {
+    ThinningFacts& f = st.facts.thinning;
+    using Event = ThinningFacts::Event;
     // The command line's copy of the file also matches a name written in UTF-8.
     const int sp = st.ThinFileText ? SpeciesByNameOrUtf8(rec.name, st.lang) : SpeciesByName(rec.name, st.lang);
+    const int record = static_cast<int>(f.records.size());
+    f.records.push_back({sp, rec.mode, rec.order, rec.percent, static_cast<double>(rec.lower),
+                         static_cast<double>(rec.upper), {}, {}});
     EmptyThinning none{head.plot, head.year, rec.name, rec.percent, rec.mode, rec.order, rec.lower, rec.upper};
     std::vector<Candidate> cands;
     if (sp != 0) {  // an unknown name matches no tree, not even those without a species
-        LineWriter trace(st.TempOutFile);
         for (int it = 1; it <= st.ntrees; ++it) {
             if (st.TreeSpec[it] != sp) continue;
             const float d = static_cast<float>(st.dbh[it]);
             cands.push_back({it, d});
-            trace.Add("\n %lf %lf", static_cast<double>(d), static_cast<double>(it));
-            trace.Write();
+            f.events.push_back({Event::Kind::candidate, record, it, 0, 0, static_cast<double>(d), 0, 0, 0, {}});
         }
     }
 
@@ -102,9 +103,11 @@ void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& re
     float cum = static_cast<float>(CutBasalArea(sel[0].d, st.PlotArea));
     size_t j = 0;
     while (j < s && target + 0.001 > cum) {
-        st.Say("%f %f %f %f \n", static_cast<double>(cum), target, fraction, static_cast<double>(total));
+        f.events.push_back({Event::Kind::take, record, 0, 0, 0, static_cast<double>(cum), target, fraction,
+                            static_cast<double>(total), {}});
         removals.push_back({sel[j].it, st.TreeID[sel[j].it]});
-        if (st.observer) st.observer->TreeCut(st, sel[j].it);
+        f.records[static_cast<size_t>(record)].ids.push_back(st.TreeID[sel[j].it]);
+        f.records[static_cast<size_t>(record)].dbh.push_back(st.dbh[sel[j].it]);
         ++j;
         if (j < s) cum = static_cast<float>(CutBasalArea(sel[j].d, st.PlotArea) + cum);
     }
@@ -132,19 +135,13 @@ std::FILE* OpenInterventions(const ModelState& st)
 
 void ModelState::Thinning()
 {
+    ThinningFacts& f = facts.thinning;
+    f.Reset();
+    using Event = ThinningFacts::Event;
     // Opened read-only: the file is only read, and may be write-protected.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInterventions(*this), &std::fclose);
     if (!file) {
-        // clang-format off
-        Say("\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
-        // clang-format on
-        // The line typed at the prompt names the file to try at the next call; an empty line
-        // or the end of the input keeps the name.
-        std::string answer;
-        if (input != nullptr && std::getline(*input, answer)) {
-            if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // a line ended by CR LF
-            if (!answer.empty()) ThinFileName = answer;
-        }
+        f.noFile = true;  // the run control asks for the file at the prompt
         return;
     }
 
@@ -155,17 +152,15 @@ void ModelState::Thinning()
             in.SkipBlock(*head);
             continue;
         }
-        Say("\n Thinning: %s %i %i \n", head->label.c_str(), head->plot, head->year);
+        f.events.push_back({Event::Kind::block, -1, head->plot, head->year, 0, 0, 0, 0, 0, head->label});
         std::vector<Removal> removals;
-        while (std::optional<ThinRecord> rec = in.NextRecord(*head)) {
-            if (observer) observer->ThinningRecordRead(*this, *rec);
-            SelectRemovals(*this, *head, *rec, removals);
-        }
+        while (std::optional<ThinRecord> rec = in.NextRecord(*head)) SelectRemovals(*this, *head, *rec, removals);
 
         // dbh -3 marks a tree removed by an intervention; a tree taken by two records is
         // listed twice and removed once.
         for (size_t j = 0; j < removals.size(); ++j) {
-            Say("%i: TreeID = %i, Index = %i \n", static_cast<int>(j + 1), removals[j].id, removals[j].it);
+            f.events.push_back({Event::Kind::removal, -1, static_cast<int>(j + 1), removals[j].id, removals[j].it, 0, 0,
+                                0, 0, {}});
             dbh[removals[j].it] = -3.0;
         }
         CompactTrees();

@@ -24,28 +24,11 @@
 #include "climate/climate_series.h"
 #include "dynamics/spacing_grid.h"
 #include "state/slice_rows.h"
+#include "state/state_tables.h"
+#include "state/year_facts.h"
 
-class RunObserver;
 class TreePool;
 
-inline constexpr int kSpeciesSlots = 51;   // species 1..50 (49 species and the closing line)
-inline constexpr int kMaxSpecies = 49;
-inline constexpr int kTreeSlots = 10001;   // trees 1..10000
-inline constexpr int kMaxTrees = 10000;
-inline constexpr int kLayers = 225;        // profile layers 1..225, 225 at the top
-inline constexpr int kLayerSlots = kLayers + 1;
-inline constexpr int kGapSlots = 10001;    // freed positions 1..10000
-inline constexpr int kMaxGaps = 10000;
-inline constexpr int kShuffleSlots = 5001; // ran2 shuffle table 1..5000
-inline constexpr int kRan2Seed = 21942;     // every record restarts ran2 from this seed
-inline constexpr int kMonthSlots = 13;     // January = 1 .. December = 12
-
-using SpeciesReals = std::array<double, kSpeciesSlots>;
-using SpeciesInts = std::array<int, kSpeciesSlots>;
-using TreeReals = std::array<double, kTreeSlots>;
-using TreeInts = std::array<int, kTreeSlots>;
-using LayerReals = std::array<double, kLayerSlots>;
-using MonthReals = std::array<double, kMonthSlots>;
 static_assert(SliceRows::kRows == kLayerSlots, "a slice row for every profile layer");
 
 // A real count or index truncated toward zero, limited to the range of int (NaN gives 0), so
@@ -71,14 +54,12 @@ public:
     void Growth();         // dynamics/growth.cpp
     void Regeneration();   // dynamics/regeneration.cpp
     void Canopy();         // canopy/canopy.cpp (per-tree pass in canopy/crown_pass.cpp)
-    void StandOutput();    // text_reports/stand_output.cpp
-    void StandSummary();   // text_reports/stand_summary.cpp
     void Thinning();       // management/thinning.cpp
     void Management();     // management/management.cpp, after Thinning
     int Plant(const ManagementRule& r);  // management/management.cpp: the stems it placed
 
-    // One simulated year of the plot, in the model's fixed order.
-    void RunYear();
+    // The steps record what they did in `facts` and write nothing: the run control
+    // (driver/year_run.h) runs them in the model's order and writes the outputs.
 
     // ---- Pieces of ReadPlot: the record reset, the note line and the set-up of the trees
     //      (driver/run_file_reader.cpp, driver/plot_setup.cpp) ----
@@ -135,6 +116,9 @@ public:
     double WiltPoint = 0;   ///< soil wilting point, cm of water
     double SoilFert = 0;    ///< soil fertility, kg per plot per year (converted on reading)
     int latidx = 0;         ///< latitude row 1..20 of the day-length table
+    double siteLatitude = 0;   ///< degrees, as read
+    double siteLongitude = 0;  ///< degrees, as read
+    double siteElevation = 0;  ///< m, as read
     std::string PlotNote;   ///< the record's note, at most 39 characters
 
     // ---- Monthly climate normals, January first; set by the plot reader ----
@@ -177,6 +161,7 @@ public:
     SpeciesInts NutriClass{};       ///< nutrient class 1..3
     SpeciesInts CrownForm{};        ///< crown shape 1..4
     SpeciesReals Seeds{};           ///< seed availability, rescaled on reading
+    SpeciesReals seedsAsRead{};     ///< seed availability as the run file gives it
     SpeciesReals RegenScale{};      ///< scale of the new-stem count
     SpeciesReals SeedZoneInf{};     ///< seed zone of influence
     SpeciesReals StressMortProb{};  ///< yearly death probability of a stressed tree
@@ -270,9 +255,6 @@ public:
     std::FILE* PlotListFile = nullptr;
     std::FILE* PlotNoteFile = nullptr;
 
-    // ---- Who else follows the run (state/run_observer.h); null: nobody ----
-    RunObserver* observer = nullptr;
-
     // ---- Console and the input that answers its prompts ----
     std::ostream* console = nullptr;  ///< console lines; nothing is written when null
     std::istream* input = nullptr;    ///< lines typed at a prompt (Thinning's wait)
@@ -302,6 +284,10 @@ public:
     std::vector<ManagementDone> managementDone;  ///< every application, in run order
     std::vector<EmptyRule> emptyRules;           ///< applications that removed and planted nothing
     std::vector<RecordRules> managementOutcomes;  ///< per record: what each rule did
+
+    // ---- What the current year did (state/year_facts.h): cleared by the run control at the start
+    //      of every year, written by the steps, read by the outputs ----
+    YearFacts facts;
 
     // ---- Written by ReadPlot, read by the run driver; lifetime record ----
     bool noRecordLeft = false;  ///< only white space was left where the record would begin

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "canopy/canopy_parts.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 
@@ -18,7 +19,7 @@ TEST(Canopy, CutsAHalfMetreCrownIntoThreeSlices)
     st.HtShape[2] = 1;
     st.HtB3[2] = 1000;
     AddCanopyTree(st, 2, 1, 0.5, 1);  // below 1 m on its curve, so taken as 1 m tall
-    st.Canopy();
+    RunStep(st, YearStep::canopy);
 
     // The tallest tree is 10 m: window j (layer 225 - j) is centred j steps below it.
     const double A = 13.94544448;  // leaf area of the 8 cm tree of species 1
@@ -71,7 +72,7 @@ TEST(Canopy, RaisesADarkCrownAndNarrowsItByCrownForm)
         st.LightClass[s] = 1;
     }
     for (const Case& c : cases) AddCanopyTree(st, c.form, 8, c.base, 4);
-    st.Canopy();
+    RunStep(st, YearStep::canopy);
     for (int i = 1; i <= st.ntrees; ++i) {
         const Case& c = cases[i - 1];
         SCOPED_TRACE(testing::Message() << "form " << c.form << ", base " << c.base);
@@ -104,7 +105,7 @@ TEST(Canopy, RaisesCrownsWhenTheLowestLayerIsDarkerThanTheLightClassBears)
             st.AvailLight[1] = c.lowest;
         }
         for (int s = 1; s <= 5; ++s) AddCanopyTree(st, s, 8, 8, 4);
-        st.Canopy();
+        RunStep(st, YearStep::canopy);
         for (int s = 1; s <= 5; ++s) {
             SCOPED_TRACE(s);
             EXPECT_EQ(st.CrownBase[s] != 8, c.raised[s - 1]);
@@ -123,7 +124,7 @@ TEST(Canopy, LeavesTheBareGroundProfileAndReportsIt)
     st.mxs = 1e12;  // a solar angle near the vertical
     st.plotname = "Lac";
     st.plotnum = 7;
-    st.Canopy();
+    RunStep(st, YearStep::canopy);
 
     EXPECT_EQ(st.LayerHt[225], 0);
     EXPECT_EQ(st.AvailLight[225], 1);
@@ -164,7 +165,7 @@ TEST(Canopy, WritesTheProfileInTheLastYearAndTheDiagonalOnlyInTransectModeOne)
     ModelState& st = **plot;
     st.itrans = 2;  // transect mode, but not the one with the diagonal profile
     st.kyr = 10;
-    st.Canopy();
+    RunStep(st, YearStep::canopy);
     const std::string profile = FileText(st.ProfileFile);
     EXPECT_EQ(profile.rfind("\n Relative height Leaf area index\n ---------------+---------------"
                             "\n         225          0.000\n         224          0.000",
@@ -178,7 +179,7 @@ TEST(Canopy, WritesTheProfileInTheLastYearAndTheDiagonalOnlyInTransectModeOne)
     st.kyr = 11;  // after the last year, and not a log year any more
     st.logint = 2;
     const std::string before = FileText(st.LeafAreaFile);
-    st.Canopy();
+    RunStep(st, YearStep::canopy);
     EXPECT_EQ(FileText(st.ProfileFile), profile);
     EXPECT_EQ(FileText(st.LeafAreaFile), before);
 }
@@ -201,7 +202,7 @@ TEST(Canopy, BuildsAFallingLightProfileOverAStand)
         AddCanopyTree(st, 1 + i % 5, D, H * 0.4, 3);
     }
     const int odd = AddCanopyTree(st, 28, 12, 5, 3);
-    st.Canopy();
+    RunStep(st, YearStep::canopy);
 
     for (const CrownSlice& slice : SlicesOfTree(st, odd)) EXPECT_EQ(slice.leafArea, 0);
     EXPECT_GT(st.SliceCount[odd], 0);
@@ -255,7 +256,7 @@ TEST(Canopy, FilesTheSlicesOfEveryTreeOfAFullPlot)
         ModelState& st = **plot;
         for (int i = 1; i < ntrees; ++i) AddCanopyTree(st, 1 + i % 5, 8, 9, 3);
         AddCanopyTree(st, 1, 0.3, 1, 1);  // a 1.7 m sapling: the windows reach down to it
-        st.Canopy();
+        RunStep(st, YearStep::canopy);
         for (int i : {1, ntrees - 1}) {
             const std::vector<CrownSlice> slices = SlicesOfTree(st, i);
             ASSERT_EQ(static_cast<int>(slices.size()), st.SliceCount[i]);
@@ -284,7 +285,7 @@ TEST(Canopy, LightProfileMatchesThePlainRuleBitForBit)
             const double H = (107.875 * D + 137 - D * D) / 100;
             AddCanopyTree(st, 1 + i % 5, D, H * (0.3 + 0.6 * st.ran2()), 3);
         }
-        st.Canopy();
+        RunStep(st, YearStep::canopy);
         LayerReals ht{}, light{}, cum{};
         cum[kLayers] = st.LayerLeafArea[kLayers];
         light[kLayers] = 1;

@@ -7,6 +7,7 @@
 #include "climate/climate.h"
 #include "climate/climate_series.h"
 #include "state/input_error.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST(ClimateSeries, AGivenMonthFollowsTheRulesOfADrawnOne)
     ClimateSeries::YearMonths months;
     months[7] = ClimateMonth{-3.5, -2};
     st.climateSeries.years[{0, 1}] = months;
-    st.Climate();
+    RunStep(st, YearStep::climate);
     (**plain).Climate();
     EXPECT_EQ(st.DrawnTemp[7], -3.5);
     EXPECT_EQ(st.DrawnRain[7], -2);
@@ -208,7 +209,7 @@ TEST(ClimateTrend, StopsWhereTheMeanLeavesTheReadersRange)
         }
         st.kyr = c.failYear;
         try {
-            st.Climate();
+            RunStep(st, YearStep::climate);
             ADD_FAILURE() << "no failure";
         } catch (const RunFailure& e) {
             EXPECT_EQ(e.message, "\n Error in year " + std::to_string(c.failYear) + " of plot 4: " + c.message);

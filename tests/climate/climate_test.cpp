@@ -8,6 +8,7 @@
 
 #include "climate/climate.h"
 #include "climate/day_length.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST(Climate, DrawsTemperatureThenPrecipitationForEachMonth)
     ModelState& ref = **twin;
     ref.idum = 21942;
     for (int m = 1; m <= 12; ++m) st.TempSD[m] = st.RainSD[m] = 1;
-    st.Climate();
+    RunStep(st, YearStep::climate);
 
     double Degd = 0, rain = 0;
     for (int m = 1; m <= 12; ++m) {
@@ -123,7 +124,7 @@ TEST(Climate, FindsTheGrowingSeasonFromTheMidMonthCrossings)
         ModelState& st = **plot;
         st.kyr = c.kyr;
         st.PrevDecTemp = c.prevDec;
-        st.Climate();
+        RunStep(st, YearStep::climate);
         EXPECT_NEAR(st.BegGrowSeas, c.beg, 1e-9);
         EXPECT_NEAR(st.EndGrowSeas, c.end, 1e-9);
         EXPECT_NEAR(st.TotLengGrowSeas, c.length, 1e-9);
@@ -138,7 +139,7 @@ TEST(Climate, LogsAYearWithoutWarmthAndRunoffAboveFieldCapacity)
     auto plot = SteadyPlot(AllMonths(0), 3, 10, 2);
     ModelState& st = **plot;
     st.SoilWater = 4;  // replaced by field capacity in year 1
-    st.Climate();
+    RunStep(st, YearStep::climate);
 
     std::string expected =
         "\n\n Simulation year:     1  \n"
@@ -172,7 +173,7 @@ TEST(Climate, CountsTheDryDaysOfADroughtYear)
     ModelState& st = **plot;
     st.DegdMin[1] = 3445.6 - 1000;
     st.DegdMax[1] = 3445.6 + 1000;
-    st.Climate();
+    RunStep(st, YearStep::climate);
     const std::string log = FileText(st.LogFile);
     EXPECT_NE(log.find("\n    7       15.0       7.3     0.0      2.0      0.0       31.0"), std::string::npos)
         << log;
@@ -190,7 +191,7 @@ TEST(Climate, UsesFrozenMonthsAndNegativeRainAsZero)
 {
     auto plot = SteadyPlot({-3, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, -3}, -1, 10, 2);
     ModelState& st = **plot;
-    st.Climate();
+    RunStep(st, YearStep::climate);
     const std::string log = FileText(st.LogFile);
     EXPECT_NE(log.find("\n    1        0.0       0.0     0.0"), std::string::npos) << log;
     EXPECT_NE(log.find("\n  Degd:  2860.3"), std::string::npos) << log;  // 303 days at 9.44

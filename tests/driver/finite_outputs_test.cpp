@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/small_record.h"
+#include "driver/year_run.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void ExpectFiniteRun(const std::string& text, int years)
     ASSERT_EQ(st.stoprun, 0);
     st.WritePlotTraceHeaders();
     for (st.kyr = 1; st.kyr <= years && st.kyr <= st.nyears; ++st.kyr) {
-        st.RunYear();
+        RunYear(st, nullptr);
         bool finite = std::isfinite(st.SoilWater) && std::isfinite(st.StandBiomass) && std::isfinite(st.StandLai);
         for (int i = 1; i <= st.ntrees; ++i) {
             finite = finite && std::isfinite(st.dbh[i]) && st.dbh[i] > 0 && std::isfinite(st.CrownBase[i]) &&

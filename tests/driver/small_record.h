@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "state/input_error.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 inline std::string SmallRecord() { return ReadFileText(std::string(QUARN_TEST_DATA) + "/small_plot.run"); }
@@ -86,7 +87,10 @@ inline ReadOutcome ReadRecords(const std::string& text, int records = 1)
     if (st.runfile == nullptr) throw std::runtime_error("scratch run file");
     st.runline = 1;
     try {
-        for (int r = 0; r < records; ++r) st.ReadPlot();
+        for (int r = 0; r < records; ++r) {
+            st.ReadPlot();
+            if (st.stoprun != 1 && st.initmode != 0) RunSetUpYear(st, nullptr);  // as the run does
+        }
     } catch (const InputError& e) {
         out.inputError = true;
         out.line = e.line;

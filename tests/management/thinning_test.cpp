@@ -14,6 +14,7 @@
 #include "state/input_error.h"
 #include "management/intervention_file.h"
 #include "management/name_lookup.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -191,7 +192,7 @@ TEST(Thinning, ModesAndOrdersChooseTreesBySize)
         auto plot = ThinPlot(OneBlock(c.record));
         ModelState& st = **plot;
         FiveBirches(st);
-        st.Thinning();
+        RunStep(st, YearStep::thinning);
         EXPECT_EQ(RemovedIds(plot->console.str()), c.removed);
     }
 }
@@ -217,7 +218,7 @@ TEST(Thinning, StopsAtTheFirstTreePastTheTargetWithItsMargin)
         auto plot = ThinPlot(OneBlock(c.record));
         ModelState& st = **plot;
         for (size_t k = 0; k < c.dbhs.size(); ++k) AddTree(st, 101 + static_cast<int>(k), 1, c.dbhs[k]);
-        st.Thinning();
+        RunStep(st, YearStep::thinning);
         EXPECT_EQ(RemovedIds(plot->console.str()), c.removed);
     }
 }
@@ -233,7 +234,7 @@ TEST(Thinning, PercentHundredTakesEveryTreeOfTheSpecies)
         ModelState& st = **plot;
         for (int k = 1; k <= 400; ++k)
             AddTree(st, k, k % 7 == 0 ? 2 : 1, 0.5 + std::fmod(k * 7.31, 91.7) / 3);
-        st.Thinning();
+        RunStep(st, YearStep::thinning);
         EXPECT_EQ(RemovedIds(plot->console.str()).size(), 400u - 400 / 7);
     }
 }
@@ -247,7 +248,7 @@ TEST(Thinning, TracesCandidatesAndReportsTheRemovals)
     AddTree(st, 101, 1, 33.3333333333);
     AddTree(st, 102, 2, 10);
     AddTree(st, 103, 1, 20);
-    st.Thinning();
+    RunStep(st, YearStep::thinning);
     EXPECT_EQ(FileText(st.TempOutFile), "\n 33.333332 1.000000\n 20.000000 3.000000");
     // BA(33.333332) = 0.087266; total 0.118682; target 0.8 x total = 0.094946.
     EXPECT_EQ(plot->console.str(),
@@ -265,7 +266,7 @@ TEST(Thinning, TreeTakenByTwoRecordsIsListedTwice)
     AddTree(st, 101, 1, 10);
     AddTree(st, 102, 1, 20);
     AddTree(st, 103, 2, 15);
-    st.Thinning();
+    RunStep(st, YearStep::thinning);
     const std::string console = plot->console.str();
     EXPECT_NE(console.find("1: TreeID = 101, Index = 1 \n2: TreeID = 102, Index = 2 \n"
                            "3: TreeID = 102, Index = 2 \n4: TreeID = 101, Index = 1 \n"),
@@ -291,7 +292,7 @@ TEST(Thinning, AppliesOnlyTheBlocksOfThePlotAndYear)
     AddTree(st, 101, 1, 20);
     AddTree(st, 201, 2, 15);
     AddTree(st, 301, 0, 12);
-    st.Thinning();
+    RunStep(st, YearStep::thinning);
     EXPECT_EQ(plot->console.str(),
               "\n Thinning: Empty 1 0 \n"
               "\n Thinning: Now 1 0 \n"
@@ -305,10 +306,10 @@ TEST(Thinning, AppliesOnlyTheBlocksOfThePlotAndYear)
     ModelState& st5 = **later;
     st5.kyr = 5;
     AddTree(st5, 101, 1, 20);
-    st5.Thinning();
+    RunStep(st5, YearStep::thinning);
     st5.ntrees = 0;
     AddTree(st5, 101, 1, 20);
-    st5.Thinning();
+    RunStep(st5, YearStep::thinning);
     EXPECT_EQ(RemovedIds(later->console.str()), (std::vector<int>{101, 101}));
 }
 
@@ -325,7 +326,7 @@ TEST(Thinning, LaterBlocksSeeTheListCompactedByEarlierOnes)
     AddTree(st, 102, 1, 10);
     AddTree(st, 103, 1, 20);
     AddTree(st, 201, 2, 15);
-    st.Thinning();
+    RunStep(st, YearStep::thinning);
     const std::string console = plot->console.str();
     EXPECT_NE(console.find("1: TreeID = 101, Index = 1 \n\n Thinning: Second 1 0 \n"), std::string::npos);
     EXPECT_EQ(RemovedIds(console), (std::vector<int>{101, 102, 103, 103, 102}));
@@ -357,13 +358,13 @@ TEST(Thinning, OpenFailureWaitsForALineThatMayRenameTheFile)
         st.ThinFileName = "missing.txt";
         std::istringstream typed(c.typed);
         st.input = c.hasInput ? &typed : nullptr;
-        st.Thinning();
+        RunStep(st, YearStep::thinning);
         EXPECT_EQ(plot->console.str(),
                   "\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working "
                   "directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
         EXPECT_EQ(st.ThinFileName, c.nameAfter);
         EXPECT_EQ(st.dbh[1], 20);
-        st.Thinning();  // tries again, by the name it now holds
+        RunStep(st, YearStep::thinning);  // tries again, by the name it now holds
         EXPECT_EQ(RemovedIds(plot->console.str()).size(), c.nameAfter == existing ? 1u : 0u);
     }
 }
@@ -402,7 +403,7 @@ TEST(Thinning, MalformedFileStopsTheRunNamingLineFieldAndToken)
         ModelState& st = **plot;
         std::string message;
         try {
-            st.Thinning();
+            RunStep(st, YearStep::thinning);
         } catch (const RunFailure& failure) {
             message = failure.message;
         }
@@ -440,7 +441,7 @@ TEST(Thinning, WorksFromTheCopyInMemoryWhenThereIsOne)
         if (*c.name != '\0') st.ThinFileName = c.name;
         AddTree(st, 101, 1, 20);
         AddTree(st, 102, 1, 30);
-        st.Thinning();
+        RunStep(st, YearStep::thinning);
         EXPECT_EQ(RemovedIds(plot->console.str()).size(), c.removed);
         EXPECT_EQ(plot->console.str().find("Problem to open") != std::string::npos, c.prompt);
     }
@@ -449,7 +450,7 @@ TEST(Thinning, WorksFromTheCopyInMemoryWhenThereIsOne)
     ModelState& st = **plot;
     st.ThinFileText = "";
     AddTree(st, 101, 1, 20);
-    st.Thinning();
+    RunStep(st, YearStep::thinning);
     EXPECT_EQ(st.ntrees, 1);
     EXPECT_EQ(plot->console.str(), "");
 }
@@ -462,7 +463,7 @@ TEST(Thinning, NameTypedWithCarriageReturnLosesIt)
     st.ThinFileName = "missing.txt";
     std::istringstream typed("cuts.txt\r\n");
     st.input = &typed;
-    st.Thinning();
+    RunStep(st, YearStep::thinning);
     EXPECT_EQ(st.ThinFileName, "cuts.txt");
 }
 
@@ -478,7 +479,7 @@ TEST(Thinning, NameInUtf8MatchesInTheCopyOnly)
         st.lang = 2;
         if (copy) st.ThinFileText = text;
         AddTree(st, 101, 19, 5);
-        st.Thinning();
+        RunStep(st, YearStep::thinning);
         EXPECT_EQ(st.ntrees, copy ? 0 : 1);
     }
     EXPECT_EQ(Latin1FromUtf8("Noisetier_\xC3\xA0_long_bec"), "Noisetier_\xE0_long_bec");
@@ -518,7 +519,7 @@ TEST(Thinning, NotesEachRecordThatRemovedNothing)
         auto plot = ThinPlot(OneBlock(c.record));
         ModelState& st = **plot;
         FiveBirches(st);
-        st.Thinning();
+        RunStep(st, YearStep::thinning);
         ASSERT_EQ(st.emptyThinnings.size(), c.noted ? 1u : 0u);
         if (!c.noted) continue;
         const EmptyThinning& e = st.emptyThinnings[0];

@@ -1,0 +1,22 @@
+// The run control of a record: the set-up's outputs (year 0) and each simulated year, every
+// step followed by the text reports its facts give and the rows it is due, in the model's
+// fixed order. A step stopped part way (an error, a stop request) still has its reports written
+// as far as it went before the stop goes on.
+#pragma once
+
+#include "driver/run_rows.h"
+#include "state/model_state.h"
+
+// The steps of a year, in the model's order; stand_output and stand_summary are outputs only.
+enum class YearStep { climate, mortality, growth, regeneration, canopy, stand_output, stand_summary, thinning, management };
+
+// One step of the year on `st`, then the text reports of its facts and the rows it is due
+// (`rows` null: none). The step's part of st.facts is replaced.
+void RunStep(ModelState& st, YearStep step, RunRows* rows = nullptr);
+
+// The set-up outputs of a record whose initial trees were placed (kyr 0; a record from bare
+// ground has none): the interventions due at year 0, the light profile and the stand.
+void RunSetUpYear(ModelState& st, RunRows* rows);
+
+// One simulated year kyr of the plot.
+void RunYear(ModelState& st, RunRows* rows);
