@@ -237,7 +237,7 @@ int main(int argc, char** argv)
         {"StandOutput",
          [](ModelState& s) { WriteStandOutput(s.PrintFile, s.TreeListFile, s.SizeClassFile, s.BasalAreaFile, s); }},
         {"StandSummary", [](ModelState& s) { WriteStandSummary(s.PunchFile, s); }},
-        {"Thinning", [](ModelState& s) { s.Thinning(); }},
+        {"Thinning", [](ModelState& s) { RunStep(s, YearStep::thinning); }},
         {"RunYear", [](ModelState& s) { RunYear(s, nullptr); }},
     };
     // The copied state is large, so the copying steps run a fixed number of times rather than

@@ -17,7 +17,7 @@
 #include "cli/input_text.h"
 #include "state/input_error.h"
 #include "driver/run_session.h"
-#include "management/intervention_file.h"
+#include "interventions/intervention_file.h"
 #include "management/management_file.h"
 #include "management/rule_checks.h"
 #include "management/name_lookup.h"

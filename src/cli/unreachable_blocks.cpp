@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "management/intervention_file.h"
+#include "interventions/intervention_file.h"
 #include "management/name_lookup.h"
 #include "state/catalogue.h"
 #include "state/input_error.h"

@@ -27,6 +27,7 @@
 #include "driver/stop_signals.h"
 #include "state/model_state.h"
 #include "driver/year_run.h"
+#include "text_reports/year_reports.h"
 #include "state/stop_request.h"
 
 namespace {
@@ -184,7 +185,7 @@ int RunSession::Run()
         st.Say("\n Intervention file: %s", st.ThinFileName.c_str());
         st.thinflag = st.ThinFileName == "######" ? -999 : 1;
 
-        st.WriteResultHeaders();
+        WriteResultHeaders(st.TreeListFile, st.BasalAreaFile, st.SizeClassFile, st.lang);
         const auto yearDone = [&]() {
             const std::string failure = reports.FirstUnwritten(st);
             if (!failure.empty()) throw RunFailure{failure};
@@ -217,7 +218,7 @@ int RunSession::Run()
                 if (st.initmode != 0) RunSetUpYear(st, rows);  // a tree list was set up
                 if (rows != nullptr) rows->RecordSetUp(st, st.facts);
                 if (onRecord) onRecord(st);
-                if (!readOnly) st.WritePlotTraceHeaders();
+                if (!readOnly) WritePlotTraceHeaders(st.LogExcelFile, st.RegenFile);
                 yearDone();
                 lastRecord = st.recordNumber;
                 lastPlot = st.plotnum;

@@ -1,8 +1,16 @@
 // One simulated year of the plot, and the set-up's outputs: each step, then its reports.
+#include <cstdio>
+#include <filesystem>
 #include <istream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "driver/year_run.h"
+#include "interventions/intervention_file.h"
+#include "management/name_lookup.h"
+#include "state/stop_request.h"
 #include "text_reports/console_line.h"
 #include "text_reports/year_reports.h"
 
@@ -38,9 +46,53 @@ void StandOutput(ModelState& st, RunRows* rows)
     if (rows != nullptr) rows->StandOutput(st);
 }
 
+// The intervention file opened for reading from its start: the copy in memory when there is
+// one, the file otherwise (a directory counts as a file that cannot be opened).
+std::FILE* OpenInterventions(const ModelState& st)
+{
+    if (st.ThinFileText) {
+        // fmemopen refuses a buffer of size 0: an empty copy reads as an empty file.
+        if (st.ThinFileText->empty()) return std::fopen("/dev/null", "r");
+        return fmemopen(const_cast<char*>(st.ThinFileText->data()), st.ThinFileText->size(), "r");
+    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(st.ThinFileName, ec)) return nullptr;
+    return std::fopen(st.ThinFileName.c_str(), "r");
+}
+
+// Reads the intervention file from its start and hands every block naming the plot and year
+// to the model, record by record as it is read, each with its species matched in the run's
+// language: a malformed record stops the run after the records before it applied.
+void ApplyInterventions(ModelState& st)
+{
+    st.ThinningStart();
+    // Opened read-only: the file is only read, and may be write-protected.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInterventions(st), &std::fclose);
+    if (!file) {
+        st.facts.thinning.noFile = true;
+        return;
+    }
+    InterventionFile in(file.get(), st.ThinFileName);
+    while (std::optional<ThinHeader> head = in.NextHeader()) {
+        stop_request::AbandonYearIfRequested();
+        if (head->plot != st.plotnum || head->year != st.kyr) {
+            in.SkipBlock(*head);
+            continue;
+        }
+        st.ThinningBlock(*head);
+        while (std::optional<ThinRecord> rec = in.NextRecord(*head)) {
+            // The command line's copy of the file also matches a name written in UTF-8.
+            const int sp = st.ThinFileText ? SpeciesByNameOrUtf8(rec->name, st.lang) : SpeciesByName(rec->name, st.lang);
+            st.ThinningRecord(*head, *rec, sp);
+        }
+        st.ThinningBlockEnd();
+    }
+}
+
 void Thinning(ModelState& st, RunRows* rows)
 {
-    StepThenWrite([&] { st.Thinning(); }, [&] { WriteThinningLines(st.console, st.TempOutFile, st.facts.thinning); });
+    StepThenWrite([&] { ApplyInterventions(st); },
+                  [&] { WriteThinningLines(st.console, st.TempOutFile, st.facts.thinning); });
     if (st.facts.thinning.noFile) {
         // clang-format off
         ConsoleLine(st.console, "\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "state/model_state.h"
+#include "text_reports/year_reports.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::map<std::string, std::string> ResultHeaders(const std::string& outputDir, c
     std::FILE* ModelState::*handles[3] = {&ModelState::TreeListFile, &ModelState::BasalAreaFile,
                                           &ModelState::SizeClassFile};
     for (int i = 0; i < 3; ++i) (*st).*handles[i] = open_memstream(&data[i], &size[i]);
-    st->WriteResultHeaders();
+    WriteResultHeaders(st->TreeListFile, st->BasalAreaFile, st->SizeClassFile, st->lang);
     std::map<std::string, std::string> headers;
     for (int i = 0; i < 3; ++i) {
         std::fclose((*st).*handles[i]);

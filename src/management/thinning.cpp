@@ -1,32 +1,21 @@
-// Thinning interventions: every call reads the intervention file from the start and applies
-// each block naming the current plot and year. A record removes trees of one species, taken
+// Thinning interventions: the run control reads the intervention file and hands over each block
+// naming the current plot and year, record by record. A record removes trees of one species, taken
 // by size or within a diameter window, until a share of the species' basal area is reached;
 // the removed trees are marked with dbh -3 and dropped from the list at the end of the block.
 // Diameters and basal-area sums are single precision here. The blocks, the candidates, the trees
 // taken and the removals go to the year's facts, in the order of their lines. A record in the
 // run's language that removes no tree is noted with its cause.
-#include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "management/intervention_file.h"
-#include "management/name_lookup.h"
+#include "management/intervention_records.h"
 #include "state/model_state.h"
-#include "state/stop_request.h"
 #include "state/tree_measures.h"
 
 namespace {
 struct Candidate {
     int it;   ///< tree index
     float d;  ///< diameter rounded to single precision, cm
-};
-
-struct Removal {
-    int it;  ///< tree index
-    int id;  ///< its TreeID
 };
 
 
@@ -44,14 +33,12 @@ void SortByDiameter(std::vector<Candidate>& list, bool descending)
     }
 }
 
-// The trees one record takes, appended in removal order to the block's removals. Works on
-// the list as it stood at the start of the block.
-void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& rec, std::vector<Removal>& removals)
+// The trees one record of species `sp` takes, appended in removal order to the block's
+// removals (tree indices). Works on the list as it stood at the start of the block.
+void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& rec, int sp, std::vector<int>& removals)
 {
     ThinningFacts& f = st.facts.thinning;
     using Event = ThinningFacts::Event;
-    // The command line's copy of the file also matches a name written in UTF-8.
-    const int sp = st.ThinFileText ? SpeciesByNameOrUtf8(rec.name, st.lang) : SpeciesByName(rec.name, st.lang);
     const int record = static_cast<int>(f.records.size());
     f.records.push_back({sp, rec.mode, rec.order, rec.percent, static_cast<double>(rec.lower),
                          static_cast<double>(rec.upper), {}, {}});
@@ -105,7 +92,7 @@ void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& re
     while (j < s && target + 0.001 > cum) {
         f.events.push_back({Event::Kind::take, record, 0, 0, 0, static_cast<double>(cum), target, fraction,
                             static_cast<double>(total), {}});
-        removals.push_back({sel[j].it, st.TreeID[sel[j].it]});
+        removals.push_back(sel[j].it);
         f.records[static_cast<size_t>(record)].ids.push_back(st.TreeID[sel[j].it]);
         f.records[static_cast<size_t>(record)].dbh.push_back(st.dbh[sel[j].it]);
         ++j;
@@ -118,51 +105,33 @@ void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& re
     }
 }
 
-// The intervention file opened for reading from its start: the copy in memory when there is
-// one, the file otherwise (a directory counts as a file that cannot be opened).
-std::FILE* OpenInterventions(const ModelState& st)
-{
-    if (st.ThinFileText) {
-        // fmemopen refuses a buffer of size 0: an empty copy reads as an empty file.
-        if (st.ThinFileText->empty()) return std::fopen("/dev/null", "r");
-        return fmemopen(const_cast<char*>(st.ThinFileText->data()), st.ThinFileText->size(), "r");
-    }
-    std::error_code ec;
-    if (std::filesystem::is_directory(st.ThinFileName, ec)) return nullptr;
-    return std::fopen(st.ThinFileName.c_str(), "r");
-}
 }  // namespace
 
-void ModelState::Thinning()
+void ModelState::ThinningStart() { facts.thinning.Reset(); }
+
+void ModelState::ThinningBlock(const ThinHeader& head)
 {
-    ThinningFacts& f = facts.thinning;
-    f.Reset();
     using Event = ThinningFacts::Event;
-    // Opened read-only: the file is only read, and may be write-protected.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInterventions(*this), &std::fclose);
-    if (!file) {
-        f.noFile = true;  // the run control asks for the file at the prompt
-        return;
-    }
+    facts.thinning.events.push_back({Event::Kind::block, -1, head.plot, head.year, 0, 0, 0, 0, 0, head.label});
+    facts.thinning.blockTaken.clear();
+}
 
-    InterventionFile in(file.get(), ThinFileName);
-    while (std::optional<ThinHeader> head = in.NextHeader()) {
-        stop_request::AbandonYearIfRequested();
-        if (head->plot != plotnum || head->year != kyr) {
-            in.SkipBlock(*head);
-            continue;
-        }
-        f.events.push_back({Event::Kind::block, -1, head->plot, head->year, 0, 0, 0, 0, 0, head->label});
-        std::vector<Removal> removals;
-        while (std::optional<ThinRecord> rec = in.NextRecord(*head)) SelectRemovals(*this, *head, *rec, removals);
+void ModelState::ThinningRecord(const ThinHeader& head, const ThinRecord& rec, int sp)
+{
+    SelectRemovals(*this, head, rec, sp, facts.thinning.blockTaken);
+}
 
-        // dbh -3 marks a tree removed by an intervention; a tree taken by two records is
-        // listed twice and removed once.
-        for (size_t j = 0; j < removals.size(); ++j) {
-            f.events.push_back({Event::Kind::removal, -1, static_cast<int>(j + 1), removals[j].id, removals[j].it, 0, 0,
-                                0, 0, {}});
-            dbh[removals[j].it] = -3.0;
-        }
-        CompactTrees();
+void ModelState::ThinningBlockEnd()
+{
+    using Event = ThinningFacts::Event;
+    ThinningFacts& f = facts.thinning;
+    // dbh -3 marks a tree removed by an intervention; a tree taken by two records is listed
+    // twice and removed once.
+    for (size_t j = 0; j < f.blockTaken.size(); ++j) {
+        const int it = f.blockTaken[j];
+        f.events.push_back({Event::Kind::removal, -1, static_cast<int>(j + 1), TreeID[it], it, 0, 0, 0, 0, {}});
+        dbh[it] = -3.0;
     }
+    f.blockTaken.clear();
+    CompactTrees();
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "state/thin_outcome.h"
+#include "management/intervention_records.h"
 #include "management/management_rules.h"
 
 #include "climate/climate_series.h"
@@ -54,7 +55,13 @@ public:
     void Growth();         // dynamics/growth.cpp
     void Regeneration();   // dynamics/regeneration.cpp
     void Canopy();         // canopy/canopy.cpp (per-tree pass in canopy/crown_pass.cpp)
-    void Thinning();       // management/thinning.cpp
+    // Thinning (management/thinning.cpp): the intervention blocks that apply to the plot in
+    // year kyr, handed over by the run control record by record as it reads them; `sp` is the
+    // record's species as the reader matched it in the run's language (0: none).
+    void ThinningStart();
+    void ThinningBlock(const ThinHeader& head);
+    void ThinningRecord(const ThinHeader& head, const ThinRecord& rec, int sp);
+    void ThinningBlockEnd();
     void Management();     // management/management.cpp, after Thinning
     int Plant(const ManagementRule& r);  // management/management.cpp: the stems it placed
 
@@ -67,12 +74,6 @@ public:
     void ReadNoteLine();
     void SetUpInitialTrees();
     void PlaceInitialTrees();
-
-    // ---- Header lines the driver writes: the result files once per run
-    //      (text_reports/result_headers.cpp), LogExcel.txt and Regen.txt once per plot
-    //      (dynamics/trace_headers.cpp) ----
-    void WriteResultHeaders();
-    void WritePlotTraceHeaders();
 
     // ---- Random stream (random/ran2.cpp) ----
     double ran2();

@@ -135,12 +135,14 @@ struct ThinningFacts {
     };
     bool noFile = false;            ///< the file could not be opened: the prompt was shown
     std::vector<Event> events;
-    std::vector<CutFacts> records;  ///< records of the run's language, in file order
+    std::vector<CutFacts> records;  ///< every record of the blocks that applied, in file order
+    std::vector<int> blockTaken;    ///< scratch: tree indices the current block's records took
     void Reset()
     {
         noFile = false;
         events.clear();
         records.clear();
+        blockTaken.clear();
     }
 };
 

@@ -10,6 +10,12 @@
 
 #include "state/model_state.h"
 
+// The header lines of the three result files, once at the start of a run; their rows come
+// from WriteStandOutput. No header ends with a line feed: every row starts with one.
+void WriteResultHeaders(std::FILE* treeList, std::FILE* basalArea, std::FILE* sizeClass, int lang);
+// The header lines of LogExcel.txt and Regen.txt, before every plot's first year.
+void WritePlotTraceHeaders(std::FILE* logExcel, std::FILE* regen);
+
 // Log.txt in log years: the season, the monthly water balance and the year's sums.
 void WriteClimateLog(std::FILE* log, const ModelState& st, const ClimateFacts& f);
 // Log.txt in log years: the trees alive and dead by 10-cm classes; Ndead_Trees.txt: the

@@ -9,6 +9,7 @@
 
 #include "driver/small_record.h"
 #include "driver/year_run.h"
+#include "text_reports/year_reports.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void ExpectFiniteRun(const std::string& text, int years)
     ASSERT_FALSE(r.runFailure) << r.failure;
     ModelState& st = r.st();
     ASSERT_EQ(st.stoprun, 0);
-    st.WritePlotTraceHeaders();
+    WritePlotTraceHeaders(st.LogExcelFile, st.RegenFile);
     for (st.kyr = 1; st.kyr <= years && st.kyr <= st.nyears; ++st.kyr) {
         RunYear(st, nullptr);
         bool finite = std::isfinite(st.SoilWater) && std::isfinite(st.StandBiomass) && std::isfinite(st.StandLai);

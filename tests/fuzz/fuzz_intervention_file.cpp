@@ -11,6 +11,7 @@
 #include "cli/command_line.h"
 #include "cli/empty_thinnings.h"
 #include "state/input_error.h"
+#include "driver/year_run.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -45,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     st.ThinFileText.reset();
     st.emptyThinnings.clear();
     try {
-        st.Thinning();
+        RunStep(st, YearStep::thinning);
         if (checked) st.ThinFileText = summary.text;
         st.kyr = 5;
-        st.Thinning();
+        RunStep(st, YearStep::thinning);
     } catch (const RunFailure&) {
     }
     if (checked) {

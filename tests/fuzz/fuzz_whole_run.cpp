@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "state/input_error.h"
+#include "driver/year_run.h"
 #include "fuzz_support.h"
+#include "text_reports/year_reports.h"
 
 namespace {
 void RequireFinite(const ModelState& st)
@@ -84,13 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SendReportsTo(st, reports);
     st.runfile = run;
     try {
-        TimedYear(st, [&st] { st.ReadPlot(); });
+        TimedYear(st, [&st] {
+            st.ReadPlot();
+            if (st.stoprun != 1 && st.initmode != 0) RunSetUpYear(st, nullptr);
+        });
         if (st.stoprun != 1) {
             RequireFinite(st);
-            st.WritePlotTraceHeaders();
+            WritePlotTraceHeaders(st.LogExcelFile, st.RegenFile);
             const int years = st.nyears < 3 ? st.nyears : 3;
             for (st.kyr = 1; st.kyr <= years; ++st.kyr) {
-                TimedYear(st, [&st] { st.RunYear(); });
+                TimedYear(st, [&st] { RunYear(st, nullptr); });
                 RequireFinite(st);
             }
         }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "state/input_error.h"
-#include "management/intervention_file.h"
+#include "interventions/intervention_file.h"
 #include "management/name_lookup.h"
 #include "driver/year_run.h"
 #include "support/test_support.h"
