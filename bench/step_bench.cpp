@@ -69,17 +69,8 @@ std::unique_ptr<ModelState> GrownStand(const std::string& runText, std::FILE* de
         if (s.kyr == s.nyears && !kept) kept = std::make_unique<ModelState>(s);
     };
     session.Run();
-    for (std::FILE* ModelState::*f :
-         {&ModelState::EchoFile, &ModelState::TracerFile, &ModelState::PunchFile, &ModelState::PrintFile,
-          &ModelState::ProfileFile, &ModelState::LogFile, &ModelState::LogExcelFile,
-          &ModelState::LeafAreaFile, &ModelState::RegenFile, &ModelState::TempOutFile,
-          &ModelState::TreeListFile, &ModelState::NdeadFile, &ModelState::BasalAreaFile,
-          &ModelState::SizeClassFile, &ModelState::PlotListFile, &ModelState::PlotNoteFile}) {
-        (*kept).*f = devnull;
-    }
+    (void)devnull;
     kept->runfile = nullptr;
-    kept->console = nullptr;
-    kept->input = nullptr;
     // The year after the grown ones: an output year (every 10), not a trace year (every 50).
     kept->kyr = kept->nyears + 10;
     kept->nyears = kept->kyr + 1;
@@ -102,14 +93,27 @@ struct Stands {
                                 << "\nSugar_maple 30 2 1 20 100\nBeech 50 0 0 0 0\nzzz\n";
         for (ModelState* st : {small.get(), large.get()}) st->ThinFileName = thinFile;
     }
+    // Every report on /dev/null, no console.
+    TextReports reports = [this] {
+        TextReports r;
+        for (std::FILE* TextReports::*f :
+             {&TextReports::EchoFile, &TextReports::TracerFile, &TextReports::PunchFile, &TextReports::PrintFile,
+              &TextReports::ProfileFile, &TextReports::LogFile, &TextReports::LogExcelFile,
+              &TextReports::LeafAreaFile, &TextReports::RegenFile, &TextReports::TempOutFile,
+              &TextReports::TreeListFile, &TextReports::NdeadFile, &TextReports::BasalAreaFile,
+              &TextReports::SizeClassFile, &TextReports::PlotListFile, &TextReports::PlotNoteFile}) {
+            r.*f = devnull;
+        }
+        return r;
+    }();
     ~Stands() { std::fclose(devnull); }
 };
 
-using Step = void (*)(ModelState&);
+using Step = void (*)(ModelState&, const TextReports&);
 
 // Times one call of `step` per iteration, each on a fresh copy of the stand, on `threads`
 // threads.
-void OnCopies(benchmark::State& state, const ModelState& stand, Step step, int threads = 1)
+void OnCopies(benchmark::State& state, const ModelState& stand, const TextReports& reports, Step step, int threads = 1)
 {
     TreePool pool(threads);
     auto work = std::make_unique<ModelState>(stand);
@@ -118,17 +122,17 @@ void OnCopies(benchmark::State& state, const ModelState& stand, Step step, int t
         *work = stand;
         work->pool = &pool;
         state.ResumeTiming();
-        step(*work);
+        step(*work, reports);
         benchmark::ClobberMemory();
     }
     state.counters["trees"] = stand.ntrees;
 }
 
 // Climate touches no tree: it runs again and again on one copy.
-void Repeated(benchmark::State& state, const ModelState& stand, Step step)
+void Repeated(benchmark::State& state, const ModelState& stand, const TextReports& reports, Step step)
 {
     auto work = std::make_unique<ModelState>(stand);
-    for (auto _ : state) step(*work);
+    for (auto _ : state) step(*work, reports);
     state.counters["trees"] = stand.ntrees;
 }
 
@@ -229,16 +233,18 @@ int main(int argc, char** argv)
         const char* name;
         Step step;
     } steps[] = {
-        {"Climate", [](ModelState& s) { s.Climate(); }},
-        {"Mortality", [](ModelState& s) { s.Mortality(); }},
-        {"Growth", [](ModelState& s) { s.Growth(); }},
-        {"Regeneration", [](ModelState& s) { s.Regeneration(); }},
-        {"Canopy", [](ModelState& s) { s.Canopy(); }},
+        {"Climate", [](ModelState& s, const TextReports&) { s.Climate(); }},
+        {"Mortality", [](ModelState& s, const TextReports&) { s.Mortality(); }},
+        {"Growth", [](ModelState& s, const TextReports&) { s.Growth(); }},
+        {"Regeneration", [](ModelState& s, const TextReports&) { s.Regeneration(); }},
+        {"Canopy", [](ModelState& s, const TextReports&) { s.Canopy(); }},
         {"StandOutput",
-         [](ModelState& s) { WriteStandOutput(s.PrintFile, s.TreeListFile, s.SizeClassFile, s.BasalAreaFile, s); }},
-        {"StandSummary", [](ModelState& s) { WriteStandSummary(s.PunchFile, s); }},
-        {"Thinning", [](ModelState& s) { RunStep(s, YearStep::thinning); }},
-        {"RunYear", [](ModelState& s) { RunYear(s, nullptr); }},
+         [](ModelState& s, const TextReports& r) {
+             WriteStandOutput(r.PrintFile, r.TreeListFile, r.SizeClassFile, r.BasalAreaFile, s);
+         }},
+        {"StandSummary", [](ModelState& s, const TextReports& r) { WriteStandSummary(r.PunchFile, s); }},
+        {"Thinning", [](ModelState& s, const TextReports& r) { RunStep(s, YearStep::thinning, YearOutputs{r}); }},
+        {"RunYear", [](ModelState& s, const TextReports& r) { RunYear(s, YearOutputs{r}); }},
     };
     // The copied state is large, so the copying steps run a fixed number of times rather than
     // for a fixed time.
@@ -251,10 +257,10 @@ int main(int argc, char** argv)
             const ModelState& st = *stand;
             if (std::string(s.name) == "Climate") {
                 benchmark::RegisterBenchmark(
-                    name.c_str(), [&st, step](benchmark::State& state) { Repeated(state, st, step); });
+                    name.c_str(), [&st, &stands, step](benchmark::State& state) { Repeated(state, st, stands.reports, step); });
             } else {
                 benchmark::RegisterBenchmark(
-                    name.c_str(), [&st, step](benchmark::State& state) { OnCopies(state, st, step); })
+                    name.c_str(), [&st, &stands, step](benchmark::State& state) { OnCopies(state, st, stands.reports, step); })
                     ->Iterations(kCopies)
                     ->Unit(benchmark::kMicrosecond);
             }
@@ -268,8 +274,8 @@ int main(int argc, char** argv)
             const std::string name = std::string(s.name) + "/1ha/threads:" + std::to_string(threads);
             const Step step = s.step;
             const ModelState& st = *stands.large;
-            benchmark::RegisterBenchmark(name.c_str(), [&st, step, threads](benchmark::State& state) {
-                OnCopies(state, st, step, threads);
+            benchmark::RegisterBenchmark(name.c_str(), [&st, &stands, step, threads](benchmark::State& state) {
+                OnCopies(state, st, stands.reports, step, threads);
             })->Iterations(kCopies)->Unit(benchmark::kMicrosecond);
         }
     }

@@ -211,8 +211,8 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     RunSession session;
     ModelState& st = *session.state;
     // The run's own console lines are kept in console.txt; the terminal shows one line per plot.
-    st.console = &protocolConsole;
-    st.input = &in;
+    session.console = &protocolConsole;
+    session.input = &in;
     st.lang = options.lang;
     climate.ApplyTo(st);
     if (thinText) st.ThinFileText = std::move(thin.text);

@@ -6,14 +6,15 @@
 
 #include "canopy/crown.h"
 #include "state/model_state.h"
+#include "text_reports/text_reports.h"
 
-void ModelState::SetUpInitialTrees()
+void ModelState::SetUpInitialTrees(const TextReports& out)
 {
     InitDensity = ntrees * 10000.0 / SampleArea;
     double InitBasalArea = 0;
     for (int i = 1; i <= ntrees; ++i) InitBasalArea += 3.14159 * ((dbh[i] / 200) * (dbh[i] / 200));
     InitBasalArea = InitBasalArea * 10000 / SampleArea;
-    Say("\n Initial basal area: %6.1lf", InitBasalArea);
+    out.Say("\n Initial basal area: %6.1lf", InitBasalArea);
 
     // The last species whose code equals the tree's code wins.
     for (int i = 1; i <= ntrees; ++i) {
@@ -32,7 +33,7 @@ void ModelState::SetUpInitialTrees()
         CrownBase[i] = h - CrownLength[i];
     }
 
-    if (notemode != 0) ReadNoteLine();
+    if (notemode != 0) ReadNoteLine(out);
 
     if (ntrees == 0) {  // an empty tree list: one cell covering the plot
         ncells = 1;

@@ -100,6 +100,9 @@ std::string SameFileMessage(const std::string& prefix, const RunFile& a, const R
 int RunSession::Run()
 {
     ModelState& st = *state;
+    TextReports out;
+    out.console = console;
+    const YearOutputs yearOutputs{out, rows, input};
     ReportFiles reports(messagePrefix);
     reports.OpenWith(openReport);
     std::optional<StopSignals> signals;
@@ -113,7 +116,7 @@ int RunSession::Run()
             *errors << text;
             errors->flush();
         }
-        st.Say("%s", text.c_str());
+        out.Say("%s", text.c_str());
     };
     const auto name = [&]() {
         std::string n = nextName();
@@ -142,7 +145,7 @@ int RunSession::Run()
         if (st.runfile == nullptr) {
             sayError("\n Problem to open the file " + st.RunFileName + " \n");
             if (waitOnMissingRunFile) {
-                st.Say("\n <Press return>");
+                out.Say("\n <Press return>");
                 waitForReturn();
                 if (stop_request::Requested()) throw NamesInterrupted{};
             }
@@ -162,34 +165,34 @@ int RunSession::Run()
             throw RunFailure{SameFileMessage(messagePrefix, same->first, same->second)};
         }
 
-        const std::pair<std::FILE* ModelState::*, const char*> fixed[] = {
-            {&ModelState::EchoFile, "Echo.txt"},         {&ModelState::TracerFile, "Tracer.txt"},
-            {&ModelState::PunchFile, "Punch.txt"},       {&ModelState::PrintFile, "Print.txt"},
-            {&ModelState::ProfileFile, "Profile.txt"},   {&ModelState::LogFile, "Log.txt"},
-            {&ModelState::LogExcelFile, "LogExcel.txt"}, {&ModelState::LeafAreaFile, "LogLeafArea.txt"},
-            {&ModelState::RegenFile, "Regen.txt"},       {&ModelState::TempOutFile, "TempOut.txt"},
+        const std::pair<std::FILE* TextReports::*, const char*> fixed[] = {
+            {&TextReports::EchoFile, "Echo.txt"},         {&TextReports::TracerFile, "Tracer.txt"},
+            {&TextReports::PunchFile, "Punch.txt"},       {&TextReports::PrintFile, "Print.txt"},
+            {&TextReports::ProfileFile, "Profile.txt"},   {&TextReports::LogFile, "Log.txt"},
+            {&TextReports::LogExcelFile, "LogExcel.txt"}, {&TextReports::LeafAreaFile, "LogLeafArea.txt"},
+            {&TextReports::RegenFile, "Regen.txt"},       {&TextReports::TempOutFile, "TempOut.txt"},
         };
         size_t k = 0;
-        for (const auto& [handle, fixedName] : fixed) reports.Create(st, handle, fixedName, "report", outputs[k++].path);
+        for (const auto& [handle, fixedName] : fixed) reports.Create(out, handle, fixedName, "report", outputs[k++].path);
         // The user-named results with Ndead_Trees.txt after the tree list.
-        const std::pair<std::FILE* ModelState::*, std::string> named[] = {
-            {&ModelState::TreeListFile, results[0]},  {&ModelState::NdeadFile, "Ndead_Trees.txt"},
-            {&ModelState::BasalAreaFile, results[1]}, {&ModelState::SizeClassFile, results[2]},
-            {&ModelState::PlotListFile, results[3]},  {&ModelState::PlotNoteFile, results[4]},
+        const std::pair<std::FILE* TextReports::*, std::string> named[] = {
+            {&TextReports::TreeListFile, results[0]},  {&TextReports::NdeadFile, "Ndead_Trees.txt"},
+            {&TextReports::BasalAreaFile, results[1]}, {&TextReports::SizeClassFile, results[2]},
+            {&TextReports::PlotListFile, results[3]},  {&TextReports::PlotNoteFile, results[4]},
         };
         for (const auto& [handle, resultName] : named) {
-            reports.Create(st, handle, resultName, outputs[k].role, outputs[k].path);
+            reports.Create(out, handle, resultName, outputs[k].role, outputs[k].path);
             ++k;
         }
 
-        st.Say("\n Intervention file: %s", st.ThinFileName.c_str());
+        out.Say("\n Intervention file: %s", st.ThinFileName.c_str());
         st.thinflag = st.ThinFileName == "######" ? -999 : 1;
 
-        WriteResultHeaders(st.TreeListFile, st.BasalAreaFile, st.SizeClassFile, st.lang);
+        WriteResultHeaders(out.TreeListFile, out.BasalAreaFile, out.SizeClassFile, st.lang);
         const auto yearDone = [&]() {
-            const std::string failure = reports.FirstUnwritten(st);
+            const std::string failure = reports.FirstUnwritten(out);
             if (!failure.empty()) throw RunFailure{failure};
-            reports.MarkEnds(st);
+            reports.MarkEnds(out);
         };
         yearDone();
 
@@ -201,7 +204,13 @@ int RunSession::Run()
             try {
                 st.ngaps = 0;
                 ++st.recordNumber;  // the weather series of a record is chosen by its position
-                st.ReadPlot();
+                try {
+                    st.ReadPlot(out);
+                } catch (...) {
+                    WriteRandomTrace(st, out);
+                    throw;
+                }
+                WriteRandomTrace(st, out);
                 if (st.noRecordLeft && !anyRecord) throw RunFailure{"\n Error in run file: it holds no plot record"};
                 anyRecord = true;
                 if (st.stoprun == 1) {
@@ -215,17 +224,17 @@ int RunSession::Run()
                     break;
                 }
                 if (rows != nullptr) rows->RecordRead(st);
-                if (st.initmode != 0) RunSetUpYear(st, rows);  // a tree list was set up
+                if (st.initmode != 0) RunSetUpYear(st, yearOutputs);  // a tree list was set up
                 if (rows != nullptr) rows->RecordSetUp(st, st.facts);
                 if (onRecord) onRecord(st);
-                if (!readOnly) WritePlotTraceHeaders(st.LogExcelFile, st.RegenFile);
+                if (!readOnly) WritePlotTraceHeaders(out.LogExcelFile, out.RegenFile);
                 yearDone();
                 lastRecord = st.recordNumber;
                 lastPlot = st.plotnum;
                 lastYear = 0;
                 inYears = true;
                 for (st.kyr = 1; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
-                    RunYear(st, rows);
+                    RunYear(st, yearOutputs);
                     yearDone();
                     if (rows != nullptr) rows->YearDone(st);
                     lastYear = st.kyr;
@@ -234,7 +243,7 @@ int RunSession::Run()
                 }
             } catch (const stop_request::YearAbandoned&) {
                 abandonedYear = inYears ? st.kyr : -1;
-                reports.CutBackToMarks(st);
+                reports.CutBackToMarks(out);
             }
             if (stop_request::Requested()) {
                 sayError(InterruptionLine(st, abandonedYear));
@@ -247,7 +256,7 @@ int RunSession::Run()
             if (c == EOF) break;
             if (c == '\n') ++st.runline;
         }
-        const std::string failure = reports.FirstUnwritten(st);
+        const std::string failure = reports.FirstUnwritten(out);
         if (!failure.empty()) throw RunFailure{failure};
     } catch (const InputError& e) {
         sayError("\n Error in run file, line " + std::to_string(e.line) + ": " + e.sentence);
@@ -261,15 +270,15 @@ int RunSession::Run()
                                        : "\n" + messagePrefix + ": interrupted while the inputs were read");
         status = 128 + stop_request::signal.load();
     }
-    reports.FirstUnwritten(st);
-    reports.CloseAll(st);
+    reports.FirstUnwritten(out);
+    reports.CloseAll(out);
     if (st.runfile != nullptr) std::fclose(st.runfile);
     st.runfile = nullptr;
-    st.Say("\n End of simulation. \n");
+    out.Say("\n End of simulation. \n");
     return status;
 }
 
-int RunProgram(std::istream& in, std::ostream& out)
+int RunProgram(std::istream& in, std::ostream& consoleStream)
 {
     // Ctrl-C and SIGTERM are caught from the start, also while the file names are awaited (they
     // close standard input, so that no read is left waiting).
@@ -281,8 +290,10 @@ int RunProgram(std::istream& in, std::ostream& out)
     RunSession session;
     session.installStopSignals = false;
     ModelState& st = *session.state;
-    st.console = &out;
-    st.input = &in;
+    session.console = &consoleStream;
+    session.input = &in;
+    TextReports out;  // the console lines before the run
+    out.console = &consoleStream;
 
     // The language file lies in the parent of the working directory.
     std::vector<char> buf(4096);
@@ -290,22 +301,22 @@ int RunProgram(std::istream& in, std::ostream& out)
         if (errno != ERANGE) {
             const std::string why = std::strerror(errno);
             std::fprintf(stderr, "_getcwd error: %s\n", why.c_str());
-            st.Say("\n Error to identify the language file in workspace");
-            st.Say("\n End of simulation. \n");
+            out.Say("\n Error to identify the language file in workspace");
+            out.Say("\n End of simulation. \n");
             return 1;
         }
         buf.resize(buf.size() * 2);
     }
     const std::string cwd = buf.data();
-    st.Say("%s \nLength: %d\n", cwd.c_str(), static_cast<int>(cwd.size()));
+    out.Say("%s \nLength: %d\n", cwd.c_str(), static_cast<int>(cwd.size()));
     const size_t slash = cwd.rfind('/');
     const std::string prefix = slash == std::string::npos ? cwd.substr(0, 1) : cwd.substr(0, slash + 1);
-    st.Say("\n NewpathLang %42s", prefix.c_str());
+    out.Say("\n NewpathLang %42s", prefix.c_str());
     const std::string langPath = prefix + "$Language_TERVALO.txt";
     std::ifstream langFile(langPath);
     if (!langFile) {
-        st.Say("\n Problem to open the file %s \n", langPath.c_str());
-        st.Say("\n End of simulation. \n");
+        out.Say("\n Problem to open the file %s \n", langPath.c_str());
+        out.Say("\n End of simulation. \n");
         return 1;
     }
     std::string LangWord;

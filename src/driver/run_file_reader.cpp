@@ -12,6 +12,7 @@
 #include "driver/token_reader.h"
 #include "text_reports/line_writer.h"
 #include "state/model_state.h"
+#include "text_reports/text_reports.h"
 
 namespace {
 
@@ -124,8 +125,9 @@ __attribute__((format(printf, 3, 4))) void EchoAndPrint(std::FILE* echo, std::FI
 
 }  // namespace
 
-void ModelState::ReadPlot()
+void ModelState::ReadPlot(const TextReports& out)
 {
+    std::FILE* const EchoFile = out.EchoFile, *const PrintFile = out.PrintFile, *const PlotListFile = out.PlotListFile;
     RecordReader rd(*this);
 
     // Header line; a plot number below 1 ends the run.
@@ -142,7 +144,7 @@ void ModelState::ReadPlot()
     plotnum = rd.Int("plotnum");
     if (plotnum < 1) {
         stoprun = 1;
-        Say("\n end of function");
+        out.Say("\n end of function");
         return;
     }
     lineid = rd.Int("lineid");
@@ -498,13 +500,14 @@ void ModelState::ReadPlot()
     }
     nused = ntrees;  // identifiers 1..ntrees are taken by the initial trees, whatever their TreeID
 
-    Say("\n executing");
-    Say(" %20s %10d", plotname.c_str(), plotnum);
-    SetUpInitialTrees();
+    out.Say("\n executing");
+    out.Say(" %20s %10d", plotname.c_str(), plotnum);
+    SetUpInitialTrees(out);
 }
 
-void ModelState::ReadNoteLine()
+void ModelState::ReadNoteLine(const TextReports& out)
 {
+    std::FILE* const PlotNoteFile = out.PlotNoteFile;
     RecordReader rd(*this);
     lineid = rd.Int("lineid");
     PlotNote = rd.Text("PlotNote", 1, 39, "a note of at most 39 characters");

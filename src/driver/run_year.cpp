@@ -30,19 +30,19 @@ void StepThenWrite(Step&& step, Write&& write)
     write();
 }
 
-void Canopy(ModelState& st, RunRows* rows)
+void Canopy(ModelState& st, const TextReports& r, RunRows* rows)
 {
     StepThenWrite([&] { st.Canopy(); },
                   [&] {
-                      WriteCanopyReports(st.EchoFile, st.TracerFile, st.ProfileFile, st.LeafAreaFile, st,
+                      WriteCanopyReports(r.EchoFile, r.TracerFile, r.ProfileFile, r.LeafAreaFile, st,
                                          st.facts.canopy);
                   });
     if (rows != nullptr && st.logint > 0 && st.kyr % st.logint == 0) rows->LightProfile(st, st.facts.canopy);
 }
 
-void StandOutput(ModelState& st, RunRows* rows)
+void StandOutput(ModelState& st, const TextReports& r, RunRows* rows)
 {
-    WriteStandOutput(st.PrintFile, st.TreeListFile, st.SizeClassFile, st.BasalAreaFile, st);
+    WriteStandOutput(r.PrintFile, r.TreeListFile, r.SizeClassFile, r.BasalAreaFile, st);
     if (rows != nullptr) rows->StandOutput(st);
 }
 
@@ -89,18 +89,18 @@ void ApplyInterventions(ModelState& st)
     }
 }
 
-void Thinning(ModelState& st, RunRows* rows)
+void Thinning(ModelState& st, const TextReports& r, RunRows* rows, std::istream* input)
 {
     StepThenWrite([&] { ApplyInterventions(st); },
-                  [&] { WriteThinningLines(st.console, st.TempOutFile, st.facts.thinning); });
+                  [&] { WriteThinningLines(r.console, r.TempOutFile, st.facts.thinning); });
     if (st.facts.thinning.noFile) {
         // clang-format off
-        ConsoleLine(st.console, "\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
+        r.Say("\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
         // clang-format on
         // The line typed at the prompt names the file to try at the next call; an empty line
         // or the end of the input keeps the name.
         std::string answer;
-        if (st.input != nullptr && std::getline(*st.input, answer)) {
+        if (input != nullptr && std::getline(*input, answer)) {
             if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // a line ended by CR LF
             if (!answer.empty()) st.ThinFileName = answer;
         }
@@ -108,69 +108,85 @@ void Thinning(ModelState& st, RunRows* rows)
     if (rows != nullptr) rows->Thinning(st, st.facts.thinning);
 }
 
-void Management(ModelState& st, RunRows* rows)
+void Management(ModelState& st, const TextReports& r, RunRows* rows)
 {
     st.Management();
-    WriteManagementLines(st.console, st, st.facts.management);
+    WriteManagementLines(r.console, st, st.facts.management);
     if (rows != nullptr) {
-        for (const RuleFacts& r : st.facts.management) rows->Rule(st, r);
+        for (const RuleFacts& rule : st.facts.management) rows->Rule(st, rule);
     }
 }
 
 }  // namespace
 
-void RunStep(ModelState& st, YearStep step, RunRows* rows)
+void WriteRandomTrace(ModelState& st, const TextReports& r)
 {
+    if (st.randomTrace.empty()) return;
+    if (r.TempOutFile != nullptr) std::fwrite(st.randomTrace.data(), 1, st.randomTrace.size(), r.TempOutFile);
+    st.randomTrace.clear();
+}
+
+void RunStep(ModelState& st, YearStep step, const YearOutputs& out)
+{
+    // The random stream's trace of the step goes out first: no step writes TempOut.txt but
+    // Thinning, which draws nothing.
+    struct TraceOut {
+        ModelState& st;
+        const TextReports& r;
+        ~TraceOut() { WriteRandomTrace(st, r); }
+    } trace{st, out.reports};
     YearFacts& f = st.facts;
+    const TextReports& r = out.reports;
+    RunRows* const rows = out.rows;
     switch (step) {
     case YearStep::climate:
         st.Climate();
-        WriteClimateLog(st.LogFile, st, f.climate);
+        WriteClimateLog(r.LogFile, st, f.climate);
         if (rows != nullptr) rows->Climate(st, f.climate);
         break;
     case YearStep::mortality:
         st.Mortality();
-        WriteMortalityLog(st.LogFile, st.NdeadFile, st, f.mortality);
+        WriteMortalityLog(r.LogFile, r.NdeadFile, st, f.mortality);
         if (rows != nullptr) rows->Mortality(st, f.mortality);
         break;
     case YearStep::growth:
-        StepThenWrite([&] { st.Growth(); }, [&] { WriteGrowthTrace(st.LogFile, st.LogExcelFile, st, f.growth); });
+        StepThenWrite([&] { st.Growth(); }, [&] { WriteGrowthTrace(r.LogFile, r.LogExcelFile, st, f.growth); });
         break;
     case YearStep::regeneration:
         StepThenWrite([&] { st.Regeneration(); },
-                      [&] { WriteRegenerationLines(st.EchoFile, st.LogFile, st.RegenFile, st, f.regeneration); });
+                      [&] { WriteRegenerationLines(r.EchoFile, r.LogFile, r.RegenFile, st, f.regeneration); });
         if (rows != nullptr) rows->Regeneration(st, f.regeneration);
         break;
-    case YearStep::canopy: Canopy(st, rows); break;
-    case YearStep::stand_output: StandOutput(st, rows); break;
-    case YearStep::stand_summary: WriteStandSummary(st.PunchFile, st); break;
-    case YearStep::thinning: Thinning(st, rows); break;
-    case YearStep::management: Management(st, rows); break;
+    case YearStep::canopy: Canopy(st, r, rows); break;
+    case YearStep::stand_output: StandOutput(st, r, rows); break;
+    case YearStep::stand_summary: WriteStandSummary(r.PunchFile, st); break;
+    case YearStep::thinning: Thinning(st, r, rows, out.input); break;
+    case YearStep::management: Management(st, r, rows); break;
     }
 }
 
-void RunSetUpYear(ModelState& st, RunRows* rows)
+void RunSetUpYear(ModelState& st, const YearOutputs& out)
 {
     st.facts.Clear();
-    if (st.thinflag == 1) RunStep(st, YearStep::thinning, rows);
-    if (!st.managementPlan.rules.empty()) RunStep(st, YearStep::management, rows);
-    RunStep(st, YearStep::canopy, rows);
-    RunStep(st, YearStep::stand_output, rows);
+    if (st.thinflag == 1) RunStep(st, YearStep::thinning, out);
+    if (!st.managementPlan.rules.empty()) RunStep(st, YearStep::management, out);
+    RunStep(st, YearStep::canopy, out);
+    RunStep(st, YearStep::stand_output, out);
 }
 
 // The order is part of the model: Canopy runs last so that next year's Growth and Regeneration,
 // and this year's reports, see the new light profile; the outputs of a year show the stand
 // before that year's interventions.
-void RunYear(ModelState& st, RunRows* rows)
+void RunYear(ModelState& st, const YearOutputs& out)
 {
     st.facts.Clear();
-    RunStep(st, YearStep::climate, rows);       // weather, soil water, DegdFact and DroughtFact per species
-    RunStep(st, YearStep::mortality, rows);     // stress and chance deaths; freed positions are stacked
-    RunStep(st, YearStep::growth, rows);        // diameter increment under light, climate and fertility
-    RunStep(st, YearStep::regeneration, rows);  // new stems from ground light and seed, in freed cells first
-    RunStep(st, YearStep::canopy, rows);        // crowns, leaf-area and light profile, NutriFact
-    if (st.kyr % st.outint == 0) RunStep(st, YearStep::stand_output, rows);
-    if (st.kyr % st.outint == 0) RunStep(st, YearStep::stand_summary, rows);
-    if (st.thinflag == 1) RunStep(st, YearStep::thinning, rows);
-    if (!st.managementPlan.rules.empty()) RunStep(st, YearStep::management, rows);
+    RunStep(st, YearStep::climate, out);       // weather, soil water, DegdFact and DroughtFact per species
+    RunStep(st, YearStep::mortality, out);     // stress and chance deaths; freed positions are stacked
+    RunStep(st, YearStep::growth, out);        // diameter increment under light, climate and fertility
+    RunStep(st, YearStep::regeneration, out);  // new stems from ground light and seed, in freed cells first
+    RunStep(st, YearStep::canopy, out);        // crowns, leaf-area and light profile, NutriFact
+    if (st.kyr % st.outint == 0) RunStep(st, YearStep::stand_output, out);
+    if (st.kyr % st.outint == 0) RunStep(st, YearStep::stand_summary, out);
+    if (st.thinflag == 1) RunStep(st, YearStep::thinning, out);
+    if (!st.managementPlan.rules.empty()) RunStep(st, YearStep::management, out);
 }

@@ -4,19 +4,34 @@
 // as far as it went before the stop goes on.
 #pragma once
 
+#include <iosfwd>
+
 #include "driver/run_rows.h"
 #include "state/model_state.h"
+#include "text_reports/text_reports.h"
+
+// Where the outputs of the steps go: the reports and the console, the database and CSV rows
+// (null: none), and the input that answers the prompt for a missing intervention file (null:
+// none).
+struct YearOutputs {
+    const TextReports& reports;
+    RunRows* rows = nullptr;
+    std::istream* input = nullptr;
+};
 
 // The steps of a year, in the model's order; stand_output and stand_summary are outputs only.
 enum class YearStep { climate, mortality, growth, regeneration, canopy, stand_output, stand_summary, thinning, management };
 
-// One step of the year on `st`, then the text reports of its facts and the rows it is due
-// (`rows` null: none). The step's part of st.facts is replaced.
-void RunStep(ModelState& st, YearStep step, RunRows* rows = nullptr);
+// One step of the year on `st`, then the text reports of its facts and the rows it is due.
+// The step's part of st.facts is replaced.
+void RunStep(ModelState& st, YearStep step, const YearOutputs& out);
+
+// The random stream's trace (plot 245) to TempOut.txt, as far as it goes.
+void WriteRandomTrace(ModelState& st, const TextReports& reports);
 
 // The set-up outputs of a record whose initial trees were placed (kyr 0; a record from bare
 // ground has none): the interventions due at year 0, the light profile and the stand.
-void RunSetUpYear(ModelState& st, RunRows* rows);
+void RunSetUpYear(ModelState& st, const YearOutputs& out);
 
 // One simulated year kyr of the plot.
-void RunYear(ModelState& st, RunRows* rows);
+void RunYear(ModelState& st, const YearOutputs& out);

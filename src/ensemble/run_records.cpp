@@ -9,23 +9,24 @@
 #include "driver/run_session.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
+#include "text_reports/text_reports.h"
 #include "state/stop_request.h"
 
 namespace {
 
 // The reports of the throwaway state: written to and forgotten.
-constexpr std::FILE* ModelState::*kReports[] = {
-    &ModelState::EchoFile,     &ModelState::TracerFile,  &ModelState::PunchFile,     &ModelState::PrintFile,
-    &ModelState::ProfileFile,  &ModelState::LogFile,     &ModelState::LogExcelFile,  &ModelState::LeafAreaFile,
-    &ModelState::RegenFile,    &ModelState::TempOutFile, &ModelState::TreeListFile,  &ModelState::NdeadFile,
-    &ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile, &ModelState::PlotNoteFile,
+constexpr std::FILE* TextReports::*kReports[] = {
+    &TextReports::EchoFile,     &TextReports::TracerFile,  &TextReports::PunchFile,     &TextReports::PrintFile,
+    &TextReports::ProfileFile,  &TextReports::LogFile,     &TextReports::LogExcelFile,  &TextReports::LeafAreaFile,
+    &TextReports::RegenFile,    &TextReports::TempOutFile, &TextReports::TreeListFile,  &TextReports::NdeadFile,
+    &TextReports::BasalAreaFile, &TextReports::SizeClassFile, &TextReports::PlotListFile, &TextReports::PlotNoteFile,
 };
 
-void CloseAll(ModelState& st)
+void CloseAll(ModelState& st, TextReports& reports)
 {
     for (auto handle : kReports) {
-        if (st.*handle != nullptr) std::fclose(st.*handle);
-        st.*handle = nullptr;
+        if (reports.*handle != nullptr) std::fclose(reports.*handle);
+        reports.*handle = nullptr;
     }
     if (st.runfile != nullptr) std::fclose(st.runfile);
     st.runfile = nullptr;
@@ -51,14 +52,16 @@ RunRecords SplitRecords(const std::string& text, const std::string& runFileName)
     st.RunFileName = runFileName;
     st.runfile = text.empty() ? std::fopen("/dev/null", "r")
                               : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    for (auto handle : kReports) st.*handle = std::fopen("/dev/null", "w");
+    TextReports reports;
+    for (auto handle : kReports) reports.*handle = std::fopen("/dev/null", "w");
     st.runline = 1;
     long start = 0;
     int startLine = 1;
     try {
         while (true) {
             st.ngaps = 0;
-            st.ReadPlot();
+            st.ReadPlot(reports);
+            st.randomTrace.clear();
             if (st.stoprun == 1) {
                 if (st.nmax > kMaxTrees) out.failure = TooLargeMessage(st);
                 break;
@@ -84,6 +87,6 @@ RunRecords SplitRecords(const std::string& text, const std::string& runFileName)
         out.failure = "\n Run interrupted while the records were read";
         out.interrupted = true;
     }
-    CloseAll(st);
+    CloseAll(st, reports);
     return out;
 }

@@ -49,8 +49,8 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     std::ostringstream console;
     std::ostringstream errors;
     std::istringstream noInput;
-    st.console = &console;
-    st.input = &noInput;
+    session.console = &console;
+    session.input = &noInput;
     st.lang = setup.lang;
     if (setup.prepare) setup.prepare(st);
     // The record keeps its position in the run file (the weather series are chosen by it).
@@ -115,8 +115,8 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     st.managementOutcomes.clear();
     st.emptyRules.clear();
     st.managementDone.clear();
-    st.console = nullptr;
-    st.input = nullptr;
+    session.console = nullptr;
+    session.input = nullptr;
     session.rows = nullptr;
     session.openReport = nullptr;
     session.nextName = nullptr;

@@ -1,5 +1,5 @@
 // The one record of a simulated run: run control, plot and site, species table, tree list,
-// climate, light profile, random stream and the open reports. Every yearly step is a routine
+// climate, light profile, random stream and the year's facts. Every yearly step is a routine
 // without arguments on this record. Tables are 1-based as the formulas are written; slot 0
 // exists, is never filled and stays 0. Create it with std::make_unique<ModelState>() (about
 // 2 MB, zero-filled by value-initialisation); the crown slices are the only table sized for
@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <random>
 #include <string>
@@ -29,6 +28,7 @@
 #include "state/year_facts.h"
 
 class TreePool;
+struct TextReports;
 
 static_assert(SliceRows::kRows == kLayerSlots, "a slice row for every profile layer");
 
@@ -45,7 +45,8 @@ inline int SaturatingInt(double x)
 class ModelState {
 public:
     // ---- The yearly steps and the plot reader, one file each ----
-    void ReadPlot();       // driver/run_file_reader.cpp and driver/plot_setup.cpp
+    // The record lines go to `out` (Echo.txt, Print.txt, the plot list and notes, the console).
+    void ReadPlot(const TextReports& out);  // driver/run_file_reader.cpp and driver/plot_setup.cpp
     void Climate();        // climate/climate.cpp
     // The monthly means of the year kyr under the run's trends (climate/climate.cpp).
     MonthReals TrendTempMeans() const;
@@ -71,16 +72,13 @@ public:
     // ---- Pieces of ReadPlot: the record reset, the note line and the set-up of the trees
     //      (driver/run_file_reader.cpp, driver/plot_setup.cpp) ----
     void ResetRecord();
-    void ReadNoteLine();
-    void SetUpInitialTrees();
+    void ReadNoteLine(const TextReports& out);
+    void SetUpInitialTrees(const TextReports& out);
     void PlaceInitialTrees();
 
     // ---- Random stream (random/ran2.cpp) ----
     double ran2();
     double rnorm();
-
-    // ---- Console (driver/console.cpp): printf-style line to the console, then flush ----
-    void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // ---- Run control; set by the driver and the plot reader ----
     int kyr = 0;            ///< current year: 0 during the set-up outputs, then 1..nyears
@@ -235,30 +233,14 @@ public:
     // Seeds the stream of replicate `replicate` of record `record` from the run's seed.
     void SeedMtStream(std::uint64_t seed, std::uint32_t record, std::uint32_t replicate);
 
-    // ---- Files: opened by the driver for the whole run ----
+    // ---- The run file: opened by the driver for the whole run ----
     std::FILE* runfile = nullptr;
     std::string RunFileName;        ///< name of the run file, for messages
     int runline = 1;                ///< line of the run file at the reading position
-    std::FILE* EchoFile = nullptr;
-    std::FILE* TracerFile = nullptr;
-    std::FILE* PunchFile = nullptr;
-    std::FILE* PrintFile = nullptr;
-    std::FILE* ProfileFile = nullptr;
-    std::FILE* LogFile = nullptr;
-    std::FILE* LogExcelFile = nullptr;
-    std::FILE* LeafAreaFile = nullptr;
-    std::FILE* RegenFile = nullptr;
-    std::FILE* TempOutFile = nullptr;
-    std::FILE* TreeListFile = nullptr;
-    std::FILE* NdeadFile = nullptr;
-    std::FILE* BasalAreaFile = nullptr;
-    std::FILE* SizeClassFile = nullptr;
-    std::FILE* PlotListFile = nullptr;
-    std::FILE* PlotNoteFile = nullptr;
 
-    // ---- Console and the input that answers its prompts ----
-    std::ostream* console = nullptr;  ///< console lines; nothing is written when null
-    std::istream* input = nullptr;    ///< lines typed at a prompt (Thinning's wait)
+    // ---- The trace of the random stream while plot 245 is simulated (random/ran2.cpp): text
+    //      for TempOut.txt, taken by the run control after every step ----
+    std::string randomTrace;
 
     // ---- The intervention file as read once before the run: set by the command line (unset in
     //      the protocol), read by Thinning; lifetime run ----

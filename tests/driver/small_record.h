@@ -88,8 +88,8 @@ inline ReadOutcome ReadRecords(const std::string& text, int records = 1)
     st.runline = 1;
     try {
         for (int r = 0; r < records; ++r) {
-            st.ReadPlot();
-            if (st.stoprun != 1 && st.initmode != 0) RunSetUpYear(st, nullptr);  // as the run does
+            st.ReadPlot(Reports(st));
+            if (st.stoprun != 1 && st.initmode != 0) RunSetUpYear(st, Outputs(st));  // as the run does
         }
     } catch (const InputError& e) {
         out.inputError = true;

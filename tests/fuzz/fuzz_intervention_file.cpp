@@ -46,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     st.ThinFileText.reset();
     st.emptyThinnings.clear();
     try {
-        RunStep(st, YearStep::thinning);
+        RunStep(st, YearStep::thinning, Outputs(st));
         if (checked) st.ThinFileText = summary.text;
         st.kyr = 5;
-        RunStep(st, YearStep::thinning);
+        RunStep(st, YearStep::thinning, Outputs(st));
     } catch (const RunFailure&) {
     }
     if (checked) {

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         for (int records = 0; records < 8; ++records) {
             st.ngaps = 0;
-            st.ReadPlot();
+            st.ReadPlot(Reports(st));
             if (st.stoprun == 1) break;
             if (std::fgetc(st.runfile) == EOF) break;
         }

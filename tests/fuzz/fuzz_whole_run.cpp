@@ -87,15 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     st.runfile = run;
     try {
         TimedYear(st, [&st] {
-            st.ReadPlot();
-            if (st.stoprun != 1 && st.initmode != 0) RunSetUpYear(st, nullptr);
+            st.ReadPlot(Reports(st));
+            if (st.stoprun != 1 && st.initmode != 0) RunSetUpYear(st, Outputs(st));
         });
         if (st.stoprun != 1) {
             RequireFinite(st);
-            WritePlotTraceHeaders(st.LogExcelFile, st.RegenFile);
+            WritePlotTraceHeaders(Reports(st).LogExcelFile, Reports(st).RegenFile);
             const int years = st.nyears < 3 ? st.nyears : 3;
             for (st.kyr = 1; st.kyr <= years; ++st.kyr) {
-                TimedYear(st, [&st] { RunYear(st, nullptr); });
+                TimedYear(st, [&st] { RunYear(st, Outputs(st)); });
                 RequireFinite(st);
             }
         }

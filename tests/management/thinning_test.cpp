@@ -192,7 +192,7 @@ TEST(Thinning, ModesAndOrdersChooseTreesBySize)
         auto plot = ThinPlot(OneBlock(c.record));
         ModelState& st = **plot;
         FiveBirches(st);
-        RunStep(st, YearStep::thinning);
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(RemovedIds(plot->console.str()), c.removed);
     }
 }
@@ -218,7 +218,7 @@ TEST(Thinning, StopsAtTheFirstTreePastTheTargetWithItsMargin)
         auto plot = ThinPlot(OneBlock(c.record));
         ModelState& st = **plot;
         for (size_t k = 0; k < c.dbhs.size(); ++k) AddTree(st, 101 + static_cast<int>(k), 1, c.dbhs[k]);
-        RunStep(st, YearStep::thinning);
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(RemovedIds(plot->console.str()), c.removed);
     }
 }
@@ -234,7 +234,7 @@ TEST(Thinning, PercentHundredTakesEveryTreeOfTheSpecies)
         ModelState& st = **plot;
         for (int k = 1; k <= 400; ++k)
             AddTree(st, k, k % 7 == 0 ? 2 : 1, 0.5 + std::fmod(k * 7.31, 91.7) / 3);
-        RunStep(st, YearStep::thinning);
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(RemovedIds(plot->console.str()).size(), 400u - 400 / 7);
     }
 }
@@ -248,8 +248,8 @@ TEST(Thinning, TracesCandidatesAndReportsTheRemovals)
     AddTree(st, 101, 1, 33.3333333333);
     AddTree(st, 102, 2, 10);
     AddTree(st, 103, 1, 20);
-    RunStep(st, YearStep::thinning);
-    EXPECT_EQ(FileText(st.TempOutFile), "\n 33.333332 1.000000\n 20.000000 3.000000");
+    RunStep(st, YearStep::thinning, Outputs(st));
+    EXPECT_EQ(FileText(Reports(st).TempOutFile), "\n 33.333332 1.000000\n 20.000000 3.000000");
     // BA(33.333332) = 0.087266; total 0.118682; target 0.8 x total = 0.094946.
     EXPECT_EQ(plot->console.str(),
               "\n Thinning: Cut 1 0 \n"
@@ -266,7 +266,7 @@ TEST(Thinning, TreeTakenByTwoRecordsIsListedTwice)
     AddTree(st, 101, 1, 10);
     AddTree(st, 102, 1, 20);
     AddTree(st, 103, 2, 15);
-    RunStep(st, YearStep::thinning);
+    RunStep(st, YearStep::thinning, Outputs(st));
     const std::string console = plot->console.str();
     EXPECT_NE(console.find("1: TreeID = 101, Index = 1 \n2: TreeID = 102, Index = 2 \n"
                            "3: TreeID = 102, Index = 2 \n4: TreeID = 101, Index = 1 \n"),
@@ -292,13 +292,13 @@ TEST(Thinning, AppliesOnlyTheBlocksOfThePlotAndYear)
     AddTree(st, 101, 1, 20);
     AddTree(st, 201, 2, 15);
     AddTree(st, 301, 0, 12);
-    RunStep(st, YearStep::thinning);
+    RunStep(st, YearStep::thinning, Outputs(st));
     EXPECT_EQ(plot->console.str(),
               "\n Thinning: Empty 1 0 \n"
               "\n Thinning: Now 1 0 \n"
               "0.017671 0.017671 1.000000 0.017671 \n"
               "1: TreeID = 201, Index = 2 \n");
-    EXPECT_EQ(FileText(st.TempOutFile), "\n 15.000000 2.000000");
+    EXPECT_EQ(FileText(Reports(st).TempOutFile), "\n 15.000000 2.000000");
 
     // A skipped block ends only at "zzz", so this file closes its blocks with it.
     auto later =
@@ -306,10 +306,10 @@ TEST(Thinning, AppliesOnlyTheBlocksOfThePlotAndYear)
     ModelState& st5 = **later;
     st5.kyr = 5;
     AddTree(st5, 101, 1, 20);
-    RunStep(st5, YearStep::thinning);
+    RunStep(st5, YearStep::thinning, Outputs(st5));
     st5.ntrees = 0;
     AddTree(st5, 101, 1, 20);
-    RunStep(st5, YearStep::thinning);
+    RunStep(st5, YearStep::thinning, Outputs(st5));
     EXPECT_EQ(RemovedIds(later->console.str()), (std::vector<int>{101, 101}));
 }
 
@@ -326,7 +326,7 @@ TEST(Thinning, LaterBlocksSeeTheListCompactedByEarlierOnes)
     AddTree(st, 102, 1, 10);
     AddTree(st, 103, 1, 20);
     AddTree(st, 201, 2, 15);
-    RunStep(st, YearStep::thinning);
+    RunStep(st, YearStep::thinning, Outputs(st));
     const std::string console = plot->console.str();
     EXPECT_NE(console.find("1: TreeID = 101, Index = 1 \n\n Thinning: Second 1 0 \n"), std::string::npos);
     EXPECT_EQ(RemovedIds(console), (std::vector<int>{101, 102, 103, 103, 102}));
@@ -357,14 +357,14 @@ TEST(Thinning, OpenFailureWaitsForALineThatMayRenameTheFile)
         AddTree(st, 101, 1, 20);
         st.ThinFileName = "missing.txt";
         std::istringstream typed(c.typed);
-        st.input = c.hasInput ? &typed : nullptr;
-        RunStep(st, YearStep::thinning);
+        plot->input = c.hasInput ? &typed : nullptr;
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(plot->console.str(),
                   "\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working "
                   "directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
         EXPECT_EQ(st.ThinFileName, c.nameAfter);
         EXPECT_EQ(st.dbh[1], 20);
-        RunStep(st, YearStep::thinning);  // tries again, by the name it now holds
+        RunStep(st, YearStep::thinning, Outputs(st));  // tries again, by the name it now holds
         EXPECT_EQ(RemovedIds(plot->console.str()).size(), c.nameAfter == existing ? 1u : 0u);
     }
 }
@@ -403,7 +403,7 @@ TEST(Thinning, MalformedFileStopsTheRunNamingLineFieldAndToken)
         ModelState& st = **plot;
         std::string message;
         try {
-            RunStep(st, YearStep::thinning);
+            RunStep(st, YearStep::thinning, Outputs(st));
         } catch (const RunFailure& failure) {
             message = failure.message;
         }
@@ -441,7 +441,7 @@ TEST(Thinning, WorksFromTheCopyInMemoryWhenThereIsOne)
         if (*c.name != '\0') st.ThinFileName = c.name;
         AddTree(st, 101, 1, 20);
         AddTree(st, 102, 1, 30);
-        RunStep(st, YearStep::thinning);
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(RemovedIds(plot->console.str()).size(), c.removed);
         EXPECT_EQ(plot->console.str().find("Problem to open") != std::string::npos, c.prompt);
     }
@@ -450,7 +450,7 @@ TEST(Thinning, WorksFromTheCopyInMemoryWhenThereIsOne)
     ModelState& st = **plot;
     st.ThinFileText = "";
     AddTree(st, 101, 1, 20);
-    RunStep(st, YearStep::thinning);
+    RunStep(st, YearStep::thinning, Outputs(st));
     EXPECT_EQ(st.ntrees, 1);
     EXPECT_EQ(plot->console.str(), "");
 }
@@ -462,8 +462,8 @@ TEST(Thinning, NameTypedWithCarriageReturnLosesIt)
     ModelState& st = **plot;
     st.ThinFileName = "missing.txt";
     std::istringstream typed("cuts.txt\r\n");
-    st.input = &typed;
-    RunStep(st, YearStep::thinning);
+    plot->input = &typed;
+    RunStep(st, YearStep::thinning, Outputs(st));
     EXPECT_EQ(st.ThinFileName, "cuts.txt");
 }
 
@@ -479,7 +479,7 @@ TEST(Thinning, NameInUtf8MatchesInTheCopyOnly)
         st.lang = 2;
         if (copy) st.ThinFileText = text;
         AddTree(st, 101, 19, 5);
-        RunStep(st, YearStep::thinning);
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(st.ntrees, copy ? 0 : 1);
     }
     EXPECT_EQ(Latin1FromUtf8("Noisetier_\xC3\xA0_long_bec"), "Noisetier_\xE0_long_bec");
@@ -519,7 +519,7 @@ TEST(Thinning, NotesEachRecordThatRemovedNothing)
         auto plot = ThinPlot(OneBlock(c.record));
         ModelState& st = **plot;
         FiveBirches(st);
-        RunStep(st, YearStep::thinning);
+        RunStep(st, YearStep::thinning, Outputs(st));
         ASSERT_EQ(st.emptyThinnings.size(), c.noted ? 1u : 0u);
         if (!c.noted) continue;
         const EmptyThinning& e = st.emptyThinnings[0];

@@ -248,7 +248,7 @@ TEST(LineWriter, MixedFormatsAndTheRestAsPrintfGivesThem)
 TEST(LineWriter, CompiledFormatsAsPrintfGivesThem)
 {
     auto plot = MakeTestPlot();
-    std::FILE* f = (**plot).TempOutFile;
+    std::FILE* f = Reports(**plot).TempOutFile;
     std::string want;
     {
         LineWriter line(f);
@@ -296,7 +296,7 @@ TEST(LineWriter, FormatsTheCompiledPathRefuses)
 TEST(LineWriter, WritesTheAssembledLineOnce)
 {
     auto plot = MakeTestPlot();
-    std::FILE* f = (**plot).TempOutFile;
+    std::FILE* f = Reports(**plot).TempOutFile;
     {
         LineWriter line(f);
         line.Add("\n %4d", 3);
