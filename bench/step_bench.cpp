@@ -91,7 +91,7 @@ struct Stands {
         thinFile = scratch.dir + "/thinning.txt";
         std::ofstream(thinFile) << "Bench_cut 1 " << large->kyr
                                 << "\nSugar_maple 30 2 1 20 100\nBeech 50 0 0 0 0\nzzz\n";
-        for (ModelState* st : {small.get(), large.get()}) st->ThinFileName = thinFile;
+        interventions.fileName = thinFile;
     }
     // Every report on /dev/null, no console.
     TextReports reports = [this] {
@@ -106,14 +106,16 @@ struct Stands {
         }
         return r;
     }();
+    InterventionSource interventions;  // set up in the constructor
+    const YearOutputs outputs{reports, nullptr, nullptr, &interventions};
     ~Stands() { std::fclose(devnull); }
 };
 
-using Step = void (*)(ModelState&, const TextReports&);
+using Step = void (*)(ModelState&, const YearOutputs&);
 
 // Times one call of `step` per iteration, each on a fresh copy of the stand, on `threads`
 // threads.
-void OnCopies(benchmark::State& state, const ModelState& stand, const TextReports& reports, Step step, int threads = 1)
+void OnCopies(benchmark::State& state, const ModelState& stand, const YearOutputs& reports, Step step, int threads = 1)
 {
     TreePool pool(threads);
     auto work = std::make_unique<ModelState>(stand);
@@ -129,7 +131,7 @@ void OnCopies(benchmark::State& state, const ModelState& stand, const TextReport
 }
 
 // Climate touches no tree: it runs again and again on one copy.
-void Repeated(benchmark::State& state, const ModelState& stand, const TextReports& reports, Step step)
+void Repeated(benchmark::State& state, const ModelState& stand, const YearOutputs& reports, Step step)
 {
     auto work = std::make_unique<ModelState>(stand);
     for (auto _ : state) step(*work, reports);
@@ -233,18 +235,19 @@ int main(int argc, char** argv)
         const char* name;
         Step step;
     } steps[] = {
-        {"Climate", [](ModelState& s, const TextReports&) { s.Climate(); }},
-        {"Mortality", [](ModelState& s, const TextReports&) { s.Mortality(); }},
-        {"Growth", [](ModelState& s, const TextReports&) { s.Growth(); }},
-        {"Regeneration", [](ModelState& s, const TextReports&) { s.Regeneration(); }},
-        {"Canopy", [](ModelState& s, const TextReports&) { s.Canopy(); }},
+        {"Climate", [](ModelState& s, const YearOutputs&) { s.Climate(); }},
+        {"Mortality", [](ModelState& s, const YearOutputs&) { s.Mortality(); }},
+        {"Growth", [](ModelState& s, const YearOutputs&) { s.Growth(); }},
+        {"Regeneration", [](ModelState& s, const YearOutputs&) { s.Regeneration(); }},
+        {"Canopy", [](ModelState& s, const YearOutputs&) { s.Canopy(); }},
         {"StandOutput",
-         [](ModelState& s, const TextReports& r) {
+         [](ModelState& s, const YearOutputs& o) {
+             const TextReports& r = o.reports;
              WriteStandOutput(r.PrintFile, r.TreeListFile, r.SizeClassFile, r.BasalAreaFile, s);
          }},
-        {"StandSummary", [](ModelState& s, const TextReports& r) { WriteStandSummary(r.PunchFile, s); }},
-        {"Thinning", [](ModelState& s, const TextReports& r) { RunStep(s, YearStep::thinning, YearOutputs{r}); }},
-        {"RunYear", [](ModelState& s, const TextReports& r) { RunYear(s, YearOutputs{r}); }},
+        {"StandSummary", [](ModelState& s, const YearOutputs& o) { WriteStandSummary(o.reports.PunchFile, s); }},
+        {"Thinning", [](ModelState& s, const YearOutputs& o) { RunStep(s, YearStep::thinning, o); }},
+        {"RunYear", [](ModelState& s, const YearOutputs& o) { RunYear(s, o); }},
     };
     // The copied state is large, so the copying steps run a fixed number of times rather than
     // for a fixed time.
@@ -257,10 +260,10 @@ int main(int argc, char** argv)
             const ModelState& st = *stand;
             if (std::string(s.name) == "Climate") {
                 benchmark::RegisterBenchmark(
-                    name.c_str(), [&st, &stands, step](benchmark::State& state) { Repeated(state, st, stands.reports, step); });
+                    name.c_str(), [&st, &stands, step](benchmark::State& state) { Repeated(state, st, stands.outputs, step); });
             } else {
                 benchmark::RegisterBenchmark(
-                    name.c_str(), [&st, &stands, step](benchmark::State& state) { OnCopies(state, st, stands.reports, step); })
+                    name.c_str(), [&st, &stands, step](benchmark::State& state) { OnCopies(state, st, stands.outputs, step); })
                     ->Iterations(kCopies)
                     ->Unit(benchmark::kMicrosecond);
             }
@@ -275,7 +278,7 @@ int main(int argc, char** argv)
             const Step step = s.step;
             const ModelState& st = *stands.large;
             benchmark::RegisterBenchmark(name.c_str(), [&st, &stands, step, threads](benchmark::State& state) {
-                OnCopies(state, st, stands.reports, step, threads);
+                OnCopies(state, st, stands.outputs, step, threads);
             })->Iterations(kCopies)->Unit(benchmark::kMicrosecond);
         }
     }

@@ -215,7 +215,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     session.input = &in;
     st.lang = options.lang;
     climate.ApplyTo(st);
-    if (thinText) st.ThinFileText = std::move(thin.text);
+    if (thinText) session.interventions.text = std::move(thin.text);
     st.managementPlan = rules;
     session.rows = exporter.get();
     TreePool pool(options.threads, options.treesPerRange > 0 ? options.treesPerRange : TreePool::kMinTreesPerRange);

@@ -102,7 +102,7 @@ int RunSession::Run()
     ModelState& st = *state;
     TextReports out;
     out.console = console;
-    const YearOutputs yearOutputs{out, rows, input};
+    const YearOutputs yearOutputs{out, rows, input, &interventions};
     ReportFiles reports(messagePrefix);
     reports.OpenWith(openReport);
     std::optional<StopSignals> signals;
@@ -157,10 +157,10 @@ int RunSession::Run()
         // created over an input or over another output.
         std::array<std::string, 5> results;
         for (std::string& r : results) r = name();
-        st.ThinFileName = name();
+        interventions.fileName = name();
         const std::vector<RunFile> outputs = RunOutputs(outputDir, results);
         std::vector<RunFile> inputs{{"run file", st.RunFileName}};
-        if (st.ThinFileName != "######") inputs.push_back({"intervention file", st.ThinFileName});
+        if (interventions.Named()) inputs.push_back({"intervention file", interventions.fileName});
         if (const auto same = FirstSameFile(inputs, outputs)) {
             throw RunFailure{SameFileMessage(messagePrefix, same->first, same->second)};
         }
@@ -185,8 +185,7 @@ int RunSession::Run()
             ++k;
         }
 
-        out.Say("\n Intervention file: %s", st.ThinFileName.c_str());
-        st.thinflag = st.ThinFileName == "######" ? -999 : 1;
+        out.Say("\n Intervention file: %s", interventions.fileName.c_str());
 
         WriteResultHeaders(out.TreeListFile, out.BasalAreaFile, out.SizeClassFile, st.lang);
         const auto yearDone = [&]() {

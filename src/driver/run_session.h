@@ -13,6 +13,7 @@
 
 #include "driver/output_guard.h"
 #include "driver/run_rows.h"
+#include "driver/year_run.h"
 #include "state/model_state.h"
 
 struct RunSession {
@@ -61,6 +62,9 @@ struct RunSession {
     // intervention file (null: none).
     std::ostream* console = nullptr;
     std::istream* input = nullptr;
+    // The intervention file: its name is the seventh from nextName; its bytes (`text`) may be
+    // set beforehand by a caller that read them once.
+    InterventionSource interventions;
 
     // Opens a report for writing by its path (default: std::fopen "w"); a unit of an ensemble
     // writes its reports into memory.

@@ -48,31 +48,31 @@ void StandOutput(ModelState& st, const TextReports& r, RunRows* rows)
 
 // The intervention file opened for reading from its start: the copy in memory when there is
 // one, the file otherwise (a directory counts as a file that cannot be opened).
-std::FILE* OpenInterventions(const ModelState& st)
+std::FILE* OpenInterventions(const InterventionSource& src)
 {
-    if (st.ThinFileText) {
+    if (src.text) {
         // fmemopen refuses a buffer of size 0: an empty copy reads as an empty file.
-        if (st.ThinFileText->empty()) return std::fopen("/dev/null", "r");
-        return fmemopen(const_cast<char*>(st.ThinFileText->data()), st.ThinFileText->size(), "r");
+        if (src.text->empty()) return std::fopen("/dev/null", "r");
+        return fmemopen(const_cast<char*>(src.text->data()), src.text->size(), "r");
     }
     std::error_code ec;
-    if (std::filesystem::is_directory(st.ThinFileName, ec)) return nullptr;
-    return std::fopen(st.ThinFileName.c_str(), "r");
+    if (std::filesystem::is_directory(src.fileName, ec)) return nullptr;
+    return std::fopen(src.fileName.c_str(), "r");
 }
 
 // Reads the intervention file from its start and hands every block naming the plot and year
 // to the model, record by record as it is read, each with its species matched in the run's
 // language: a malformed record stops the run after the records before it applied.
-void ApplyInterventions(ModelState& st)
+void ApplyInterventions(ModelState& st, const InterventionSource& src)
 {
     st.ThinningStart();
     // Opened read-only: the file is only read, and may be write-protected.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInterventions(st), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInterventions(src), &std::fclose);
     if (!file) {
         st.facts.thinning.noFile = true;
         return;
     }
-    InterventionFile in(file.get(), st.ThinFileName);
+    InterventionFile in(file.get(), src.fileName);
     while (std::optional<ThinHeader> head = in.NextHeader()) {
         stop_request::AbandonYearIfRequested();
         if (head->plot != st.plotnum || head->year != st.kyr) {
@@ -82,16 +82,16 @@ void ApplyInterventions(ModelState& st)
         st.ThinningBlock(*head);
         while (std::optional<ThinRecord> rec = in.NextRecord(*head)) {
             // The command line's copy of the file also matches a name written in UTF-8.
-            const int sp = st.ThinFileText ? SpeciesByNameOrUtf8(rec->name, st.lang) : SpeciesByName(rec->name, st.lang);
+            const int sp = src.text ? SpeciesByNameOrUtf8(rec->name, st.lang) : SpeciesByName(rec->name, st.lang);
             st.ThinningRecord(*head, *rec, sp);
         }
         st.ThinningBlockEnd();
     }
 }
 
-void Thinning(ModelState& st, const TextReports& r, RunRows* rows, std::istream* input)
+void Thinning(ModelState& st, const TextReports& r, RunRows* rows, std::istream* input, InterventionSource& src)
 {
-    StepThenWrite([&] { ApplyInterventions(st); },
+    StepThenWrite([&] { ApplyInterventions(st, src); },
                   [&] { WriteThinningLines(r.console, r.TempOutFile, st.facts.thinning); });
     if (st.facts.thinning.noFile) {
         // clang-format off
@@ -102,7 +102,7 @@ void Thinning(ModelState& st, const TextReports& r, RunRows* rows, std::istream*
         std::string answer;
         if (input != nullptr && std::getline(*input, answer)) {
             if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // a line ended by CR LF
-            if (!answer.empty()) st.ThinFileName = answer;
+            if (!answer.empty()) src.fileName = answer;
         }
     }
     if (rows != nullptr) rows->Thinning(st, st.facts.thinning);
@@ -160,7 +160,9 @@ void RunStep(ModelState& st, YearStep step, const YearOutputs& out)
     case YearStep::canopy: Canopy(st, r, rows); break;
     case YearStep::stand_output: StandOutput(st, r, rows); break;
     case YearStep::stand_summary: WriteStandSummary(r.PunchFile, st); break;
-    case YearStep::thinning: Thinning(st, r, rows, out.input); break;
+    case YearStep::thinning:
+        if (out.interventions != nullptr) Thinning(st, r, rows, out.input, *out.interventions);
+        break;
     case YearStep::management: Management(st, r, rows); break;
     }
 }
@@ -168,7 +170,7 @@ void RunStep(ModelState& st, YearStep step, const YearOutputs& out)
 void RunSetUpYear(ModelState& st, const YearOutputs& out)
 {
     st.facts.Clear();
-    if (st.thinflag == 1) RunStep(st, YearStep::thinning, out);
+    if (out.interventions != nullptr && out.interventions->Named()) RunStep(st, YearStep::thinning, out);
     if (!st.managementPlan.rules.empty()) RunStep(st, YearStep::management, out);
     RunStep(st, YearStep::canopy, out);
     RunStep(st, YearStep::stand_output, out);
@@ -187,6 +189,6 @@ void RunYear(ModelState& st, const YearOutputs& out)
     RunStep(st, YearStep::canopy, out);        // crowns, leaf-area and light profile, NutriFact
     if (st.kyr % st.outint == 0) RunStep(st, YearStep::stand_output, out);
     if (st.kyr % st.outint == 0) RunStep(st, YearStep::stand_summary, out);
-    if (st.thinflag == 1) RunStep(st, YearStep::thinning, out);
+    if (out.interventions != nullptr && out.interventions->Named()) RunStep(st, YearStep::thinning, out);
     if (!st.managementPlan.rules.empty()) RunStep(st, YearStep::management, out);
 }

@@ -5,10 +5,21 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
+#include <string>
 
 #include "driver/run_rows.h"
 #include "state/model_state.h"
 #include "text_reports/text_reports.h"
+
+// The intervention file of the run: its name ("######" for none: no intervention applies) and,
+// when the command line read it once before the run, its bytes, which are read instead of the
+// file; a species name in them written in UTF-8 matches like its ISO 8859-1 form.
+struct InterventionSource {
+    std::string fileName = "######";
+    std::optional<std::string> text;
+    bool Named() const { return fileName != "######"; }
+};
 
 // Where the outputs of the steps go: the reports and the console, the database and CSV rows
 // (null: none), and the input that answers the prompt for a missing intervention file (null:
@@ -17,6 +28,8 @@ struct YearOutputs {
     const TextReports& reports;
     RunRows* rows = nullptr;
     std::istream* input = nullptr;
+    // The intervention file (null: none); the prompt for a missing file may rename it.
+    InterventionSource* interventions = nullptr;
 };
 
 // The steps of a year, in the model's order; stand_output and stand_summary are outputs only.

@@ -47,7 +47,6 @@ RunRecords SplitRecords(const std::string& text, const std::string& runFileName)
     st.LayerStep = 0.2;
     st.ExtCoef = 0.4;
     st.SpecEndCode = -999;
-    st.thinflag = -999;
     st.lang = 1;
     st.RunFileName = runFileName;
     st.runfile = text.empty() ? std::fopen("/dev/null", "r")

@@ -50,6 +50,7 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     std::ostringstream errors;
     std::istringstream noInput;
     session.console = &console;
+    session.interventions.text = setup.thinText;
     session.input = &noInput;
     st.lang = setup.lang;
     if (setup.prepare) setup.prepare(st);

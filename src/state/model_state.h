@@ -86,7 +86,6 @@ public:
     int outint = 0;         ///< interval of the stand outputs, years (>= 1); lifetime record
     int logint = 0;         ///< interval of the Log.txt traces, years (>= 1); lifetime record
     int stoprun = 0;        ///< 1 ends the run; lifetime run
-    int thinflag = 0;       ///< 1: an intervention file is named, -999: none; lifetime run
     int lang = 0;           ///< 1 English, 2 French report texts; lifetime run
     int itrans = 0;         ///< 0 independent-plot mode, other: interactive-transect mode
     int initmode = 0;       ///< 0 bare ground, other: an initial tree list follows
@@ -94,7 +93,6 @@ public:
     int nplots = 0;         ///< plots or cells of the record; always 1
     int lineid = 0;         ///< identifier heading the record's lines; the last one read
     int SpecEndCode = 0;    ///< -999, the code number closing a species list; lifetime run
-    std::string ThinFileName;  ///< intervention file, "######" for none; lifetime run
 
     // ---- Model constants; set once by the driver ----
     double LayerStep = 0;   ///< vertical step of the leaf-area and light profile, m (0.2)
@@ -241,12 +239,6 @@ public:
     // ---- The trace of the random stream while plot 245 is simulated (random/ran2.cpp): text
     //      for TempOut.txt, taken by the run control after every step ----
     std::string randomTrace;
-
-    // ---- The intervention file as read once before the run: set by the command line (unset in
-    //      the protocol), read by Thinning; lifetime run ----
-    // When set, Thinning reads this copy instead of opening ThinFileName, and a species name
-    // written in UTF-8 matches like its ISO 8859-1 form.
-    std::optional<std::string> ThinFileText;
 
     // ---- Written by Thinning, read by the command line after the run; lifetime run ----
     std::vector<EmptyThinning> emptyThinnings;  ///< records of the run's language that removed nothing

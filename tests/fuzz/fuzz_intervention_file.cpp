@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(f);
 
     ModelState& st = FuzzState();
-    st.ThinFileName = path;
-    st.thinflag = 1;
+    Interventions(st).fileName = path;
     st.plotnum = 1;
     st.kyr = 0;
     st.PlotArea = 400;
@@ -43,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     InterventionSummary summary;
     const bool checked = CheckInterventionFile(path, &summary).empty();
-    st.ThinFileText.reset();
+    Interventions(st).text.reset();
     st.emptyThinnings.clear();
     try {
         RunStep(st, YearStep::thinning, Outputs(st));
-        if (checked) st.ThinFileText = summary.text;
+        if (checked) Interventions(st).text = summary.text;
         st.kyr = 5;
         RunStep(st, YearStep::thinning, Outputs(st));
     } catch (const RunFailure&) {
@@ -56,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)OtherLanguageLine(path, summary, 1);
         (void)EmptyThinningLines(st.emptyThinnings);
     }
-    st.ThinFileText.reset();
+    Interventions(st).text.reset();
     return 0;
 }

@@ -29,8 +29,7 @@ std::unique_ptr<TestPlot> ThinPlot(const std::string& fileText)
     st.PlotArea = 10000;
     st.PlotAreaHa = 1;
     st.nmax = 1000;
-    st.thinflag = 1;
-    st.ThinFileName = WriteScratchFile("Thinning.txt", fileText);
+    Interventions(st).fileName = WriteScratchFile("Thinning.txt", fileText);
     return plot;
 }
 
@@ -355,14 +354,14 @@ TEST(Thinning, OpenFailureWaitsForALineThatMayRenameTheFile)
         auto plot = ThinPlot("");
         ModelState& st = **plot;
         AddTree(st, 101, 1, 20);
-        st.ThinFileName = "missing.txt";
+        Interventions(st).fileName = "missing.txt";
         std::istringstream typed(c.typed);
         plot->input = c.hasInput ? &typed : nullptr;
         RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(plot->console.str(),
                   "\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working "
                   "directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
-        EXPECT_EQ(st.ThinFileName, c.nameAfter);
+        EXPECT_EQ(Interventions(st).fileName, c.nameAfter);
         EXPECT_EQ(st.dbh[1], 20);
         RunStep(st, YearStep::thinning, Outputs(st));  // tries again, by the name it now holds
         EXPECT_EQ(RemovedIds(plot->console.str()).size(), c.nameAfter == existing ? 1u : 0u);
@@ -408,7 +407,7 @@ TEST(Thinning, MalformedFileStopsTheRunNamingLineFieldAndToken)
             message = failure.message;
         }
         const std::string want =
-            *c.sentence == '\0' ? "" : "\n Error in intervention file " + st.ThinFileName + ": " + c.sentence;
+            *c.sentence == '\0' ? "" : "\n Error in intervention file " + Interventions(st).fileName + ": " + c.sentence;
         EXPECT_EQ(message, want);
     }
 }
@@ -437,8 +436,8 @@ TEST(Thinning, WorksFromTheCopyInMemoryWhenThereIsOne)
         SCOPED_TRACE(c.what);
         auto plot = ThinPlot(block);
         ModelState& st = **plot;
-        if (c.copy) st.ThinFileText = block;
-        if (*c.name != '\0') st.ThinFileName = c.name;
+        if (c.copy) Interventions(st).text = block;
+        if (*c.name != '\0') Interventions(st).fileName = c.name;
         AddTree(st, 101, 1, 20);
         AddTree(st, 102, 1, 30);
         RunStep(st, YearStep::thinning, Outputs(st));
@@ -448,7 +447,7 @@ TEST(Thinning, WorksFromTheCopyInMemoryWhenThereIsOne)
     // An empty copy holds no block.
     auto plot = ThinPlot(OneBlock("Yellow_birch 100 0 0 0 0"));
     ModelState& st = **plot;
-    st.ThinFileText = "";
+    Interventions(st).text = "";
     AddTree(st, 101, 1, 20);
     RunStep(st, YearStep::thinning, Outputs(st));
     EXPECT_EQ(st.ntrees, 1);
@@ -460,11 +459,11 @@ TEST(Thinning, NameTypedWithCarriageReturnLosesIt)
 {
     auto plot = ThinPlot("");
     ModelState& st = **plot;
-    st.ThinFileName = "missing.txt";
+    Interventions(st).fileName = "missing.txt";
     std::istringstream typed("cuts.txt\r\n");
     plot->input = &typed;
     RunStep(st, YearStep::thinning, Outputs(st));
-    EXPECT_EQ(st.ThinFileName, "cuts.txt");
+    EXPECT_EQ(Interventions(st).fileName, "cuts.txt");
 }
 
 // A French name saved in UTF-8 matches like its ISO 8859-1 form in the copy only: the file
@@ -477,7 +476,7 @@ TEST(Thinning, NameInUtf8MatchesInTheCopyOnly)
         auto plot = ThinPlot(text);
         ModelState& st = **plot;
         st.lang = 2;
-        if (copy) st.ThinFileText = text;
+        if (copy) Interventions(st).text = text;
         AddTree(st, 101, 19, 5);
         RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(st.ntrees, copy ? 0 : 1);

@@ -81,7 +81,6 @@ std::unique_ptr<TestPlot> MakeTestPlot()
     st.LayerStep = 0.2;
     st.ExtCoef = 0.4;
     st.SpecEndCode = -999;
-    st.thinflag = -999;
     st.lang = 1;
     st.nplots = 1;
     for (auto member : AllReports()) plot->reports.*member = Scratch();
@@ -95,8 +94,10 @@ TextReports& Reports(const ModelState& st) { return Plots().at(&st)->reports; }
 YearOutputs Outputs(const ModelState& st)
 {
     TestPlot* plot = Plots().at(&st);
-    return YearOutputs{plot->reports, nullptr, plot->input};
+    return YearOutputs{plot->reports, nullptr, plot->input, &plot->interventions};
 }
+
+InterventionSource& Interventions(const ModelState& st) { return Plots().at(&st)->interventions; }
 
 std::unique_ptr<TestPlot> MakeCanopyPlot()
 {
