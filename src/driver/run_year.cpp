@@ -11,7 +11,6 @@
 #include "interventions/intervention_file.h"
 #include "management/name_lookup.h"
 #include "state/stop_request.h"
-#include "text_reports/console_line.h"
 #include "text_reports/year_reports.h"
 
 namespace {

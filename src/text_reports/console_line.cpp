@@ -1,16 +1,16 @@
 #include "text_reports/console_line.h"
-#include "text_reports/text_reports.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <ostream>
 #include <vector>
 
-void ConsoleLine(std::ostream* console, const char* format, ...)
+#include "text_reports/text_reports.h"
+
+namespace {
+void ConsoleLineV(std::ostream* console, const char* format, std::va_list args)
 {
     if (console == nullptr) return;
-    std::va_list args;
-    va_start(args, format);
     std::va_list copy;
     va_copy(copy, args);
     const int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -20,24 +20,22 @@ void ConsoleLine(std::ostream* console, const char* format, ...)
         std::vsnprintf(text.data(), text.size(), format, args);
         console->write(text.data(), n);
     }
-    va_end(args);
     console->flush();
+}
+}  // namespace
+
+void ConsoleLine(std::ostream* console, const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    ConsoleLineV(console, format, args);
+    va_end(args);
 }
 
 void TextReports::Say(const char* format, ...) const
 {
-    if (console == nullptr) return;
     std::va_list args;
     va_start(args, format);
-    std::va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n > 0) {
-        std::vector<char> text(static_cast<size_t>(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        console->write(text.data(), n);
-    }
+    ConsoleLineV(console, format, args);
     va_end(args);
-    console->flush();
 }
