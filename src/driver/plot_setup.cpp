@@ -6,13 +6,14 @@
 
 #include "canopy/crown.h"
 #include "state/model_state.h"
+#include "state/tree_measures.h"
 #include "text_reports/text_reports.h"
 
 void ModelState::SetUpInitialTrees(const TextReports& out)
 {
     InitDensity = ntrees * 10000.0 / SampleArea;
     double InitBasalArea = 0;
-    for (int i = 1; i <= ntrees; ++i) InitBasalArea += 3.14159 * ((dbh[i] / 200) * (dbh[i] / 200));
+    for (int i = 1; i <= ntrees; ++i) InitBasalArea += BasalArea(dbh[i]);
     InitBasalArea = InitBasalArea * 10000 / SampleArea;
     out.Say("\n Initial basal area: %6.1lf", InitBasalArea);
 
@@ -27,7 +28,7 @@ void ModelState::SetUpInitialTrees(const TextReports& out)
         const int s = TreeSpec[i];
         const double d = dbh[i];
         CrownWidth[i] = CrownWidthOf(s, d, InitDensity, InitBasalArea);
-        const double h = (HtB2[s] * d + 137 - (d * d) * (HtB3[s] * HtShape[s])) / 100;
+        const double h = TreeHeight(*this, s, d);
         const double L = CrownLengthOf(s, d, InitBasalArea, h, InitDensity);
         CrownLength[i] = L > h ? h : L;
         CrownBase[i] = h - CrownLength[i];

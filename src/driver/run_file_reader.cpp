@@ -12,6 +12,7 @@
 #include "driver/token_reader.h"
 #include "text_reports/line_writer.h"
 #include "state/model_state.h"
+#include "state/tree_measures.h"
 #include "text_reports/text_reports.h"
 
 namespace {
@@ -401,7 +402,7 @@ void ModelState::ReadPlot(const TextReports& out)
         // The height curve is a parabola worth 1.37 m at no diameter: above 0 at DbhMax, it is
         // above 0 at every diameter up to DbhMax.
         const double D = DbhMax[k];
-        const double top = (HtB2[k] * D + 137 - HtShape[k] * HtB3[k] * (D * D)) / 100;
+        const double top = TreeHeight(*this, k, D);
         if (!(top > 0)) {
             throw InputError{shape.line, FormatText("the height curve of species %d (%s) must stay above 0 m up "
                                                     "to DbhMax, found a height of %g m at %g cm (HtMax %g, "
@@ -485,7 +486,7 @@ void ModelState::ReadPlot(const TextReports& out)
         for (int k = 1; k <= nspec; ++k) {
             if (code == SpecCode[k]) s = SpecNum[k];
         }
-        const double h = (HtB2[s] * d + 137 - (d * d) * (HtB3[s] * HtShape[s])) / 100;
+        const double h = TreeHeight(*this, s, d);
         if (!(h > 0)) {
             throw InputError{dbhLine, FormatText("tree %d (%s, %s cm) must have a height above 0 m on the curve of "
                                                  "its species, found %g m: give it a dbh of at most DbhMax (%g cm)",
