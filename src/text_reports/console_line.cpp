@@ -8,7 +8,7 @@
 #include "text_reports/text_reports.h"
 
 namespace {
-void ConsoleLineV(std::ostream* console, const char* format, std::va_list args)
+__attribute__((format(printf, 2, 0))) void ConsoleLineV(std::ostream* console, const char* format, std::va_list args)
 {
     if (console == nullptr) return;
     std::va_list copy;
