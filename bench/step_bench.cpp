@@ -70,7 +70,6 @@ std::unique_ptr<ModelState> GrownStand(const std::string& runText, std::FILE* de
     };
     session.Run();
     (void)devnull;
-    kept->runfile = nullptr;
     // The year after the grown ones: an output year (every 10), not a trace year (every 50).
     kept->kyr = kept->nyears + 10;
     kept->nyears = kept->kyr + 1;

@@ -4,7 +4,7 @@
 # does and fails on one.
 set -u
 src=${1:?usage: model_includes_test.sh SRC_DIR}
-model="state random climate canopy dynamics management mathfn threads"
+model="state random climate canopy dynamics management mathfn threads setup"
 front='driver|cli|export|ensemble|text_reports|html_report|interventions|sweep|scenario'
 found=0
 for dir in $model; do

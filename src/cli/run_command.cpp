@@ -105,7 +105,12 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
             return 1;
         }
         if (const RunRecords records = SplitRecords(*runText, options.runFile); records.failure.empty()) {
-            early << NeverApplyingRuleLines(rules, ScopesOf(records.reach));
+            const std::vector<RecordScope> scopes = ScopesOf(records.reach);
+            if (const std::string refusal = ResidualAboveStandLines(rules, scopes); !refusal.empty()) {
+                early << refusal;
+                return 1;
+            }
+            early << NeverApplyingRuleLines(rules, scopes);
         }
     }
 

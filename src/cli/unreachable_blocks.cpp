@@ -5,6 +5,7 @@
 
 #include "interventions/intervention_file.h"
 #include "management/name_lookup.h"
+#include "run_file/plot_record.h"
 #include "state/catalogue.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
@@ -12,7 +13,7 @@
 std::vector<RecordScope> ScopesOf(const std::vector<RecordReach>& records)
 {
     std::vector<RecordScope> scopes;
-    for (const RecordReach& r : records) scopes.push_back({r.plot, r.years, r.species});
+    for (const RecordReach& r : records) scopes.push_back(r.stand);
     return scopes;
 }
 
@@ -30,6 +31,28 @@ RecordReach ReachOf(const ModelState& st)
         for (int k = 1; k <= st.nspec; ++k) {
             if (st.TreeCode[i] == st.SpecCode[k]) s = k;
         }
+        if (s >= 1 && s <= kCatalogueSpecies) reach.species[s] = true;
+    }
+    reach.stand.plot = reach.plot;
+    reach.stand.years = reach.years;
+    reach.stand.species = reach.species;
+    StandLimits(st, reach.stand);
+    return reach;
+}
+
+RecordReach ReachOf(const PlotRecord& rec)
+{
+    RecordReach reach;
+    reach.plot = rec.plotnum;
+    reach.firstYear = rec.initmode == 0 ? 1 : 0;
+    reach.years = rec.nyears;
+    reach.species.assign(kCatalogueSpecies + 1, false);
+    const SeedTable seeds = SeedsOf(rec);
+    const int nspec = static_cast<int>(rec.species.size());
+    for (int k = 1; k <= nspec && k <= kCatalogueSpecies; ++k) reach.species[k] = seeds.rescaled[k] > 0;
+    // A tree belongs to the last species whose code equals its own.
+    for (const TreeLine& tree : rec.trees) {
+        const int s = SpeciesOfCode(rec, tree.TreeCode);
         if (s >= 1 && s <= kCatalogueSpecies) reach.species[s] = true;
     }
     return reach;

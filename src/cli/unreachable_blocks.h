@@ -10,6 +10,7 @@
 #include <vector>
 
 class ModelState;
+struct PlotRecord;
 
 // What a record offers an intervention block.
 struct RecordReach {
@@ -17,11 +18,14 @@ struct RecordReach {
     int firstYear = 0;           ///< 0 (its set-up), or 1 for a record from bare ground (no set-up thinning)
     int years = 0;               ///< its last simulated year
     std::vector<bool> species;   ///< by catalogue number: the record can hold a tree of it
+    RecordScope stand;           ///< the same and the most its stand can hold, for the management rules
 };
 
 // The reach of the record `st` has read: a species can hold a tree when the record has a line
 // for it and it either seeds in (Seeds above 0) or an initial tree belongs to it.
 RecordReach ReachOf(const ModelState& st);
+// The same for a whole plot record as read.
+RecordReach ReachOf(const PlotRecord& rec);
 
 // The same reach as the management rules' checks take it.
 std::vector<RecordScope> ScopesOf(const std::vector<RecordReach>& records);

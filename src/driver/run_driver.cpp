@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <istream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,6 +23,7 @@
 
 #include "state/input_error.h"
 #include "driver/output_guard.h"
+#include "driver/read_record.h"
 #include "driver/report_files.h"
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
@@ -36,6 +38,18 @@ bool IsDirectory(const std::string& path)
 {
     std::error_code ec;
     return std::filesystem::is_directory(path, ec);
+}
+
+// The bytes of the file `path`; nothing when it cannot be opened or read, or is a directory
+// (which opens but reads as an empty file: the run would end at once as if done).
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    if (IsDirectory(path)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
 }
 
 // A Ctrl-C or SIGTERM while the file names are read.
@@ -63,10 +77,11 @@ std::string InterruptionLine(const ModelState& st, int abandonedYear)
 
 }  // namespace
 
-std::string TooLargeMessage(const ModelState& st)
+std::string TooLargeMessage(const PlotRecord& rec)
 {
-    return "\n Error in run file, line " + std::to_string(st.nmaxLine) + ": the plot " + st.plotname + " (number " +
-           std::to_string(st.plotnum) + ") is too large for the tables: " + st.nmaxCause + "; the run stops before it";
+    return "\n Error in run file, line " + std::to_string(rec.shadowLine) + ": the plot " + rec.plotname +
+           " (number " + std::to_string(rec.plotnum) + ") is too large for the tables: " +
+           TooLargeCause(rec, SizeOf(rec)) + "; the run stops before it";
 }
 
 std::vector<RunFile> RunOutputs(const std::string& outputDir, const std::array<std::string, 5>& names)
@@ -129,21 +144,14 @@ int RunSession::Run()
         st.stoprun = 0;
         st.SpecEndCode = -999;
 
-        st.RunFileName = name();
-        if (runFileText) {
-            // An empty copy is read as an empty file (fmemopen refuses a buffer of size 0).
-            st.runfile = runFileText->empty() ? std::fopen("/dev/null", "r")
-                                              : fmemopen(runFileText->data(), runFileText->size(), "r");
-        } else {
-            st.runfile = std::fopen(st.RunFileName.c_str(), "r");
-        }
-        if (!runFileText && st.runfile != nullptr && IsDirectory(st.RunFileName)) {
-            // A directory opens but reads as an empty file: the run would end at once as if done.
-            std::fclose(st.runfile);
-            st.runfile = nullptr;
-        }
-        if (st.runfile == nullptr) {
-            sayError("\n Problem to open the file " + st.RunFileName + " \n");
+        const std::string runFileName = name();
+        // The run file is read whole, once (unless the front end has read it); the records are
+        // read from these bytes.
+        std::optional<std::string> readText;
+        if (!runFileText) readText = ReadWholeFile(runFileName);
+        const std::string* const runText = runFileText ? &*runFileText : readText ? &*readText : nullptr;
+        if (runText == nullptr) {
+            sayError("\n Problem to open the file " + runFileName + " \n");
             if (waitOnMissingRunFile) {
                 out.Say("\n <Press return>");
                 waitForReturn();
@@ -151,7 +159,7 @@ int RunSession::Run()
             }
             throw RunFailure{""};
         }
-        st.runline = 1;
+        RunFileReader reader(*runText);
 
         // The other six names are read before any output is created, so that no output is
         // created over an input or over another output.
@@ -159,7 +167,7 @@ int RunSession::Run()
         for (std::string& r : results) r = name();
         interventions.fileName = name();
         const std::vector<RunFile> outputs = RunOutputs(outputDir, results);
-        std::vector<RunFile> inputs{{"run file", st.RunFileName}};
+        std::vector<RunFile> inputs{{"run file", runFileName}};
         if (interventions.Named()) inputs.push_back({"intervention file", interventions.fileName});
         if (const auto same = FirstSameFile(inputs, outputs)) {
             throw RunFailure{SameFileMessage(messagePrefix, same->first, same->second)};
@@ -203,22 +211,18 @@ int RunSession::Run()
             try {
                 st.ngaps = 0;
                 ++st.recordNumber;  // the weather series of a record is chosen by its position
-                try {
-                    st.ReadPlot(out);
-                } catch (...) {
-                    WriteRandomTrace(st, out);
-                    throw;
+                const PlotRecord rec = ReadRecord(st, reader, out);
+                if (rec.kind == RecordKind::EndOfFile && !anyRecord) {
+                    throw RunFailure{"\n Error in run file: it holds no plot record"};
                 }
-                WriteRandomTrace(st, out);
-                if (st.noRecordLeft && !anyRecord) throw RunFailure{"\n Error in run file: it holds no plot record"};
                 anyRecord = true;
                 if (st.stoprun == 1) {
                     // The end record and the end of the file end the run normally; a plot too large
-                    // for the tree table (its nmax above the table, as ReadPlot found it) is a failure.
-                    if (st.nmax > kMaxTrees) {
+                    // for the tree table (its nmax above the table, as the reading found it) is a failure.
+                    if (rec.kind == RecordKind::TooLarge) {
                         status = 1;
                         // The protocol's console stays as it always was; the command line names the plot.
-                        if (errors != nullptr) sayError(TooLargeMessage(st));
+                        if (errors != nullptr) sayError(TooLargeMessage(rec));
                     }
                     break;
                 }
@@ -251,9 +255,7 @@ int RunSession::Run()
             }
             if (onPlotEnd && !readOnly) onPlotEnd(st);
             // The character after a record is dropped; at the end of the file the run is over.
-            const int c = std::fgetc(st.runfile);
-            if (c == EOF) break;
-            if (c == '\n') ++st.runline;
+            if (!reader.DropSeparator()) break;
         }
         const std::string failure = reports.FirstUnwritten(out);
         if (!failure.empty()) throw RunFailure{failure};
@@ -271,8 +273,6 @@ int RunSession::Run()
     }
     reports.FirstUnwritten(out);
     reports.CloseAll(out);
-    if (st.runfile != nullptr) std::fclose(st.runfile);
-    st.runfile = nullptr;
     out.Say("\n End of simulation. \n");
     return status;
 }

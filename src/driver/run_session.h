@@ -77,7 +77,8 @@ struct RunSession {
 };
 
 // The line that names a plot too large for the tree table, where the run stopped.
-std::string TooLargeMessage(const ModelState& st);
+struct PlotRecord;
+std::string TooLargeMessage(const PlotRecord& rec);
 
 // Every output of a run in the order it is created: the fixed-name reports, then the results
 // named by `names` (tree list, basal area, size classes, plot list, plot notes) with

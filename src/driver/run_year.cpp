@@ -168,6 +168,7 @@ void RunStep(ModelState& st, YearStep step, const YearOutputs& out)
 
 void RunSetUpYear(ModelState& st, const YearOutputs& out)
 {
+    st.kyr = 0;
     st.facts.Clear();
     if (out.interventions != nullptr && out.interventions->Named()) RunStep(st, YearStep::thinning, out);
     if (!st.managementPlan.rules.empty()) RunStep(st, YearStep::management, out);

@@ -27,6 +27,19 @@ std::optional<Token> NextToken(std::FILE* file, int& line)
     return tok;
 }
 
+std::optional<Token> NextToken(std::string_view text, size_t& pos, int& line)
+{
+    const size_t n = text.size();
+    while (pos < n && std::isspace(static_cast<unsigned char>(text[pos]))) {
+        if (text[pos] == '\n') ++line;
+        ++pos;
+    }
+    if (pos == n) return std::nullopt;
+    const size_t start = pos;
+    while (pos < n && !std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    return Token{std::string(text.substr(start, pos - start)), line};
+}
+
 bool SkipByteOrderMark(std::string& firstToken)
 {
     if (firstToken.rfind("\xEF\xBB\xBF", 0) != 0) return false;

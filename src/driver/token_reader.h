@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct Token {
     std::string text;
@@ -14,6 +15,8 @@ struct Token {
 
 // Skips white space (counting line ends in `line`) and reads the next token; nothing at end of file.
 std::optional<Token> NextToken(std::FILE* file, int& line);
+// The same over text in memory, from byte `pos` (left on the delimiter after the token).
+std::optional<Token> NextToken(std::string_view text, size_t& pos, int& line);
 
 // Removes a UTF-8 byte-order mark (EF BB BF) from the start of the first token of a file;
 // true when there was one.

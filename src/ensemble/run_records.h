@@ -27,6 +27,6 @@ struct RunRecords {
     std::string TextOf(size_t k) const;
 };
 
-// Reads every record of `text` with a throwaway model state (no report is kept and no
-// intervention applied); `runFileName` is used in messages only.
+// Reads every record of `text` with the run file's reader (nothing is written or set up);
+// `runFileName` is used in messages only.
 RunRecords SplitRecords(const std::string& text, const std::string& runFileName);

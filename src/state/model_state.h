@@ -28,7 +28,6 @@
 #include "state/year_facts.h"
 
 class TreePool;
-struct TextReports;
 
 static_assert(SliceRows::kRows == kLayerSlots, "a slice row for every profile layer");
 
@@ -44,9 +43,7 @@ inline int SaturatingInt(double x)
 
 class ModelState {
 public:
-    // ---- The yearly steps and the plot reader, one file each ----
-    // The record lines go to `out` (Echo.txt, Print.txt, the plot list and notes, the console).
-    void ReadPlot(const TextReports& out);  // driver/run_file_reader.cpp and driver/plot_setup.cpp
+    // ---- The yearly steps, one file each ----
     void Climate();        // climate/climate.cpp
     // The monthly means of the year kyr under the run's trends (climate/climate.cpp).
     MonthReals TrendTempMeans() const;
@@ -69,11 +66,9 @@ public:
     // The steps record what they did in `facts` and write nothing: the run control
     // (driver/year_run.h) runs them in the model's order and writes the outputs.
 
-    // ---- Pieces of ReadPlot: the record reset, the note line and the set-up of the trees
-    //      (driver/run_file_reader.cpp, driver/plot_setup.cpp) ----
+    // ---- Pieces of the set-up of a record (setup/set_up_record.cpp): the record reset and
+    //      the placement of the initial trees ----
     void ResetRecord();
-    void ReadNoteLine(const TextReports& out);
-    void SetUpInitialTrees(const TextReports& out);
     void PlaceInitialTrees();
 
     // ---- Random stream (random/ran2.cpp) ----
@@ -105,9 +100,6 @@ public:
     double SampleArea = 0;  ///< area for per-area scaling of light and regeneration, m2
     double PlotAreaHa = 0;  ///< PlotArea / 10000, ha
     int nmax = 0;           ///< most trees the plot can hold (<= 10000)
-    // When nmax is above the tables: the line of ShadowHt and what makes the plot too large.
-    int nmaxLine = 0;
-    std::string nmaxCause;
     double mxs = 0;         ///< step of the diagonal leaf profile, m
     double FieldCap = 0;    ///< soil field capacity, cm of water
     double WiltPoint = 0;   ///< soil wilting point, cm of water
@@ -231,11 +223,6 @@ public:
     // Seeds the stream of replicate `replicate` of record `record` from the run's seed.
     void SeedMtStream(std::uint64_t seed, std::uint32_t record, std::uint32_t replicate);
 
-    // ---- The run file: opened by the driver for the whole run ----
-    std::FILE* runfile = nullptr;
-    std::string RunFileName;        ///< name of the run file, for messages
-    int runline = 1;                ///< line of the run file at the reading position
-
     // ---- The trace of the random stream while plot 245 is simulated (random/ran2.cpp): text
     //      for TempOut.txt, taken by the run control after every step ----
     std::string randomTrace;
@@ -263,7 +250,4 @@ public:
     // ---- What the current year did (state/year_facts.h): cleared by the run control at the start
     //      of every year, written by the steps, read by the outputs ----
     YearFacts facts;
-
-    // ---- Written by ReadPlot, read by the run driver; lifetime record ----
-    bool noRecordLeft = false;  ///< only white space was left where the record would begin
 };

@@ -256,7 +256,7 @@ TEST(PlotSetUp, SameRecordTwiceGivesTheSamePlot)
     ModelState& st = r.st();
     const std::vector<double> x(st.X_pos.begin() + 1, st.X_pos.begin() + 9);
     const std::vector<double> y(st.Y_pos.begin() + 1, st.Y_pos.begin() + 9);
-    st.ReadPlot(Reports(st));
+    r.next();
     EXPECT_EQ(std::vector<double>(st.X_pos.begin() + 1, st.X_pos.begin() + 9), x);
     EXPECT_EQ(std::vector<double>(st.Y_pos.begin() + 1, st.Y_pos.begin() + 9), y);
 }

@@ -252,7 +252,7 @@ TEST(RunFileReader, BareGroundRecordResetsThePlotAndReadsNoTreeOrNoteLine)
     r.clearConsole();
     const size_t echoBefore = FileText(Reports(st).EchoFile).size();
 
-    st.ReadPlot(Reports(st));
+    r.next();
     EXPECT_EQ(st.stoprun, 0);
     EXPECT_EQ(st.plotname, "Bare");
     EXPECT_EQ(st.ntrees, 0);
@@ -290,7 +290,7 @@ TEST(RunFileReader, BareGroundRecordResetsThePlotAndReadsNoTreeOrNoteLine)
     EXPECT_EQ(FileText(Reports(st).PlotNoteFile), "Small_stand 7 1 Small_test_stand\n");
 
     // The next token is the end record.
-    st.ReadPlot(Reports(st));
+    r.next();
     EXPECT_EQ(st.stoprun, 1);
     EXPECT_EQ(r.console(), "\n end of function");
 }

@@ -1,6 +1,6 @@
 // The valid small record of tests/data/small_plot.run (three species, five trees, a note, then
-// the end record), one-token changes of it, and ReadPlot run on such a text with every report
-// captured.
+// the end record), one-token changes of it, and the record step of the run on such a text with
+// every report captured.
 //
 // Lines of the small record: 1 header, 2 control, 3 location, 4 light, 5 soil, 6 climate
 // identifier, 7-10 the monthly normals, 11-13 species BOJ, BOP (Seeds 0.5) and EPB (Seeds 0),
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/read_record.h"
 #include "state/input_error.h"
 #include "driver/year_run.h"
 #include "support/test_support.h"
@@ -65,9 +66,12 @@ inline std::string SmallRecordWithTrees(int n)
     return ReplaceLines(SmallRecord(), 15, 19, trees);
 }
 
-// ReadPlot called `records` times on `text`, stopping at the first failure.
+// The record step of the run (reader, record lines, set-up) called `records` times on `text`,
+// stopping at the first failure; next() reads one more record.
 struct ReadOutcome {
     std::unique_ptr<TestPlot> plot;
+    std::unique_ptr<std::string> text;
+    std::unique_ptr<RunFileReader> reader;
     bool inputError = false;  // an InputError was thrown: see line and sentence
     int line = 0;
     std::string sentence;
@@ -76,21 +80,23 @@ struct ReadOutcome {
     ModelState& st() { return **plot; }
     std::string console() const { return plot->console.str(); }
     void clearConsole() { plot->console.str(""); }
+    // As the run does: the record read, then its set-up year when it has a tree list.
+    RecordKind next()
+    {
+        const RecordKind kind = ReadRecord(st(), *reader, Reports(st())).kind;
+        if (kind == RecordKind::Plot && st().initmode != 0) RunSetUpYear(st(), Outputs(st()));
+        return kind;
+    }
 };
 
 inline ReadOutcome ReadRecords(const std::string& text, int records = 1)
 {
     ReadOutcome out;
     out.plot = MakeTestPlot();
-    ModelState& st = **out.plot;
-    st.runfile = std::fopen(WriteScratchFile("plot.run", text).c_str(), "r");
-    if (st.runfile == nullptr) throw std::runtime_error("scratch run file");
-    st.runline = 1;
+    out.text = std::make_unique<std::string>(text);
+    out.reader = std::make_unique<RunFileReader>(*out.text);
     try {
-        for (int r = 0; r < records; ++r) {
-            st.ReadPlot(Reports(st));
-            if (st.stoprun != 1 && st.initmode != 0) RunSetUpYear(st, Outputs(st));  // as the run does
-        }
+        for (int r = 0; r < records; ++r) out.next();
     } catch (const InputError& e) {
         out.inputError = true;
         out.line = e.line;

@@ -52,6 +52,5 @@ inline ModelState& FuzzState()
     s.lang = 1;
     s.stoprun = 0;
     s.ngaps = 0;
-    s.runline = 1;
     return s;
 }

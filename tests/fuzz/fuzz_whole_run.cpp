@@ -10,9 +10,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "state/input_error.h"
+#include "driver/read_record.h"
 #include "driver/year_run.h"
 #include "fuzz_support.h"
+#include "run_file/run_file_reader.h"
+#include "state/input_error.h"
 #include "text_reports/year_reports.h"
 
 namespace {
@@ -74,21 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool textCheck = input.find("nan") == std::string_view::npos && input.find("inf") == std::string_view::npos;
 
     ModelState& st = FuzzState();
-    std::FILE* run = fmemopen(const_cast<uint8_t*>(data), size, "r");
-    if (run == nullptr) return 0;
+    RunFileReader reader(input);
     char* reportText = nullptr;
     size_t reportSize = 0;
     std::FILE* reports = open_memstream(&reportText, &reportSize);
-    if (reports == nullptr) {
-        std::fclose(run);
-        return 0;
-    }
+    if (reports == nullptr) return 0;
     SendReportsTo(st, reports);
-    st.runfile = run;
     try {
-        TimedYear(st, [&st] {
-            st.ReadPlot(Reports(st));
-            if (st.stoprun != 1 && st.initmode != 0) RunSetUpYear(st, Outputs(st));
+        TimedYear(st, [&st, &reader] {
+            if (ReadRecord(st, reader, Reports(st)).kind == RecordKind::Plot && st.initmode != 0) {
+                RunSetUpYear(st, Outputs(st));
+            }
         });
         if (st.stoprun != 1) {
             RequireFinite(st);
@@ -102,8 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const InputError&) {
     } catch (const RunFailure&) {
     }
-    std::fclose(run);
-    st.runfile = nullptr;
     SendReportsTo(st, devNull);
     std::fclose(reports);
     if (textCheck) RequireNoNonFiniteText(std::string_view(reportText, reportSize));

@@ -70,7 +70,6 @@ TestPlot::~TestPlot()
     for (auto member : AllReports()) {
         if (reports.*member != nullptr) std::fclose(reports.*member);
     }
-    if (state->runfile != nullptr) std::fclose(state->runfile);
 }
 
 std::unique_ptr<TestPlot> MakeTestPlot()
