@@ -1,5 +1,6 @@
 #include "cli/unreachable_blocks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -54,6 +55,25 @@ RecordReach ReachOf(const PlotRecord& rec)
     for (const TreeLine& tree : rec.trees) {
         const int s = SpeciesOfCode(rec, tree.TreeCode);
         if (s >= 1 && s <= kCatalogueSpecies) reach.species[s] = true;
+    }
+    reach.stand.plot = reach.plot;
+    reach.stand.years = reach.years;
+    reach.stand.species = reach.species;
+    // What the set-up of the record gives the stand, as StandLimits takes it from a set-up state.
+    RecordScope& scope = reach.stand;
+    scope.plotname = rec.plotname;
+    scope.plotArea = rec.PlotArea;
+    scope.capacity = std::min(SizeOf(rec).nmax, kMaxTrees);
+    scope.largestDbh.assign(kCatalogueSpecies + 1, 0.0);
+    for (int k = 1; k <= nspec && k <= kCatalogueSpecies; ++k) scope.largestDbh[k] = rec.species[k - 1].DbhMax;
+    scope.setUp = rec.initmode != 0;
+    scope.initialTrees.clear();
+    if (!scope.setUp) return reach;
+    for (const TreeLine& tree : rec.trees) {
+        const int sp = SpeciesOfCode(rec, tree.TreeCode);
+        if (sp < 1 || sp > kCatalogueSpecies) continue;
+        scope.largestDbh[sp] = std::max(scope.largestDbh[sp], tree.dbh);
+        scope.initialTrees.emplace_back(sp, tree.dbh);
     }
     return reach;
 }
