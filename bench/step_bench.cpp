@@ -16,7 +16,9 @@
 #include <string>
 
 #include "driver/run_session.h"
-#include "output/line_writer.h"
+#include "driver/year_run.h"
+#include "text_reports/year_reports.h"
+#include "text_reports/line_writer.h"
 #include "state/model_state.h"
 #include "threads/tree_pool.h"
 
@@ -67,16 +69,7 @@ std::unique_ptr<ModelState> GrownStand(const std::string& runText, std::FILE* de
         if (s.kyr == s.nyears && !kept) kept = std::make_unique<ModelState>(s);
     };
     session.Run();
-    for (std::FILE* ModelState::*f :
-         {&ModelState::EchoFile, &ModelState::TracerFile, &ModelState::PunchFile, &ModelState::PrintFile,
-          &ModelState::ProfileFile, &ModelState::LogFile, &ModelState::LogExcelFile,
-          &ModelState::LeafAreaFile, &ModelState::RegenFile, &ModelState::TempOutFile,
-          &ModelState::TreeListFile, &ModelState::NdeadFile, &ModelState::BasalAreaFile,
-          &ModelState::SizeClassFile, &ModelState::PlotListFile, &ModelState::PlotNoteFile}) {
-        (*kept).*f = devnull;
-    }
-    kept->console = nullptr;
-    kept->input = nullptr;
+    (void)devnull;
     // The year after the grown ones: an output year (every 10), not a trace year (every 50).
     kept->kyr = kept->nyears + 10;
     kept->nyears = kept->kyr + 1;
@@ -97,16 +90,31 @@ struct Stands {
         thinFile = scratch.dir + "/thinning.txt";
         std::ofstream(thinFile) << "Bench_cut 1 " << large->kyr
                                 << "\nSugar_maple 30 2 1 20 100\nBeech 50 0 0 0 0\nzzz\n";
-        for (ModelState* st : {small.get(), large.get()}) st->ThinFileName = thinFile;
+        interventions.fileName = thinFile;
     }
+    // Every report on /dev/null, no console.
+    TextReports reports = [this] {
+        TextReports r;
+        for (std::FILE* TextReports::*f :
+             {&TextReports::EchoFile, &TextReports::TracerFile, &TextReports::PunchFile, &TextReports::PrintFile,
+              &TextReports::ProfileFile, &TextReports::LogFile, &TextReports::LogExcelFile,
+              &TextReports::LeafAreaFile, &TextReports::RegenFile, &TextReports::TempOutFile,
+              &TextReports::TreeListFile, &TextReports::NdeadFile, &TextReports::BasalAreaFile,
+              &TextReports::SizeClassFile, &TextReports::PlotListFile, &TextReports::PlotNoteFile}) {
+            r.*f = devnull;
+        }
+        return r;
+    }();
+    InterventionSource interventions;  // set up in the constructor
+    const YearOutputs outputs{reports, nullptr, nullptr, &interventions};
     ~Stands() { std::fclose(devnull); }
 };
 
-using Step = void (ModelState::*)();
+using Step = void (*)(ModelState&, const YearOutputs&);
 
 // Times one call of `step` per iteration, each on a fresh copy of the stand, on `threads`
 // threads.
-void OnCopies(benchmark::State& state, const ModelState& stand, Step step, int threads = 1)
+void OnCopies(benchmark::State& state, const ModelState& stand, const YearOutputs& reports, Step step, int threads = 1)
 {
     TreePool pool(threads);
     auto work = std::make_unique<ModelState>(stand);
@@ -115,17 +123,17 @@ void OnCopies(benchmark::State& state, const ModelState& stand, Step step, int t
         *work = stand;
         work->pool = &pool;
         state.ResumeTiming();
-        ((*work).*step)();
+        step(*work, reports);
         benchmark::ClobberMemory();
     }
     state.counters["trees"] = stand.ntrees;
 }
 
 // Climate touches no tree: it runs again and again on one copy.
-void Repeated(benchmark::State& state, const ModelState& stand, Step step)
+void Repeated(benchmark::State& state, const ModelState& stand, const YearOutputs& reports, Step step)
 {
     auto work = std::make_unique<ModelState>(stand);
-    for (auto _ : state) ((*work).*step)();
+    for (auto _ : state) step(*work, reports);
     state.counters["trees"] = stand.ntrees;
 }
 
@@ -226,15 +234,19 @@ int main(int argc, char** argv)
         const char* name;
         Step step;
     } steps[] = {
-        {"Climate", &ModelState::Climate},
-        {"Mortality", &ModelState::Mortality},
-        {"Growth", &ModelState::Growth},
-        {"Regeneration", &ModelState::Regeneration},
-        {"Canopy", &ModelState::Canopy},
-        {"StandOutput", &ModelState::StandOutput},
-        {"StandSummary", &ModelState::StandSummary},
-        {"Thinning", &ModelState::Thinning},
-        {"RunYear", &ModelState::RunYear},
+        {"Climate", [](ModelState& s, const YearOutputs&) { s.Climate(); }},
+        {"Mortality", [](ModelState& s, const YearOutputs&) { s.Mortality(); }},
+        {"Growth", [](ModelState& s, const YearOutputs&) { s.Growth(); }},
+        {"Regeneration", [](ModelState& s, const YearOutputs&) { s.Regeneration(); }},
+        {"Canopy", [](ModelState& s, const YearOutputs&) { s.Canopy(); }},
+        {"StandOutput",
+         [](ModelState& s, const YearOutputs& o) {
+             const TextReports& r = o.reports;
+             WriteStandOutput(r.PrintFile, r.TreeListFile, r.SizeClassFile, r.BasalAreaFile, s);
+         }},
+        {"StandSummary", [](ModelState& s, const YearOutputs& o) { WriteStandSummary(o.reports.PunchFile, s); }},
+        {"Thinning", [](ModelState& s, const YearOutputs& o) { RunStep(s, YearStep::thinning, o); }},
+        {"RunYear", [](ModelState& s, const YearOutputs& o) { RunYear(s, o); }},
     };
     // The copied state is large, so the copying steps run a fixed number of times rather than
     // for a fixed time.
@@ -245,12 +257,12 @@ int main(int argc, char** argv)
             const std::string name = std::string(s.name) + "/" + label;
             const Step step = s.step;
             const ModelState& st = *stand;
-            if (step == &ModelState::Climate) {
+            if (std::string(s.name) == "Climate") {
                 benchmark::RegisterBenchmark(
-                    name.c_str(), [&st, step](benchmark::State& state) { Repeated(state, st, step); });
+                    name.c_str(), [&st, &stands, step](benchmark::State& state) { Repeated(state, st, stands.outputs, step); });
             } else {
                 benchmark::RegisterBenchmark(
-                    name.c_str(), [&st, step](benchmark::State& state) { OnCopies(state, st, step); })
+                    name.c_str(), [&st, &stands, step](benchmark::State& state) { OnCopies(state, st, stands.outputs, step); })
                     ->Iterations(kCopies)
                     ->Unit(benchmark::kMicrosecond);
             }
@@ -258,13 +270,14 @@ int main(int argc, char** argv)
     }
     // The steps split over threads, on the 1 ha stand.
     for (const auto& s : steps) {
-        if (s.step != &ModelState::Growth && s.step != &ModelState::Canopy && s.step != &ModelState::RunYear) continue;
+        const std::string n = s.name;
+        if (n != "Growth" && n != "Canopy" && n != "RunYear") continue;
         for (int threads : {2, 4, 8}) {
             const std::string name = std::string(s.name) + "/1ha/threads:" + std::to_string(threads);
             const Step step = s.step;
             const ModelState& st = *stands.large;
-            benchmark::RegisterBenchmark(name.c_str(), [&st, step, threads](benchmark::State& state) {
-                OnCopies(state, st, step, threads);
+            benchmark::RegisterBenchmark(name.c_str(), [&st, &stands, step, threads](benchmark::State& state) {
+                OnCopies(state, st, stands.outputs, step, threads);
             })->Iterations(kCopies)->Unit(benchmark::kMicrosecond);
         }
     }

@@ -1,7 +1,7 @@
 // The yearly canopy routine: after the per-tree pass (crown_pass.cpp) it bins the crown slices
 // into the 225 height layers, turns the leaf area above each layer into the light reaching it,
 // computes the stand's leaf-area index and the fertility factor of each nutrient class, and
-// writes Echo.txt, Tracer.txt, Profile.txt (last year) and LogLeafArea.txt (log years).
+// keeps the stand sums per ha and the cumulative leaf area in the year's facts.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -11,8 +11,6 @@
 
 #include "canopy/canopy_parts.h"
 #include "mathfn/exp_pow.h"
-#include "output/line_writer.h"
-#include "state/run_observer.h"
 #include "state/stop_request.h"
 
 void BinLayerLeafArea(const SliceRows& Slices, LayerReals& LayerLeafArea)
@@ -44,12 +42,13 @@ std::array<double, 4> FertilityFactors(double SoilFert, double FertDemand)
 
 void ModelState::Canopy()
 {
-    if (outint > 0 && kyr % outint == 0) std::fprintf(EchoFile, "\n Simulation year: %d", kyr);
-
+    CanopyFacts& f = facts.canopy;
+    f.Reset();
     StandBiomass = 0;
     CanopyWork work;
     LayerLeafArea.fill(0);
-    LayerReals CumLeafArea{};
+    LayerReals& CumLeafArea = f.cumLeafArea;
+    CumLeafArea.fill(0);
     const int N = ntrees;
 
     CrownPass(*this, work);
@@ -84,62 +83,10 @@ void ModelState::Canopy()
 
     NutriFact = FertilityFactors(SoilFert, work.FertDemand);
 
-    // Per-hectare stand values of the trace.
+    // Per-hectare stand values.
     const double m = 10000 / PlotArea;
-    const double S = static_cast<double>(N) / nplots * m;
-    const double W = (StandBiomass / 1000) / nplots * m;
-    double T = 0;
-    for (int s = 1; s <= nspec; ++s) {
-        work.SpecBasal[s] = work.SpecBasal[s] / nplots * m;
-        T += work.SpecBasal[s];
-    }
-    LineWriter tracer(TracerFile);
-    tracer.Add("\n %d %lf %lf %lf", kyr, S, W, T);
-    tracer.Add("\n %4d", kyr);
-    for (int s = 1; s <= nspec; ++s) tracer.Add(" %6.2lf", work.SpecBasal[s]);
-    tracer.Write();
-
-    if (kyr == nyears) {
-        LineWriter profile(ProfileFile);
-        profile.Add("\n Relative height Leaf area index");
-        profile.Add("\n ---------------+---------------");
-        for (int k = kLayers; k >= 1; --k) {
-            profile.Add("\n %11d %14.3lf", k, LayerLeafArea[k] / SampleArea);
-        }
-        profile.Write();
-    }
-
-    if (logint > 0 && kyr % logint == 0) {
-        LineWriter leaf(LeafAreaFile);
-        leaf.Add("\n");
-        leaf.Add("\n");
-        leaf.Add("  Actual leaf-area index profile and available light profile for plot: %20s %4d",
-                 plotname.c_str(), plotnum);
-        leaf.Add("\n");
-        leaf.Add("\n                                     Cumulative   Available light");
-        leaf.Add("\n  Relative height Leaf area index leaf area index (prop. full sun)");
-        leaf.Add("\n  ---------------+---------------+---------------+----------------");
-        for (int k = kLayers; k >= 1; --k) {
-            if (AvailLight[k] < 0) continue;  // at or below the ground
-            leaf.Add("\n  %10d", k);
-            leaf.Add("%16.2lf", LayerLeafArea[k] / SampleArea);
-            leaf.Add("%16.2lf", CumLeafArea[k] / SampleArea);
-            leaf.Add("%16.2lf", AvailLight[k]);
-            leaf.Write();
-        }
-        if (observer) observer->LightProfileDone(*this);
-        if (itrans == 1) {
-            // The diagonal profile of the transect mode is not computed: every layer shows 0.
-            leaf.Add("\n ");
-            leaf.Add("\n  Diagonal leaf area profile (mxs= %d", SaturatingInt(mxs));
-            leaf.Add("\n");
-            leaf.Add("\n  Relative height leaf-area index");
-            leaf.Add("\n  ---------------+---------------+");
-            for (int k = kLayers; k >= 1; --k) {
-                leaf.Add("\n  %10d", k);
-                leaf.Add("\n%18.2lf", 0.0);
-            }
-        }
-        leaf.Write();
-    }
+    f.stemsPerHa = static_cast<double>(N) / nplots * m;
+    f.biomassPerHa = (StandBiomass / 1000) / nplots * m;
+    for (int s = 1; s <= nspec; ++s) f.basalPerHa[s] = work.SpecBasal[s] / nplots * m;
+    f.done = true;
 }

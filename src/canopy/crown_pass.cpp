@@ -17,6 +17,7 @@
 #include "canopy/light_response.h"
 #include "mathfn/exp_pow.h"
 #include "state/stop_request.h"
+#include "state/tree_measures.h"
 #include "threads/tree_pool.h"
 
 namespace {
@@ -102,11 +103,11 @@ void CutTreeTop(ModelState& st, int i, const PassSetting& set, Cut& cut, double 
     const double step = st.LayerStep;
     const int s = st.TreeSpec[i];
     const double D = st.dbh[i];
-    const double B = 0.1193 * powD;
+    const double B = BiomassOfPower(powD);
     TreeSums sums;
     sums.biomass = B;
-    sums.basal = (D / 200) * (D / 200) * 3.14159;
-    sums.fertDemand = 0.1193 * powGrown - B;
+    sums.basal = BasalArea(D);
+    sums.fertDemand = BiomassOfPower(powGrown) - B;
 
     const double H = set.height[static_cast<size_t>(i)];
     double CL = H - st.CrownBase[i];
@@ -302,7 +303,7 @@ void CrownPass(ModelState& st, CanopyWork& work)
     for (int i = 1; i <= st.ntrees; ++i) {
         const int s = st.TreeSpec[i];
         const double D = st.dbh[i];
-        double H = (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100;
+        double H = TreeHeight(st, s, D);
         if (H < 1) H = 1;
         height[static_cast<size_t>(i)] = H;
         if (H > work.TallestHt) work.TallestHt = H;

@@ -17,7 +17,7 @@
 #include "cli/input_text.h"
 #include "state/input_error.h"
 #include "driver/run_session.h"
-#include "management/intervention_file.h"
+#include "interventions/intervention_file.h"
 #include "management/management_file.h"
 #include "management/rule_checks.h"
 #include "management/name_lookup.h"
@@ -114,7 +114,6 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
 
     RunSession session;
     ModelState& st = *session.state;
-    st.console = nullptr;
     st.lang = 1;
     // The intervention file is checked on its own below; the set-up applies none of it.
     const std::string names[] = {options.runFile, "trees.txt", "basal_area.txt", "size_classes.txt",

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "state/tree_measures.h"
+
 std::streamsize ConsoleRecord::xsputn(const char* s, std::streamsize n)
 {
     static constexpr std::string_view kThinning = "\n Thinning: ";
@@ -30,7 +32,7 @@ std::string PlotEndLine(const ModelState& s, int interventions)
     int stems = 0;
     for (int t = 1; t <= s.ntrees; ++t) {
         if (!(s.dbh[t] > 0)) continue;
-        basal += 3.14159 * ((s.dbh[t] / 200) * (s.dbh[t] / 200));
+        basal += BasalArea(s.dbh[t]);
         ++stems;
     }
     const double ha = s.PlotAreaHa > 0 ? s.PlotAreaHa : 1;

@@ -14,7 +14,7 @@
 #include "cli/input_text.h"
 #include "cli/run_input.h"
 #include "ensemble/run_records.h"
-#include "management/convert_interventions.h"
+#include "interventions/convert_interventions.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_template.h"
 #include "scenario/scenario_writer.h"

@@ -142,9 +142,9 @@ void SetUpUnits(EnsembleConfig& config, const RunOptions& run, const EnsembleOpt
     config.setup.names = names;
     config.setup.outputDir = run.outputDir;
     config.setup.sweep = options.sweep;
+    config.setup.thinText = inputs.thinText;
     config.setup.prepare = [&inputs](ModelState& st) {
         inputs.climate.ApplyTo(st);
-        if (inputs.thinText) st.ThinFileText = *inputs.thinText;
         st.managementPlan = inputs.plan;
     };
     if (run.exports.Requested()) {

@@ -283,7 +283,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     ConsoleRecord consoleRecord(consoleFile.get());
     std::ostream protocolConsole(&consoleRecord);
 
-    // The database and CSV writers follow the run as its observer.
+    // The database and CSV writers get the rows of every record and year from the run control.
     std::unique_ptr<RunExport> exporter;
     if (options.exports.Requested() &&
         !(exporter = StartRunExport(options, record.RunId(), InputTexts{*runText, thinText, climate.fileText}, early))) {
@@ -304,13 +304,13 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     RunSession session;
     ModelState& st = *session.state;
     // The run's own console lines are kept in console.txt; the terminal shows one line per plot.
-    st.console = &protocolConsole;
-    st.input = &in;
+    session.console = &protocolConsole;
+    session.input = &in;
     st.lang = options.lang;
     climate.ApplyTo(st);
-    if (thinText) st.ThinFileText = std::move(thin.text);
+    if (thinText) session.interventions.text = std::move(thin.text);
     st.managementPlan = rules;
-    st.observer = exporter.get();
+    session.rows = exporter.get();
     TreePool pool(options.threads, options.treesPerRange > 0 ? options.treesPerRange : TreePool::kMinTreesPerRange);
     st.pool = &pool;
     const std::string names[] = {options.runFile, options.trees, options.basalArea, options.sizeClasses,

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "management/intervention_file.h"
+#include "interventions/intervention_file.h"
 #include "management/name_lookup.h"
 #include "run_file/plot_record.h"
 #include "state/catalogue.h"

@@ -1,8 +1,8 @@
 // The year's weather and soil water: draws monthly temperature and precipitation from the
 // plot's normals, sums degree-days, finds the growing season, runs a monthly bucket with
 // Thornthwaite evapotranspiration, counts the season's dry days and leaves DegdFact and
-// DroughtFact per species for Growth and Regeneration. Writes the climate table to Log.txt in
-// log years; carries SoilWater and December's temperature into the next year. A run's weather
+// DroughtFact per species for Growth and Regeneration, and the year's figures in the facts;
+// carries SoilWater and December's temperature into the next year. A run's weather
 // series replaces the draws of the months it gives; its trends move the means the other months
 // are drawn from.
 #include "climate/climate.h"
@@ -15,9 +15,7 @@
 #include "climate/day_length.h"
 #include "mathfn/exp_pow.h"
 #include "state/input_error.h"
-#include "output/line_writer.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
 
 namespace {
 
@@ -123,6 +121,8 @@ MonthReals ModelState::TrendRainMeans() const
 
 void ModelState::Climate()
 {
+    ClimateFacts& f = facts.climate;
+    f.Reset();
     if (kyr == 1) SoilWater = FieldCap;
     BegGrowSeas = 1.0;
     EndGrowSeas = 365.0;
@@ -135,7 +135,6 @@ void ModelState::Climate()
     double sumDryDays = 0;
     MonthReals MonthTemp{};
     MonthReals MonthRain{};
-    const bool logYear = logint > 0 && kyr % logint == 0;
 
     // A month of the series replaces both draws of the month; they are still made, so that the
     // random stream goes on as without the series.
@@ -180,20 +179,6 @@ void ModelState::Climate()
          492390) *
         1e-6;
 
-    LineWriter trace(LogFile);
-    if (logYear) {
-        trace.Add("\n");
-        trace.Add("\n Simulation year: %5d  ", kyr);
-        trace.Add("\n");
-        trace.Add("\n  BegGrowSeas: %7.1lf", BegGrowSeas);
-        trace.Add("    and EndGrowSeas %7.1lf", EndGrowSeas);
-        trace.Add(";  TotLengGrowSeas %7.1lf", TotLengGrowSeas);
-        trace.Add("\n");
-        trace.Add("\n  Month Temperature   PET    Rain    Water   Runoff   dry-days");
-        trace.Add("\n  -----+-----------+------+-------+--------+--------+----------+");
-        trace.Write();
-    }
-
     // The bucket month by month; month m covers the days from its middle to the next month's.
     double day = 15;
     for (int m = 1; m <= 12; ++m) {
@@ -220,30 +205,21 @@ void ModelState::Climate()
         const double DD =
             DryDays(SW0, SW, SWe, WiltPoint, MonthDays[m], d0, d1, BegGrowSeas, EndGrowSeas);
         sumDryDays += DD;
-        if (logYear) {
-            trace.Add("\n %4d %10.1lf %9.1lf %7.1lf %8.1lf %8.1lf %10.1lf", m, MonthTemp[m], MonthPET,
-                      MonthRain[m], SoilWater, runoff, DD);
-            trace.Write();
-        }
+        f.months[m] = {MonthTemp[m], MonthPET, MonthRain[m], SoilWater, runoff, DD};
     }
 
     const double DDI = sumDryDays / TotLengGrowSeas;
-    if (logYear) {
-        trace.Add("\n");
-        trace.Add("\n  Degd: %7.1lf", Degd);
-        trace.Add("       Total PET: %6.1lf", totalPET);
-        trace.Add("       Rain: %6.1lf", totalRain);
-        trace.Add("\n  Total runoff: %7.1lf", totalRunoff);
-        trace.Add("\n  Summed dry-days: %7.1lf", sumDryDays);
-        trace.Add("       Relative DDI: %8.3lf", DDI);
-        trace.Add("\n");
-        trace.Write();
-    }
+    f.Degd = Degd;
+    f.totalPET = totalPET;
+    f.totalRain = totalRain;
+    f.totalRunoff = totalRunoff;
+    f.sumDryDays = sumDryDays;
+    f.DDI = DDI;
 
     for (int k = 1; k <= nspec; ++k) {
         DroughtFact[k] = DroughtFactor(DDI, DroughtTol[k]);
         DegdFact[k] = DegdFactor(Degd, DegdMin[k], DegdMax[k]);
     }
     PrevDecTemp = MonthTemp[12];  // January of next year compares with it
-    if (observer) observer->ClimateDone(*this, Degd, DDI, totalPET);
+    f.done = true;
 }

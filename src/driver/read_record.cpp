@@ -3,25 +3,49 @@
 
 #include <utility>
 
+#include "driver/year_run.h"
 #include "setup/set_up_record.h"
-#include "state/run_observer.h"
 #include "text_reports/record_lines.h"
 
-PlotRecord ReadRecord(ModelState& st, RunFileReader& reader)
+PlotRecord ReadRecord(ModelState& st, RunFileReader& reader, const TextReports& out)
+{
+    return ReadRecord(st, reader, &out);
+}
+
+PlotRecord ReadRecord(ModelState& st, RunFileReader& reader, const TextReports* out)
 {
     RecordRead got = reader.Next();
     const PlotRecord& rec = got.record;
     LoadRecord(st, rec);
-    if (st.observer != nullptr && rec.kind == RecordKind::Plot && rec.Has(RecordPart::Species)) {
-        // The species table as offered, before its seeds are rescaled.
-        st.observer->RecordRead(st, rec.Latitude, rec.Longitude, rec.Elevation);
+    if (rec.kind == RecordKind::Plot && rec.Has(RecordPart::Species)) {
+        // The location and the species table as offered, before its seeds are rescaled, for
+        // the rows of the record.
+        st.siteLatitude = rec.Latitude;
+        st.siteLongitude = rec.Longitude;
+        st.siteElevation = rec.Elevation;
+        st.seedsAsRead = st.Seeds;
     }
-    WriteRecordLines({st.EchoFile, st.PrintFile, st.PlotListFile, st.PlotNoteFile, st.console}, rec);
+    if (out != nullptr) {
+        WriteRecordLines({out->EchoFile, out->PrintFile, out->PlotListFile, out->PlotNoteFile, out->console}, rec);
+    }
     if (got.inputError) throw *got.inputError;
     if (got.failure) throw *got.failure;
     if (rec.kind == RecordKind::Plot) {
-        SetUpRecord(st, rec);
-        RunSetUpYear(st);
+        // The placement of the initial trees draws random numbers: their trace goes out too.
+        const auto trace = [&] {
+            if (out != nullptr) {
+                WriteRandomTrace(st, *out);
+            } else {
+                st.randomTrace.clear();
+            }
+        };
+        try {
+            SetUpRecord(st, rec);
+        } catch (...) {
+            trace();
+            throw;
+        }
+        trace();
     }
     return std::move(got.record);
 }

@@ -23,7 +23,7 @@ std::string ReportFiles::FileProblem(const char* what, const Report& r, int err)
     return prefix_ + ": cannot " + what + " the " + r.role + " " + ShownPath(r.path) + ": " + reason + "\n";
 }
 
-void ReportFiles::Create(ModelState& st, std::FILE* ModelState::*handle, const std::string& name,
+void ReportFiles::Create(TextReports& st, std::FILE* TextReports::*handle, const std::string& name,
                          const std::string& role, const std::string& path)
 {
     Report r{handle, name, role, path, -1, true, nullptr};
@@ -42,7 +42,7 @@ void ReportFiles::Create(ModelState& st, std::FILE* ModelState::*handle, const s
     reports_.push_back(std::move(r));
 }
 
-std::string ReportFiles::FirstUnwritten(ModelState& st)
+std::string ReportFiles::FirstUnwritten(TextReports& st)
 {
     for (Report& r : reports_) {
         std::FILE* f = st.*r.handle;
@@ -58,7 +58,7 @@ std::string ReportFiles::FirstUnwritten(ModelState& st)
     return "";
 }
 
-void ReportFiles::MarkEnds(ModelState& st)
+void ReportFiles::MarkEnds(TextReports& st)
 {
     for (Report& r : reports_) {
         std::FILE* f = st.*r.handle;
@@ -75,7 +75,7 @@ void ReportFiles::MarkEnds(ModelState& st)
     }
 }
 
-void ReportFiles::CutBackToMarks(ModelState& st) const
+void ReportFiles::CutBackToMarks(TextReports& st) const
 {
     for (const Report& r : reports_) {
         std::FILE* f = st.*r.handle;
@@ -85,7 +85,7 @@ void ReportFiles::CutBackToMarks(ModelState& st) const
     }
 }
 
-void ReportFiles::CloseAll(ModelState& st)
+void ReportFiles::CloseAll(TextReports& st)
 {
     for (const Report& r : reports_) {
         if (st.*r.handle != nullptr) std::fclose(st.*r.handle);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "state/model_state.h"
+#include "text_reports/text_reports.h"
 
 class ReportFiles {
 public:
@@ -21,23 +21,23 @@ public:
     // unit writes its reports into memory); an empty function restores std::fopen.
     void OpenWith(std::function<std::FILE*(const std::string&)> open) { open_ = std::move(open); }
     // Creates one report and keeps it in `handle`, or throws RunFailure naming it.
-    void Create(ModelState& st, std::FILE* ModelState::*handle, const std::string& name,
+    void Create(TextReports& st, std::FILE* TextReports::*handle, const std::string& name,
                 const std::string& role, const std::string& path);
     // Flushes every report that holds unwritten lines; the line naming the first one that could
     // not be written completely.
-    std::string FirstUnwritten(ModelState& st);
+    std::string FirstUnwritten(TextReports& st);
     // Every report is complete up to here: its length is kept (after FirstUnwritten's flush).
     // Only a report flushed since the last mark asks the system for its position: the stream
     // keeps the others' (a year writes to a few of the reports, and a question is a system call).
-    void MarkEnds(ModelState& st);
+    void MarkEnds(TextReports& st);
     // Cuts every report back to its kept length: the lines of an unfinished year are dropped.
     // Reports that cannot seek (a pipe, a device) keep what they received.
-    void CutBackToMarks(ModelState& st) const;
-    void CloseAll(ModelState& st);
+    void CutBackToMarks(TextReports& st) const;
+    void CloseAll(TextReports& st);
 
 private:
     struct Report {
-        std::FILE* ModelState::*handle;
+        std::FILE* TextReports::*handle;
         std::string name;
         std::string role;
         std::string path;

@@ -28,7 +28,8 @@
 #include "driver/run_session.h"
 #include "driver/stop_signals.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
+#include "driver/year_run.h"
+#include "text_reports/year_reports.h"
 #include "state/stop_request.h"
 
 namespace {
@@ -74,39 +75,10 @@ std::string InterruptionLine(const ModelState& st, int abandonedYear)
     return "\n Run interrupted in year " + std::to_string(year) + " of plot " + plot;
 }
 
-// Reads and sets up the next record with every report, the console and the observer put aside,
-// so that nothing of it is written.
+// Reads and sets up the next record with no line written (the records before a continued one).
 PlotRecord SilentRead(ModelState& st, RunFileReader& reader)
 {
-    constexpr std::FILE* ModelState::*kReports[] = {
-        &ModelState::EchoFile,     &ModelState::TracerFile,    &ModelState::PunchFile,     &ModelState::PrintFile,
-        &ModelState::ProfileFile,  &ModelState::LogFile,       &ModelState::LogExcelFile,  &ModelState::LeafAreaFile,
-        &ModelState::RegenFile,    &ModelState::TempOutFile,   &ModelState::TreeListFile,  &ModelState::NdeadFile,
-        &ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile, &ModelState::PlotNoteFile};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> sink(std::fopen("/dev/null", "w"), &std::fclose);
-    if (!sink) throw RunFailure{"\n Cannot open /dev/null to read the records before the continued one"};
-    std::FILE* kept[std::size(kReports)];
-    for (size_t k = 0; k < std::size(kReports); ++k) {
-        kept[k] = st.*kReports[k];
-        st.*kReports[k] = sink.get();
-    }
-    RunObserver* const observer = st.observer;
-    st.observer = nullptr;
-    std::ostream* const console = st.console;
-    st.console = nullptr;
-    const auto putBack = [&] {
-        for (size_t k = 0; k < std::size(kReports); ++k) st.*kReports[k] = kept[k];
-        st.observer = observer;
-        st.console = console;
-    };
-    try {
-        PlotRecord rec = ReadRecord(st, reader);
-        putBack();
-        return rec;
-    } catch (...) {
-        putBack();
-        throw;
-    }
+    return ReadRecord(st, reader, static_cast<const TextReports*>(nullptr));
 }
 
 }  // namespace
@@ -149,6 +121,9 @@ std::string SameFileMessage(const std::string& prefix, const RunFile& a, const R
 int RunSession::Run()
 {
     ModelState& st = *state;
+    TextReports out;
+    out.console = console;
+    const YearOutputs yearOutputs{out, rows, input, &interventions};
     ReportFiles reports(messagePrefix);
     reports.OpenWith(openReport);
     std::optional<StopSignals> signals;
@@ -162,7 +137,7 @@ int RunSession::Run()
             *errors << text;
             errors->flush();
         }
-        st.Say("%s", text.c_str());
+        out.Say("%s", text.c_str());
     };
     const auto name = [&]() {
         std::string n = nextName();
@@ -184,7 +159,7 @@ int RunSession::Run()
         if (runText == nullptr) {
             sayError("\n Problem to open the file " + runFileName + " \n");
             if (waitOnMissingRunFile) {
-                st.Say("\n <Press return>");
+                out.Say("\n <Press return>");
                 waitForReturn();
                 if (stop_request::Requested()) throw NamesInterrupted{};
             }
@@ -196,42 +171,41 @@ int RunSession::Run()
         // created over an input or over another output.
         std::array<std::string, 5> results;
         for (std::string& r : results) r = name();
-        st.ThinFileName = name();
+        interventions.fileName = name();
         const std::vector<RunFile> outputs = RunOutputs(outputDir, results);
         std::vector<RunFile> inputs{{"run file", runFileName}};
-        if (st.ThinFileName != "######") inputs.push_back({"intervention file", st.ThinFileName});
+        if (interventions.Named()) inputs.push_back({"intervention file", interventions.fileName});
         if (const auto same = FirstSameFile(inputs, outputs)) {
             throw RunFailure{SameFileMessage(messagePrefix, same->first, same->second)};
         }
 
-        const std::pair<std::FILE* ModelState::*, const char*> fixed[] = {
-            {&ModelState::EchoFile, "Echo.txt"},         {&ModelState::TracerFile, "Tracer.txt"},
-            {&ModelState::PunchFile, "Punch.txt"},       {&ModelState::PrintFile, "Print.txt"},
-            {&ModelState::ProfileFile, "Profile.txt"},   {&ModelState::LogFile, "Log.txt"},
-            {&ModelState::LogExcelFile, "LogExcel.txt"}, {&ModelState::LeafAreaFile, "LogLeafArea.txt"},
-            {&ModelState::RegenFile, "Regen.txt"},       {&ModelState::TempOutFile, "TempOut.txt"},
+        const std::pair<std::FILE* TextReports::*, const char*> fixed[] = {
+            {&TextReports::EchoFile, "Echo.txt"},         {&TextReports::TracerFile, "Tracer.txt"},
+            {&TextReports::PunchFile, "Punch.txt"},       {&TextReports::PrintFile, "Print.txt"},
+            {&TextReports::ProfileFile, "Profile.txt"},   {&TextReports::LogFile, "Log.txt"},
+            {&TextReports::LogExcelFile, "LogExcel.txt"}, {&TextReports::LeafAreaFile, "LogLeafArea.txt"},
+            {&TextReports::RegenFile, "Regen.txt"},       {&TextReports::TempOutFile, "TempOut.txt"},
         };
         size_t k = 0;
-        for (const auto& [handle, fixedName] : fixed) reports.Create(st, handle, fixedName, "report", outputs[k++].path);
+        for (const auto& [handle, fixedName] : fixed) reports.Create(out, handle, fixedName, "report", outputs[k++].path);
         // The user-named results with Ndead_Trees.txt after the tree list.
-        const std::pair<std::FILE* ModelState::*, std::string> named[] = {
-            {&ModelState::TreeListFile, results[0]},  {&ModelState::NdeadFile, "Ndead_Trees.txt"},
-            {&ModelState::BasalAreaFile, results[1]}, {&ModelState::SizeClassFile, results[2]},
-            {&ModelState::PlotListFile, results[3]},  {&ModelState::PlotNoteFile, results[4]},
+        const std::pair<std::FILE* TextReports::*, std::string> named[] = {
+            {&TextReports::TreeListFile, results[0]},  {&TextReports::NdeadFile, "Ndead_Trees.txt"},
+            {&TextReports::BasalAreaFile, results[1]}, {&TextReports::SizeClassFile, results[2]},
+            {&TextReports::PlotListFile, results[3]},  {&TextReports::PlotNoteFile, results[4]},
         };
         for (const auto& [handle, resultName] : named) {
-            reports.Create(st, handle, resultName, outputs[k].role, outputs[k].path);
+            reports.Create(out, handle, resultName, outputs[k].role, outputs[k].path);
             ++k;
         }
 
-        st.Say("\n Intervention file: %s", st.ThinFileName.c_str());
-        st.thinflag = st.ThinFileName == "######" ? -999 : 1;
+        out.Say("\n Intervention file: %s", interventions.fileName.c_str());
 
-        st.WriteResultHeaders();
+        WriteResultHeaders(out.TreeListFile, out.BasalAreaFile, out.SizeClassFile, st.lang);
         const auto yearDone = [&]() {
-            const std::string failure = reports.FirstUnwritten(st);
+            const std::string failure = reports.FirstUnwritten(out);
             if (!failure.empty()) throw RunFailure{failure};
-            reports.MarkEnds(st);
+            reports.MarkEnds(out);
         };
         yearDone();
 
@@ -245,7 +219,7 @@ int RunSession::Run()
             try {
                 st.ngaps = 0;
                 ++st.recordNumber;  // the weather series of a record is chosen by its position
-                const PlotRecord rec = continued ? SilentRead(st, reader) : ReadRecord(st, reader);
+                const PlotRecord rec = continued ? SilentRead(st, reader) : ReadRecord(st, reader, out);
                 if (rec.kind == RecordKind::EndOfFile && !anyRecord) {
                     throw RunFailure{"\n Error in run file: it holds no plot record"};
                 }
@@ -269,26 +243,28 @@ int RunSession::Run()
                     continueState(st);
                     firstYear = st.kyr + 1;
                 } else {
-                    if (st.observer) st.observer->RecordSetUp(st);
+                    if (rows != nullptr) rows->RecordRead(st);
+                    if (st.initmode != 0) RunSetUpYear(st, yearOutputs);  // a tree list was set up
+                    if (rows != nullptr) rows->RecordSetUp(st, st.facts);
                 }
                 if (onRecord) onRecord(st);
-                if (!readOnly && !continued) st.WritePlotTraceHeaders();
+                if (!readOnly && !continued) WritePlotTraceHeaders(out.LogExcelFile, out.RegenFile);
                 yearDone();
                 lastRecord = st.recordNumber;
                 lastPlot = st.plotnum;
                 lastYear = firstYear - 1;
                 inYears = true;
                 for (st.kyr = firstYear; !readOnly && st.kyr <= st.nyears; ++st.kyr) {
-                    st.RunYear();
+                    RunYear(st, yearOutputs);
                     yearDone();
-                    if (st.observer) st.observer->YearDone(st);
+                    if (rows != nullptr) rows->YearDone(st);
                     lastYear = st.kyr;
                     if (onYear) onYear(st);
                     if (stop_request::Requested()) break;
                 }
             } catch (const stop_request::YearAbandoned&) {
                 abandonedYear = inYears ? st.kyr : -1;
-                reports.CutBackToMarks(st);
+                reports.CutBackToMarks(out);
             }
             if (stop_request::Requested()) {
                 sayError(InterruptionLine(st, abandonedYear));
@@ -299,7 +275,7 @@ int RunSession::Run()
             // The character after a record is dropped; at the end of the file the run is over.
             if (!reader.DropSeparator()) break;
         }
-        const std::string failure = reports.FirstUnwritten(st);
+        const std::string failure = reports.FirstUnwritten(out);
         if (!failure.empty()) throw RunFailure{failure};
     } catch (const InputError& e) {
         sayError("\n Error in run file, line " + std::to_string(e.line) + ": " + e.sentence);
@@ -313,13 +289,13 @@ int RunSession::Run()
                                        : "\n" + messagePrefix + ": interrupted while the inputs were read");
         status = 128 + stop_request::signal.load();
     }
-    reports.FirstUnwritten(st);
-    reports.CloseAll(st);
-    st.Say("\n End of simulation. \n");
+    reports.FirstUnwritten(out);
+    reports.CloseAll(out);
+    out.Say("\n End of simulation. \n");
     return status;
 }
 
-int RunProgram(std::istream& in, std::ostream& out)
+int RunProgram(std::istream& in, std::ostream& consoleStream)
 {
     // Ctrl-C and SIGTERM are caught from the start, also while the file names are awaited (they
     // close standard input, so that no read is left waiting).
@@ -331,8 +307,10 @@ int RunProgram(std::istream& in, std::ostream& out)
     RunSession session;
     session.installStopSignals = false;
     ModelState& st = *session.state;
-    st.console = &out;
-    st.input = &in;
+    session.console = &consoleStream;
+    session.input = &in;
+    TextReports out;  // the console lines before the run
+    out.console = &consoleStream;
 
     // The language file lies in the parent of the working directory.
     std::vector<char> buf(4096);
@@ -340,22 +318,22 @@ int RunProgram(std::istream& in, std::ostream& out)
         if (errno != ERANGE) {
             const std::string why = std::strerror(errno);
             std::fprintf(stderr, "_getcwd error: %s\n", why.c_str());
-            st.Say("\n Error to identify the language file in workspace");
-            st.Say("\n End of simulation. \n");
+            out.Say("\n Error to identify the language file in workspace");
+            out.Say("\n End of simulation. \n");
             return 1;
         }
         buf.resize(buf.size() * 2);
     }
     const std::string cwd = buf.data();
-    st.Say("%s \nLength: %d\n", cwd.c_str(), static_cast<int>(cwd.size()));
+    out.Say("%s \nLength: %d\n", cwd.c_str(), static_cast<int>(cwd.size()));
     const size_t slash = cwd.rfind('/');
     const std::string prefix = slash == std::string::npos ? cwd.substr(0, 1) : cwd.substr(0, slash + 1);
-    st.Say("\n NewpathLang %42s", prefix.c_str());
+    out.Say("\n NewpathLang %42s", prefix.c_str());
     const std::string langPath = prefix + "$Language_TERVALO.txt";
     std::ifstream langFile(langPath);
     if (!langFile) {
-        st.Say("\n Problem to open the file %s \n", langPath.c_str());
-        st.Say("\n End of simulation. \n");
+        out.Say("\n Problem to open the file %s \n", langPath.c_str());
+        out.Say("\n End of simulation. \n");
         return 1;
     }
     std::string LangWord;

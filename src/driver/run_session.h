@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "driver/output_guard.h"
+#include "driver/run_rows.h"
+#include "driver/year_run.h"
 #include "state/model_state.h"
 
 struct RunSession {
@@ -59,12 +61,23 @@ struct RunSession {
     int lastPlot = 0;
     int lastYear = 0;
 
+    // The database and CSV writers of the run (null: none), handed every record's and year's
+    // rows by the run control.
+    RunRows* rows = nullptr;
+    // The console lines (null: none) and the input that answers the prompt for a missing
+    // intervention file (null: none).
+    std::ostream* console = nullptr;
+    std::istream* input = nullptr;
+    // The intervention file: its name is the seventh from nextName; its bytes (`text`) may be
+    // set beforehand by a caller that read them once.
+    InterventionSource interventions;
+
     // Opens a report for writing by its path (default: std::fopen "w"); a unit of an ensemble
     // writes its reports into memory.
     std::function<std::FILE*(const std::string& path)> openReport;
 
     // Opens the run file and the reports, simulates every record and returns the exit status:
-    // 0 done, 1 failure, 128 + signal when interrupted. The console needs state->console and
+    // 0 done, 1 failure, 128 + signal when interrupted. The console needs `console` and
     // state->lang set beforehand.
     int Run();
 };

@@ -1,8 +1,8 @@
 // Diameter growth of every tree for one year: the potential increment on the species' height
 // curve times light (averaged over the crown from last year's light profile), the degree-day
 // factor and the scarcer of water and nutrients. Also sets each tree's chance of natural death
-// for next year's Mortality and its slow-growth counter, and writes the growth trace rows to
-// Log.txt and LogExcel.txt in trace years.
+// for next year's Mortality and its slow-growth counter, and keeps the growth trace rows of
+// trace years in the year's facts.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,8 +16,8 @@
 #include "state/input_error.h"
 #include "canopy/light_response.h"
 #include "dynamics/survival.h"
-#include "output/line_writer.h"
 #include "state/model_state.h"
+#include "state/tree_measures.h"
 #include "threads/tree_pool.h"
 
 namespace {
@@ -207,30 +207,15 @@ TreeGrowth GrowthOf(const ModelState& st, int it, double H, const CrownSamples& 
     return g;
 }
 
-double TreeHeightOf(const ModelState& st, int it)
-{
-    const int s = st.TreeSpec[it];
-    const double D = st.dbh[it];
-    return (st.HtB2[s] * D + 137 - st.HtShape[s] * st.HtB3[s] * (D * D)) / 100;
-}
+double TreeHeightOf(const ModelState& st, int it) { return TreeHeight(st, st.TreeSpec[it], st.dbh[it]); }
 }  // namespace
 
 void ModelState::Growth()
 {
     const bool trace = kyr % logint == 0;
-    LineWriter logline(LogFile);
-    LineWriter excelline(LogExcelFile);
-    if (trace) {
-        logline.Add("\n ");
-        logline.Add("\n  Growth factor trace:");
-        logline.Add("         Number of trees: %5d", ntrees);
-        logline.Add("\n");
-        logline.Add("\n                                                Soil  Soil    Deg Potential Growth Realized ");
-        logline.Add("\n        Tree spec   dbh   Stem   Height        moist  fert    day  growth   factor  growth   dbh");
-        logline.Add("\n         id  code  (t-1) height cr base  algf  const factor  fact    dm       gf     dinc    (t)   NatMortFact nogro");
-        logline.Add("\n        ----+----+------+------+-------+------+-----+------+-----+---------+------+--------+------+-----------+-----");
-        logline.Write();
-    }
+    GrowthFacts& f = facts.growth;
+    f.Reset();
+    f.trees = ntrees;
     if (ntrees == 0) return;
 
     // Layer nearest to the last light sample; a sample with no layer within reach reads the
@@ -239,8 +224,8 @@ void ModelState::Growth()
     const NearestLayerFinder layers(LayerHt, LayerStep);
     const LightSetting set{layers, layers.OnGrid()};
 
-    // The tree's new diameter, its chance of death and slow-growth count, and its trace rows:
-    // in tree order, so that a run stopped at a tree has written the rows of those before it.
+    // The tree's new diameter, its chance of death and slow-growth count, and its trace row: in
+    // tree order, so that a run stopped at a tree has the rows of those before it.
     const auto grow = [&](int it, const TreeGrowth& g) {
         const int s = TreeSpec[it];
         const double D = dbh[it];
@@ -260,14 +245,8 @@ void ModelState::Growth()
         }
 
         if (trace) {
-            logline.Add("\n         %3d %4d %6.2lf %6.1lf %7.1lf %6.2lf %5.2lf %6.2lf %5.2lf %7.2lf %7.2lf %7.2lf %8.2lf %8.2lf %7d",
-                        TreeID[it], s, D, g.H, CrownBase[it], g.algf, DroughtFact[s], NutriFact[NutriClass[s]],
-                        DegdFact[s], g.dm, g.gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
-            logline.Write();
-            excelline.Add("\n   %4d \t %4d \t %4d \t %6.2lf \t %6.1lf \t %7.1lf \t %6.2lf \t %5.2lf \t %6.2lf \t %5.2lf \t %7.2lf \t %7.2lf \t %7.2lf \t %8.2lf \t %8.2lf \t %7d",
-                          kyr, TreeID[it], s, D, g.H, CrownBase[it], g.algf, DroughtFact[s], NutriFact[NutriClass[s]],
-                          DegdFact[s], g.dm, g.gf, dinc, dbh[it], NatMortFact[it], nogro[it]);
-            excelline.Write();
+            f.rows.push_back({TreeID[it], s, D, g.H, CrownBase[it], g.algf, g.dm, g.gf, dinc, dbh[it], NatMortFact[it],
+                              nogro[it]});
         }
     };
 

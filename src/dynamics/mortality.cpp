@@ -1,55 +1,40 @@
 // Death of trees for one year: a tree slow-growing for two years or more may die of stress
 // (its species' StressMortProb), any tree may die by chance (its NatMortFact from last year's
 // Growth). Dead trees leave their positions on the freed-position stack for Regeneration and
-// are removed from the list. Log years get a table of live and dead trees by 10-cm classes in
-// Log.txt and one line of natural deaths in Ndead_Trees.txt.
+// are removed from the list. The deaths and the tallies by 10-cm classes go to the year's facts.
 #include <array>
 
-#include "output/line_writer.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
+#include "state/tree_measures.h"
 
 namespace {
-constexpr int kClasses = 15;  // 10-cm diameter classes; the last holds 140 cm and up
-
-// Diameter class 1..15 of a living tree: class c holds (c-1)*10 <= dbh < c*10 cm. Compared as a
-// real first so that no diameter can overflow the conversion.
-int DiameterClass(double d)
-{
-    const double c = d / 10 + 1;
-    if (c > kClasses) return kClasses;
-    if (!(c >= 1)) return 1;  // never for a living tree; keeps any value inside the table
-    return static_cast<int>(c);
-}
+constexpr int kClasses = MortalityFacts::kClasses;
 }  // namespace
 
 void ModelState::Mortality()
 {
-    const bool trace = kyr % logint == 0;
-    LineWriter logline(LogFile);
-    if (trace) {
-        logline.Add("\n ");
-        logline.Add("\n Mortality by 10-cm size classes in the sample plot: ");
-        logline.Write();
-    }
+    MortalityFacts& f = facts.mortality;
+    f.Reset();
     if (ntrees == 0) return;
-
-    std::array<int, kClasses + 1> Alive{}, Ndead{}, Sdead{};
+    f.tallied = true;
+    MortalityFacts::ClassCounts& Alive = f.alive;
+    MortalityFacts::ClassCounts& Ndead = f.ndead;
+    MortalityFacts::ClassCounts& Sdead = f.sdead;
     int deaths = 0;
     for (int it = 1; it <= ntrees; ++it) {
-        const int cls = DiameterClass(dbh[it]);
+        const int cls = TenCmClass(dbh[it], kClasses);
         Alive[cls] += 1;
         const double u1 = ran2();  // decides a stress death; drawn for every tree
         bool died = false;
         if (nogro[it] < -1 && u1 < StressMortProb[TreeSpec[it]]) {
-            if (observer) observer->TreeDied(*this, it, TreeDeath::stress);
+            f.deaths.push_back({TreeID[it], TreeSpec[it], dbh[it], TreeDeath::stress});
             dbh[it] = -2.0;  // marker: stress death
             Sdead[cls] += 1;
             died = true;
         } else {
             const double u2 = ran2();  // decides a natural death
             if (u2 < NatMortFact[it]) {
-                if (observer) observer->TreeDied(*this, it, TreeDeath::chance);
+                f.deaths.push_back({TreeID[it], TreeSpec[it], dbh[it], TreeDeath::chance});
                 dbh[it] = -1.0;  // marker: natural death
                 Ndead[cls] += 1;
                 died = true;
@@ -69,28 +54,6 @@ void ModelState::Mortality()
             GapX[ngaps] = X_pos[it];
             GapY[ngaps] = Y_pos[it];
         }
-    }
-
-    if (trace) {
-        LineWriter ndeadline(NdeadFile);
-        logline.Add("\n");
-        logline.Add("\n      Dbh class: %4d", 5);
-        for (int mid = 15; mid <= 145; mid += 10) logline.Add("%4d", mid);
-        logline.Add("\n                  ---+");
-        for (int k = 1; k <= 14; ++k) logline.Add("---+");
-        logline.Add("\n          Alive: ");
-        for (int cls = 1; cls <= kClasses; ++cls) logline.Add("%4d", Alive[cls]);
-        logline.Add("\n          Ndead: ");
-        for (int cls = 1; cls <= kClasses; ++cls) {
-            logline.Add("%4d", Ndead[cls]);
-            ndeadline.Add("\t");
-            ndeadline.Add("%4d", Ndead[cls]);
-        }
-        ndeadline.Add("\n");
-        ndeadline.Write();
-        logline.Add("\n          Sdead: ");
-        for (int cls = 1; cls <= kClasses; ++cls) logline.Add("%4d", Sdead[cls]);
-        logline.Write();
     }
 
     if (deaths == 0) return;

@@ -2,8 +2,8 @@
 // light response, climate and fertility factors and seed availability give a number of stems,
 // shared out among the species by weighted draws and scaled to the plot. Each new stem is
 // appended to the tree list near 2.5 cm, in the cell of the most recently freed position when
-// there is one (else a random cell), with its height, crown and identifier. Writes the light
-// lines to Echo.txt, the establishment table to Log.txt and the counts to Regen.txt.
+// there is one (else a random cell), with its height, crown and identifier. The light figures,
+// the draws and the stems placed go to the year's facts.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,10 +13,9 @@
 #include "canopy/light_response.h"
 #include "dynamics/spacing_grid.h"
 #include "mathfn/exp_pow.h"
-#include "output/line_writer.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
 #include "state/stop_request.h"
+#include "state/tree_measures.h"
 
 namespace {
 constexpr double kMinSpacing = 0.2;     // m between stems of one species placed in one call
@@ -25,10 +24,10 @@ constexpr int kMaxPositionTries = 10000;
 
 void ModelState::Regeneration()
 {
-    const bool trace = kyr % logint == 0;
-    LineWriter logline(LogFile);
-    if (trace) logline.Add("\n ");
-    if (ntrees == nmax) return;  // no room: nothing computed, drawn or written
+    RegenerationFacts& f = facts.regeneration;
+    f.Reset();
+    f.stage = RegenerationFacts::Stage::no_room;
+    if (ntrees == nmax) return;  // no room: nothing computed or drawn
 
     // Ground light: the darkest layer that receives any light at all.
     double RegenAvailLight = 1.0;
@@ -36,15 +35,11 @@ void ModelState::Regeneration()
         if (AvailLight[k] > 0 && AvailLight[k] < RegenAvailLight) RegenAvailLight = AvailLight[k];
     }
 
-    std::array<double, kSpeciesSlots> x{};  // weight of each species: seeds times RegFact
-    std::array<int, kSpeciesSlots> c{};     // stems drawn for each species
+    f.groundLight = RegenAvailLight;
+    SpeciesReals& x = f.weight;             // weight of each species: seeds times RegFact
+    SpeciesInts& c = f.drawn;               // stems drawn for each species
     std::array<double, kSpeciesSlots> P{};  // cumulative shares of the weights
     double W = 0;
-    // Every species' line to Echo.txt starts with the ground light: converted once, and the
-    // lines go out together after the loop.
-    std::string lightText;
-    AppendFormatted(lightText, "\n \n RegenAvailLight, alrf, RegFact %7.2lf", RegenAvailLight);
-    LineWriter echoline(EchoFile);
     for (int sp = 1; sp <= nspec; ++sp) {
         const int lc = LightClass[sp];
         const double w = LightMin[lc];
@@ -59,18 +54,21 @@ void ModelState::Regeneration()
         double alrf = a * (1 - mathfn::Exp(-k * (L - w)));
         if (alrf < 0) alrf = 0;
         const double RegFact = std::min(DroughtFact[sp], NutriFact[NutriClass[sp]]) * alrf * DegdFact[sp];
-        echoline.AddText(lightText);
-        echoline.Add(" %7.2lf %7.2lf", alrf, RegFact);
+        f.alrf[sp] = alrf;
+        f.regFact[sp] = RegFact;
         x[sp] = Seeds[sp] * RegFact;
         c[sp] = 0;
         W = W + x[sp];
     }
-    echoline.Write();
+    f.stage = RegenerationFacts::Stage::weighed;
 
     const double u = ran2();  // decides whether the fraction of W gives one more stem
     const int nposs = nmax - ntrees;
     const int nstot = SaturatingInt(u + W);
     const int ns = nstot <= nposs ? nstot : nposs;
+    f.nposs = nposs;
+    f.nstot = nstot;
+    f.ns = ns;
     if (ns == 0) return;
 
     P[1] = x[1] / W;
@@ -91,18 +89,7 @@ void ModelState::Regeneration()
         // A draw at or above the last share (rounding) gives no stem.
     }
 
-    if (trace) {
-        logline.Add("\n ");
-        logline.Add("\n     nposs: %5d", nposs);
-        logline.Add("     nstot: %5d", nstot);
-        logline.Add("     ns: %5d", ns);
-        logline.Add("\n ");
-        logline.Add("\n      ks  msp    xs   num/sq.m");
-        logline.Add("\n     ---+-----+------+--------+");
-    }
-    LineWriter regenline(RegenFile);
-    regenline.Add("\n");
-    regenline.Add("%4d", kyr);
+    f.stage = RegenerationFacts::Stage::drawn;
 
     // The cell side count m of the square grid, and the room for stems: the plot's nmax and
     // never past the end of the tree table.
@@ -111,7 +98,7 @@ void ModelState::Regeneration()
     int last = ntrees;  // last filled entry of the tree list
     // Basal area of entries 1..last, m2, summed in index order as the list grows.
     double basal = 0;
-    for (int it = 1; it <= last; ++it) basal = basal + 3.14159 * ((dbh[it] / 200) * (dbh[it] / 200));
+    for (int it = 1; it <= last; ++it) basal = basal + BasalArea(dbh[it]);
 
     // The stems of the species being placed, filed by cells of the plot's square. The grid is
     // kept on the state from call to call, so its cells are set up once, not every year.
@@ -119,10 +106,7 @@ void ModelState::Regeneration()
     placed.Reset(m * cellsize, kMinSpacing);
 
     for (int sp = 1; sp <= nspec; ++sp) {
-        if (trace) {
-            logline.Add("\n %7d %5s %6.2lf %5d", sp, SpecCode[sp].c_str(), x[sp], c[sp]);
-            regenline.Add("%4d", c[sp]);
-        }
+        f.lineSpecies = sp;
         if (SeedZone10[sp] == 0) continue;
         const int nj = SaturatingInt(c[sp] * PlotArea * RegenScale[sp] / SeedZone10[sp]);
         if (nj < 1) continue;
@@ -166,7 +150,7 @@ void ModelState::Regeneration()
             } while (crowded && tries < kMaxPositionTries);
 
             const double d = dbh[t];
-            const double H = (137 + HtB2[sp] * d - HtB3[sp] * HtShape[sp] * (d * d)) / 100;
+            const double H = TreeHeight(*this, sp, d);
             CrownLength[t] = H;  // the crown reaches the ground
             nogro[t] = 0;
             NatMortFact[t] = 0;  // not yet grown: no natural death in its first test
@@ -174,15 +158,15 @@ void ModelState::Regeneration()
             TreeID[t] = nused;
 
             // Stand density and basal area per hectare over entries 1..t, this stem included.
-            basal = basal + 3.14159 * ((d / 200) * (d / 200));
+            basal = basal + BasalArea(d);
             CrownWidth[t] = CrownWidthOf(sp, d, static_cast<double>(t) * 10000 / SampleArea, basal * 10000 / SampleArea);
 
             placed.Add(t, X, Y);
             last = t;
         }
     }
-    if (observer) observer->StemsEstablished(*this, c, ntrees + 1, last);
+    f.first = ntrees + 1;
+    f.last = last;
+    f.stage = RegenerationFacts::Stage::placed;
     ntrees = last;
-    logline.Write();
-    regenline.Write();
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "state/model_state.h"
+#include "text_reports/year_reports.h"
 
 namespace {
 
@@ -34,18 +35,14 @@ bool EndsWith(const std::string& text, const std::string& tail)
 std::map<std::string, std::string> ResultHeaders(const std::string& outputDir, const std::vector<std::string>& names,
                                                  int lang)
 {
-    auto st = std::make_unique<ModelState>();
-    st->lang = lang;
     char* data[3] = {nullptr, nullptr, nullptr};
     size_t size[3] = {0, 0, 0};
-    std::FILE* ModelState::*handles[3] = {&ModelState::TreeListFile, &ModelState::BasalAreaFile,
-                                          &ModelState::SizeClassFile};
-    for (int i = 0; i < 3; ++i) (*st).*handles[i] = open_memstream(&data[i], &size[i]);
-    st->WriteResultHeaders();
+    std::FILE* files[3];
+    for (int i = 0; i < 3; ++i) files[i] = open_memstream(&data[i], &size[i]);
+    WriteResultHeaders(files[0], files[1], files[2], lang);
     std::map<std::string, std::string> headers;
     for (int i = 0; i < 3; ++i) {
-        std::fclose((*st).*handles[i]);
-        (*st).*handles[i] = nullptr;
+        std::fclose(files[i]);
         headers[Joined(outputDir, names[static_cast<size_t>(i) + 1])] = std::string(data[i] != nullptr ? data[i] : "", size[i]);
         std::free(data[i]);
     }

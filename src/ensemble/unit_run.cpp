@@ -52,8 +52,9 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     std::ostringstream console;
     std::ostringstream errors;
     std::istringstream noInput;
-    st.console = &console;
-    st.input = &noInput;
+    session.console = &console;
+    session.interventions.text = setup.thinText;
+    session.input = &noInput;
     st.lang = setup.lang;
     if (setup.prepare) setup.prepare(st);
     // The record keeps its position in the run file (the weather series are chosen by it).
@@ -123,7 +124,7 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
         unitRows = sink.get();
         rows = std::make_unique<RunExport>(*setup.exports, std::move(sink), static_cast<int>(record + 1),
                                            replicate + 1, static_cast<int>(place.row + 1));
-        st.observer = rows.get();
+        session.rows = rows.get();
     }
     if (sweepProblem.empty()) {
         out.status = session.Run();  // closes every report before it returns
@@ -151,9 +152,9 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     st.managementOutcomes.clear();
     st.emptyRules.clear();
     st.managementDone.clear();
-    st.console = nullptr;
-    st.input = nullptr;
-    st.observer = nullptr;
+    session.console = nullptr;
+    session.input = nullptr;
+    session.rows = nullptr;
     session.openReport = nullptr;
     session.nextName = nullptr;
     return out;

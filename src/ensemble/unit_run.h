@@ -33,8 +33,10 @@ struct UnitSetup {
     // The run's output directory: the reports are named as if written there (a unit writes
     // them into memory), so that a report over an input is refused as in a sequential run.
     std::string outputDir;
+    // The intervention file's copy, read once for the run (none: the file is read).
+    std::optional<std::string> thinText;
     // Sets up what every record of the run shares on a unit's fresh state (weather series and
-    // trends, the intervention file's copy), before its run.
+    // trends, the management rules), before its run.
     std::function<void(ModelState&)> prepare;
     // The database and CSV tables asked for (null: none) and the forms their rows are made in.
     const ExportOptions* exports = nullptr;

@@ -1,4 +1,4 @@
-// The rows of every table, built from the state at the moments the observer is told of. One
+// The rows of every table, built from the state and the year's facts the run control hands over. One
 // row per observation; the values are the model's own, never rounded. record is the record's
 // position in the run file from 1; replicate is 1 (one simulation of each record).
 #include "export/run_export.h"
@@ -14,10 +14,9 @@
 #include "export/sqlite_sink.h"
 #include "export/stand_rows.h"
 #include "export/utf8_text.h"
-#include "management/intervention_file.h"
-#include "management/name_lookup.h"
 #include "state/input_error.h"
 #include "state/catalogue.h"
+#include "state/tree_measures.h"
 
 #ifndef QUARN_VERSION
 #define QUARN_VERSION "unknown"
@@ -150,15 +149,15 @@ void RunExport::WriteRunRow(const std::string& finishedUtc, const std::string& s
     for (auto& s : sinks_) s->RunRow(row);
 }
 
-void RunExport::RecordRead(const ModelState& st, double Latitude, double Longitude, double Elevation)
+void RunExport::RecordRead(const ModelState& st)
 {
     // The trees left standing at the end of the record before.
     WriteStanding();
     for (auto& s : sinks_) s->Commit();
     record_ = unitRecord_ > 0 ? unitRecord_ : record_ + 1;
-    latitude_ = Latitude;
-    longitude_ = Longitude;
-    elevation_ = Elevation;
+    latitude_ = st.siteLatitude;
+    longitude_ = st.siteLongitude;
+    elevation_ = st.siteElevation;
     lastYear_ = 0;
     standing_.clear();
     firstYear_.clear();
@@ -168,17 +167,17 @@ void RunExport::RecordRead(const ModelState& st, double Latitude, double Longitu
     cut_ = PendingCut{};
     if (!On(Table::species)) return;
     for (int k = 1; k <= st.nspec; ++k) {
-        // Seeds as read: the reader rescales them after this point.
+        // Seeds as read: the reader rescales them after reading.
         Emit(Table::species,
              {Int(record_), Int(k), Text(st.SpecCode[k]), Text(SpeciesNameFor(1, k, st.SpecCode[k])),
               Text(SpeciesNameFor(2, k, st.SpecCode[k])), Real(st.AgeMax[k]), Real(st.DbhMax[k]), Real(st.HtMax[k]),
               Real(st.HtShape[k]), Real(st.GrowthRate[k]), Real(st.DegdMin[k]), Real(st.DegdMax[k]),
               Int(st.LightClass[k]), Int(st.DroughtTol[k]), Int(st.NutriClass[k]), Int(st.CrownForm[k]),
-              Real(st.Seeds[k]), Real(st.RegenScale[k]), Real(st.SeedZoneInf[k]), Real(st.StressMortProb[k])});
+              Real(st.seedsAsRead[k]), Real(st.RegenScale[k]), Real(st.SeedZoneInf[k]), Real(st.StressMortProb[k])});
     }
 }
 
-void RunExport::RecordSetUp(const ModelState& st)
+void RunExport::RecordSetUp(const ModelState& st, const YearFacts& /*facts*/)
 {
     FlushCut();
     cutThisYear_.clear();
@@ -194,10 +193,10 @@ void RunExport::RecordSetUp(const ModelState& st)
     lastCommit_ = std::chrono::steady_clock::now();
 }
 
-void RunExport::ClimateDone(const ModelState& st, double Degd, double DDI, double totalPET)
+void RunExport::Climate(const ModelState& st, const ClimateFacts& f)
 {
     if (On(Table::climate)) {
-        Emit(Table::climate, {Int(record_), Int(replicate_), Int(st.kyr), Real(Degd), Real(DDI), Real(totalPET),
+        Emit(Table::climate, {Int(record_), Int(replicate_), Int(st.kyr), Real(f.Degd), Real(f.DDI), Real(f.totalPET),
                               Real(st.BegGrowSeas), Real(st.EndGrowSeas)});
     }
     if (On(Table::climate_month)) {
@@ -211,17 +210,20 @@ void RunExport::ClimateDone(const ModelState& st, double Degd, double DDI, doubl
     }
 }
 
-void RunExport::TreeDied(const ModelState& st, int it, TreeDeath cause)
+void RunExport::Mortality(const ModelState& st, const MortalityFacts& f)
 {
-    const int sp = st.TreeSpec[it];
-    (cause == TreeDeath::stress ? deadStress_ : deadChance_)[sp] += 1;
-    Fate(st.TreeID[it], sp, st.kyr, cause == TreeDeath::stress ? "stress" : "chance", st.dbh[it]);
+    for (const MortalityFacts::Death& d : f.deaths) {
+        (d.cause == TreeDeath::stress ? deadStress_ : deadChance_)[d.sp] += 1;
+        Fate(d.id, d.sp, st.kyr, d.cause == TreeDeath::stress ? "stress" : "chance", d.dbh);
+    }
 }
 
-void RunExport::StemsEstablished(const ModelState& st, const SpeciesInts& drawn, int first, int last)
+void RunExport::Regeneration(const ModelState& st, const RegenerationFacts& f)
 {
+    if (f.stage != RegenerationFacts::Stage::placed) return;  // no stem drawn
+    const SpeciesInts& drawn = f.drawn;
     SpeciesInts established{};
-    for (int it = first; it <= last; ++it) {
+    for (int it = f.first; it <= f.last; ++it) {
         established[st.TreeSpec[it]] += 1;
         firstYear_[st.TreeID[it]] = st.kyr;
     }
@@ -233,7 +235,7 @@ void RunExport::StemsEstablished(const ModelState& st, const SpeciesInts& drawn,
     }
 }
 
-void RunExport::StandOutputDone(const ModelState& st)
+void RunExport::StandOutput(const ModelState& st)
 {
     const bool trees = On(Table::tree) && (st.kyr / st.outint) % treeEvery_ == 0;
     if (On(Table::canopy)) Emit(Table::canopy, {Int(record_), Int(replicate_), Int(st.kyr), Real(st.ntrees != 0 ? st.StandLai : 0)});
@@ -262,57 +264,49 @@ void RunExport::StandOutputDone(const ModelState& st)
     }
 }
 
-void RunExport::LightProfileDone(const ModelState& st)
+void RunExport::LightProfile(const ModelState& st, const CanopyFacts& f)
 {
     if (!On(Table::light)) return;
-    // The cumulative leaf area from the top down, summed as Canopy() sums it.
-    double cum = 0;
     for (int k = kLayers; k >= 1; --k) {
-        cum = k == kLayers ? st.LayerLeafArea[k] : st.LayerLeafArea[k] + cum;
         if (st.AvailLight[k] < 0) continue;  // at or below the ground
         Emit(Table::light, {Int(record_), Int(replicate_), Int(st.kyr), Int(k), Real(st.LayerHt[k]),
-                            Real(cum / st.SampleArea), Real(st.AvailLight[k])});
+                            Real(f.cumLeafArea[k] / st.SampleArea), Real(st.AvailLight[k])});
     }
 }
 
-void RunExport::ThinningRecordRead(const ModelState& st, const ThinRecord& rec)
+void RunExport::Thinning(const ModelState& st, const ThinningFacts& f)
 {
-    FlushCut();
-    const int sp = SpeciesByName(rec.name, st.lang);
-    if (sp == 0) return;  // a name of no species in the report language takes nothing
-    cut_ = PendingCut{true,     st.kyr, sp, rec.mode, rec.order, rec.percent, static_cast<double>(rec.lower),
-                      static_cast<double>(rec.upper), 0, 0};
+    for (const CutFacts& rec : f.records) {
+        FlushCut();
+        // The species as the intervention matched it; a name of no species in the report
+        // language takes nothing.
+        if (rec.sp == 0) continue;
+        cut_ = PendingCut{true, st.kyr, rec.sp, rec.mode, rec.order, rec.percent, rec.lower, rec.upper, 0, 0};
+        for (size_t j = 0; j < rec.ids.size(); ++j) TreeCut(st, rec.ids[j], rec.sp, rec.dbh[j]);
+    }
 }
 
-void RunExport::TreeCut(const ModelState& st, int it)
+void RunExport::TreeCut(const ModelState& st, int id, int sp, double dbh)
 {
     // A tree taken by two records of one block leaves the stand once: it counts for the first.
-    if (!cutThisYear_.insert(st.TreeID[it]).second) return;
-    const double d = st.dbh[it];
-    const double r = d / 100 * 0.5;
+    if (!cutThisYear_.insert(id).second) return;
     cut_.stems += 1;
-    cut_.basalArea += 3.14159 * (r * r) / st.PlotAreaHa;
-    Fate(st.TreeID[it], st.TreeSpec[it], st.kyr, "cut", d);
+    cut_.basalArea += BasalArea(dbh) / st.PlotAreaHa;
+    Fate(id, sp, st.kyr, "cut", dbh);
 }
 
-void RunExport::RuleApplies(const ModelState& /*st*/, int /*rule*/)
+void RunExport::Rule(const ModelState& st, const RuleFacts& f)
 {
     // The trees a rule takes belong to no intervention record.
     FlushCut();
-}
-
-void RunExport::ManagementApplied(const ModelState& st, const ManagementDone& done)
-{
+    for (const RuleFacts::Cut& c : f.cuts) TreeCut(st, c.id, c.sp, c.dbh);
+    for (int id : f.plantedIds) firstYear_[id] = st.kyr;
+    const ManagementDone& done = f.done;
     if (!On(Table::management)) return;
     const Value condition = done.conditionValue ? Real(*done.conditionValue) : Value{};
     Emit(Table::management, {Int(record_), Int(replicate_), Int(done.year), Text(st.managementPlan.rules[done.rule].name),
                              Real(done.stemsRemoved / st.PlotAreaHa), Real(done.basalAreaRemoved),
                              Real(done.stemsPlanted / st.PlotAreaHa), condition});
-}
-
-void RunExport::StemsPlanted(const ModelState& st, int first, int last)
-{
-    for (int it = first; it <= last; ++it) firstYear_[st.TreeID[it]] = st.kyr;
 }
 
 void RunExport::YearDone(const ModelState& st)

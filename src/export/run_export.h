@@ -1,5 +1,5 @@
-// The database and CSV writers of a run: an observer that turns what the model does into rows
-// of the schema's tables and hands them to every sink. Each record's set-up is committed at
+// The database and CSV writers of a run: turns the state and the year's facts, handed over by
+// the run control, into rows of the schema's tables and hands them to every sink. Each record's set-up is committed at
 // once, its years as they finish, at most a second after. The front end starts it before the
 // run and finishes it after, which commits every finished year.
 #pragma once
@@ -18,7 +18,7 @@
 
 #include "export/export_options.h"
 #include "export/row_sink.h"
-#include "state/run_observer.h"
+#include "driver/run_rows.h"
 
 // What the run table says about the run, gathered by the front end.
 struct RunInfo {
@@ -54,7 +54,7 @@ struct RunInfo {
     std::string failedUnits;
 };
 
-class RunExport : public RunObserver {
+class RunExport : public RunRows {
 public:
     // Opens the database and the CSV directory named by `options` (either may be empty):
     // throws a RunFailure when one cannot be created or would replace existing files.
@@ -80,18 +80,15 @@ public:
     // The ensemble's failed units for the run row (RunInfo::failedUnits), before Finish.
     void NoteFailedUnits(std::string json) { info_.failedUnits = std::move(json); }
 
-    void RecordRead(const ModelState& st, double Latitude, double Longitude, double Elevation) override;
-    void RecordSetUp(const ModelState& st) override;
-    void ClimateDone(const ModelState& st, double Degd, double DDI, double totalPET) override;
-    void TreeDied(const ModelState& st, int it, TreeDeath cause) override;
-    void StemsEstablished(const ModelState& st, const SpeciesInts& drawn, int first, int last) override;
-    void StandOutputDone(const ModelState& st) override;
-    void LightProfileDone(const ModelState& st) override;
-    void ThinningRecordRead(const ModelState& st, const ThinRecord& rec) override;
-    void TreeCut(const ModelState& st, int it) override;
-    void RuleApplies(const ModelState& st, int rule) override;
-    void ManagementApplied(const ModelState& st, const ManagementDone& done) override;
-    void StemsPlanted(const ModelState& st, int first, int last) override;
+    void RecordRead(const ModelState& st) override;
+    void RecordSetUp(const ModelState& st, const YearFacts& facts) override;
+    void Climate(const ModelState& st, const ClimateFacts& f) override;
+    void Mortality(const ModelState& st, const MortalityFacts& f) override;
+    void Regeneration(const ModelState& st, const RegenerationFacts& f) override;
+    void LightProfile(const ModelState& st, const CanopyFacts& f) override;
+    void StandOutput(const ModelState& st) override;
+    void Thinning(const ModelState& st, const ThinningFacts& f) override;
+    void Rule(const ModelState& st, const RuleFacts& f) override;
     void YearDone(const ModelState& st) override;
 
     // Ends the export after the run returned `status` (0 done, 1 failed, 128 + signal
@@ -120,6 +117,9 @@ private:
     void Emit(Table t, std::initializer_list<Value> values);
     void WriteRunRow(const std::string& finishedUtc, const std::string& status, const Value& exitStatus);
     void FlushCut();
+    // Tree `id` of species `sp` and diameter `dbh` cut in year st.kyr: counted for the pending
+    // intervention record, once however many records take it.
+    void TreeCut(const ModelState& st, int id, int sp, double dbh);
     void FlushDeaths(int year);
     void WriteStanding();
     void Fate(int id, int sp, int last, const char* fate, double dbh);

@@ -5,35 +5,6 @@
 
 #include <cmath>
 
-#include "mathfn/exp_pow.h"
-
-namespace {
-int DiameterClass(double d)
-{
-    int cls = 1;
-    while (cls < kStandClasses && d >= kStandClassFloor[cls + 1]) ++cls;
-    return cls;
-}
-}  // namespace
-
-double TreeBiomass(double d) { return 0.1193 * mathfn::Pow(d, 2.393); }
-
-double TreeHeight(const ModelState& st, int sp, double d)
-{
-    return (137 + st.HtB2[sp] * d - st.HtB3[sp] * st.HtShape[sp] * (d * d)) / 100;
-}
-
-std::vector<double> TreeLeafAreas(const ModelState& st)
-{
-    std::vector<double> area(static_cast<size_t>(st.ntrees) + 1, 0.0);
-    for (int h = 1; h <= kLayers; ++h) {
-        for (const CrownSlice& slice : st.Slices[h]) {
-            if (slice.tree <= st.ntrees) area[static_cast<size_t>(slice.tree)] += slice.leafArea;
-        }
-    }
-    return area;
-}
-
 std::vector<SpeciesStand> StandBySpecies(const ModelState& st, const std::vector<double>& leafArea)
 {
     int nall = 0;
@@ -47,11 +18,10 @@ std::vector<SpeciesStand> StandBySpecies(const ModelState& st, const std::vector
         const int sp = st.TreeSpec[it];
         const double d = st.dbh[it];
         nall += 1;
-        if (d >= 0.5) {
+        if (d >= kStandClassMin) {
             spstems[sp] += 1;
-            spclass[sp][DiameterClass(d)] += 1;
-            const double r = d / 100 * 0.5;
-            const double ba = 3.14159 * (r * r);
+            spclass[sp][StandClass(d)] += 1;
+            const double ba = BasalArea(d);
             spba[sp] += ba;
             totba += ba;
         }
@@ -61,11 +31,7 @@ std::vector<SpeciesStand> StandBySpecies(const ModelState& st, const std::vector
 
     std::vector<SpeciesStand> rows;
     for (int sp = 1; sp <= st.nspec; ++sp) {
-        double riv = 0;
-        if (nall > 0) {
-            const double bashare = totba != 0 ? 100 * spba[sp] / totba : 0;
-            riv = (100.0 * spstems[sp] / nall + bashare) * 0.5;
-        }
+        const double riv = ImportanceValue(spstems[sp], nall, spba[sp], totba);
         if (spclass[sp][1] == 0 && riv == 0) continue;  // no row in the text reports either
         SpeciesStand row;
         row.sp = sp;

@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "state/model_state.h"
+#include "state/tree_measures.h"
 
-inline constexpr int kStandClasses = 10;
-// Lower bounds of the diameter classes of Print.txt and the size-class file, cm; class 10 is
-// open above.
-inline constexpr std::array<double, kStandClasses + 1> kStandClassFloor = {0, 0.5, 1, 9, 20, 30, 40, 50, 60, 70, 80};
 
 struct SpeciesStand {
     int sp = 0;
@@ -26,12 +23,4 @@ struct SpeciesStand {
 // The species with a row in Print.txt, in species order.
 std::vector<SpeciesStand> StandBySpecies(const ModelState& st, const std::vector<double>& leafArea);
 
-// Leaf area of every tree 1..ntrees (slot 0 unused), m2: the sum of its crown slices as the
-// last Canopy() cut them.
-std::vector<double> TreeLeafAreas(const ModelState& st);
-
-// Woody biomass of a tree of diameter d (cm), kg, as Canopy() sums it.
-double TreeBiomass(double d);
-
-// Height of a tree of species sp and diameter d (cm), m, as the tree list gives it.
-double TreeHeight(const ModelState& st, int sp, double d);
+// A tree's leaf area, biomass and height: state/tree_measures.h.

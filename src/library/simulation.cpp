@@ -15,30 +15,16 @@
 #include "driver/run_session.h"
 #include "run_file/run_file_reader.h"
 #include "export/stand_rows.h"
-#include "library/null_reports.h"
+#include "setup/set_up_record.h"
 #include "snapshot/snapshot.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
+#include "driver/year_run.h"
+#include "state/tree_measures.h"
 
 namespace quarn {
 
 namespace {
-
-// Until the year's facts are a value of their own, the weather figures Climate() does not keep
-// on the state come through the observer (temporary: to go with the observer interface).
-class WeatherFigures : public RunObserver {
-public:
-    void ClimateDone(const ModelState& /*st*/, double Degd, double DDI, double totalPET) override
-    {
-        degreeDays = Degd;
-        droughtIndex = DDI;
-        evapotranspiration = totalPET;
-    }
-    double degreeDays = 0;
-    double droughtIndex = 0;
-    double evapotranspiration = 0;
-};
 
 std::string Trimmed(std::string message)
 {
@@ -55,8 +41,9 @@ struct Simulation::Impl {
     int record = 0;
     int language = 1;
     std::unique_ptr<ModelState> st = std::make_unique<ModelState>();
-    NullReports reports;
-    WeatherFigures weather;
+    // The years run without text reports, rows or interventions.
+    TextReports noReports;
+    YearOutputs outputs{noReports, nullptr, nullptr, nullptr, false};
     // Leaf area by tree identifier after a Remove() or Plant(), until the next Step(): the crown
     // slices of the last pass are filed by the tree's old place in the list.
     std::optional<std::map<int, double>> leafById;
@@ -65,20 +52,16 @@ struct Simulation::Impl {
         : runText(std::move(text)), runFileName(std::move(name)), language(options.language)
     {
         Prepare(*st);
-        st->observer = &weather;
     }
 
     // What the run driver sets on a state before its first record.
     void Prepare(ModelState& s) const
     {
-        reports.Attach(s);
         s.lang = language;
         s.LayerStep = 0.2;
         s.ExtCoef = 0.4;
         s.stoprun = 0;
         s.SpecEndCode = -999;
-        s.thinflag = -999;
-        s.ThinFileName = "######";
     }
 
     // Reads and sets up record `wanted` on the fresh state as if it were the only record of its
@@ -110,8 +93,9 @@ struct Simulation::Impl {
             }
             s.ngaps = 0;
             s.recordNumber = wanted;
-            const PlotRecord rec = ::ReadRecord(s, reader);
+            const PlotRecord rec = ::ReadRecord(s, reader, static_cast<const TextReports*>(nullptr));
             refused(rec, wanted);
+            if (s.initmode != 0) RunSetUpYear(s, outputs);  // a tree list was set up
         } catch (const InputError& e) {
             throw Error(runFileName + ", line " + std::to_string(e.line) + ": " + e.sentence);
         } catch (const RunFailure& e) {
@@ -178,7 +162,7 @@ bool Simulation::Step()
     s.kyr += 1;
     impl_->leafById.reset();
     try {
-        s.RunYear();
+        RunYear(s, impl_->outputs);
     } catch (const RunFailure& e) {
         throw Error("year " + std::to_string(s.kyr) + ": " + Trimmed(e.message));
     }
@@ -255,9 +239,9 @@ YearWeather Simulation::Weather() const
         w.temperature_C[static_cast<size_t>(m - 1)] = s.DrawnTemp[m];
         w.rain_cm[static_cast<size_t>(m - 1)] = s.DrawnRain[m];
     }
-    w.degreeDays = impl_->weather.degreeDays;
-    w.droughtIndex = impl_->weather.droughtIndex;
-    w.evapotranspiration_cm = impl_->weather.evapotranspiration;
+    w.degreeDays = s.facts.climate.Degd;
+    w.droughtIndex = s.facts.climate.DDI;
+    w.evapotranspiration_cm = s.facts.climate.totalPET;
     w.growingSeasonStart_day = s.BegGrowSeas;
     w.growingSeasonEnd_day = s.EndGrowSeas;
     w.soilWater_cm = s.SoilWater;
@@ -306,18 +290,13 @@ int Simulation::Plant(int species, double x_m, double y_m, double dbh_cm)
     s.nused += 1;
     s.TreeID[t] = s.nused;
     s.ntrees = t;
-    // The crown as the set-up of a record's initial trees gives it (driver/plot_setup.cpp), from
+    // The crown as the set-up of a record's initial trees gives it (SetInitialCrown), from
     // the stand's density and basal area with the new tree.
     const double density = s.ntrees * 10000.0 / s.SampleArea;
     double basal = 0;
-    for (int i = 1; i <= s.ntrees; ++i) basal += 3.14159 * ((s.dbh[i] / 200) * (s.dbh[i] / 200));
+    for (int i = 1; i <= s.ntrees; ++i) basal += BasalArea(s.dbh[i]);
     basal = basal * 10000 / s.SampleArea;
-    const double d = dbh_cm;
-    s.CrownWidth[t] = CrownWidthOf(species, d, density, basal);
-    const double h = (s.HtB2[species] * d + 137 - (d * d) * (s.HtB3[species] * s.HtShape[species])) / 100;
-    const double L = CrownLengthOf(species, d, basal, h, density);
-    s.CrownLength[t] = L > h ? h : L;
-    s.CrownBase[t] = h - s.CrownLength[t];
+    SetInitialCrown(s, t, density, basal);
     (*impl_->leafById)[s.TreeID[t]] = 0;
     return s.TreeID[t];
 }

@@ -1,8 +1,8 @@
 // The management rules of the run, applied after the year's outputs (and at the set-up) in the
 // order written. A rule that is due takes its trees as an intervention takes them: each is
-// told to the observer as cut, marked with dbh -3 and dropped from the list; planting appends
-// stems as Regeneration does. Only a random order draws from the stream. Each application is
-// told to the observer and noted on the console.
+// recorded in the year's facts as cut, marked with dbh -3 and dropped from the list; planting
+// appends stems as Regeneration does. Only a random order draws from the stream. Each
+// application goes to the year's facts.
 #include "management/management_step.h"
 
 #include <algorithm>
@@ -11,15 +11,14 @@
 #include "canopy/crown.h"
 #include "mathfn/exp_pow.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
+#include "state/tree_measures.h"
 
 namespace {
 
 // Basal area of a tree of diameter d, m2/ha: the stand tables' formula.
 double TreeBasalArea(double d, double PlotAreaHa)
 {
-    const double r = d / 100 * 0.5;
-    return 3.14159 * (r * r) / PlotAreaHa;
+    return BasalArea(d) / PlotAreaHa;
 }
 
 bool Takes(const ManagementRule& r, int sp, double d)
@@ -123,11 +122,7 @@ std::vector<int> InterventionShare(const ModelState& st, const ManagementRule& r
         std::stable_sort(cands.begin(), cands.end(),
                          [descending](const auto& a, const auto& b) { return descending ? a.second > b.second : a.second < b.second; });
     }
-    const auto ba = [&](float d) {
-        const double pi = 3.141592653589793;
-        const double dd = d;
-        return ((dd / 200) * (dd / 200)) * pi * 10000 / st.PlotArea;
-    };
+    const auto ba = [&](float d) { return CutBasalArea(d, st.PlotArea); };
     float total = 0;
     for (const auto& c : cands) total = static_cast<float>(ba(c.second) + total);
     std::vector<std::pair<int, float>> sel;
@@ -197,7 +192,7 @@ double StandFigure(const ModelState& st, const RuleCondition& c)
         for (size_t k = 0; k < n; ++k) {
             const int sp = big[k].second;
             const double d = big[k].first;
-            h += (137 + st.HtB2[sp] * d - st.HtB3[sp] * st.HtShape[sp] * (d * d)) / 100;
+            h += TreeHeight(st, sp, d);
         }
         return n > 0 ? h / static_cast<double>(n) : 0;
     }
@@ -219,6 +214,7 @@ bool ConditionHolds(const RuleCondition& c, double v)
 void ModelState::Management()
 {
     const std::vector<ManagementRule>& rules = managementPlan.rules;
+    facts.management.clear();
     if (rules.empty()) return;
     if (ruleLastYear.size() != rules.size()) {  // a new record (ResetRecord): no rule has applied yet
         ruleLastYear.assign(rules.size(), -1);
@@ -343,10 +339,10 @@ void ModelState::Management()
         case RuleForm::plant: break;
         }
 
-        if (observer) observer->RuleApplies(*this, static_cast<int>(k));
+        RuleFacts& applied = facts.management.emplace_back();
         for (int it : cut) {
             done.basalAreaRemoved += TreeBasalArea(dbh[it], PlotAreaHa);
-            if (observer) observer->TreeCut(*this, it);
+            applied.cuts.push_back({TreeID[it], TreeSpec[it], dbh[it]});
         }
         // dbh -3 marks a tree removed by an intervention.
         for (int it : cut) dbh[it] = -3.0;
@@ -356,6 +352,8 @@ void ModelState::Management()
             lastCutYear = kyr;
         }
         if (r.form == RuleForm::plant) done.stemsPlanted = Plant(r);
+        // Plant appends its stems at the end of the list.
+        for (int t = ntrees - done.stemsPlanted + 1; t <= ntrees; ++t) applied.plantedIds.push_back(TreeID[t]);
 
         ruleLastYear[k] = kyr;
         outcome[k].applications += 1;
@@ -363,9 +361,7 @@ void ModelState::Management()
             outcome[k].removedNothing += 1;
             emptyRules.push_back({plotnum, kyr, static_cast<int>(k)});
         }
-        Say("\n Management: %s, year %i: %i stems removed (%.4f m2/ha), %i planted \n", r.name.c_str(), kyr,
-            done.stemsRemoved, done.basalAreaRemoved, done.stemsPlanted);
-        if (observer) observer->ManagementApplied(*this, done);
+        applied.done = done;
         managementDone.push_back(done);
     }
 }
@@ -381,7 +377,7 @@ int ModelState::Plant(const ManagementRule& r)
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     const double step = side > 0 ? std::sqrt(PlotArea) / side : 0;
     double basal = 0;
-    for (int it = 1; it <= ntrees; ++it) basal = basal + 3.14159 * ((dbh[it] / 200) * (dbh[it] / 200));
+    for (int it = 1; it <= ntrees; ++it) basal = basal + BasalArea(dbh[it]);
     const int first = ntrees + 1;
     int last = ntrees;
     for (int j = 0; j < count && last < room; ++j) {
@@ -392,17 +388,16 @@ int ModelState::Plant(const ManagementRule& r)
         CrownBase[t] = 0;
         X_pos[t] = (j % side + 0.5) * step;
         Y_pos[t] = (j / side + 0.5) * step;
-        const double H = (137 + HtB2[sp] * d - HtB3[sp] * HtShape[sp] * (d * d)) / 100;
+        const double H = TreeHeight(*this, sp, d);
         CrownLength[t] = H;  // the crown reaches the ground
         nogro[t] = 0;
         NatMortFact[t] = 0;
         nused += 1;
         TreeID[t] = nused;
-        basal = basal + 3.14159 * ((d / 200) * (d / 200));
+        basal = basal + BasalArea(d);
         CrownWidth[t] = CrownWidthOf(sp, d, static_cast<double>(t) * 10000 / SampleArea, basal * 10000 / SampleArea);
         last = t;
     }
     ntrees = last;
-    if (observer && last >= first) observer->StemsPlanted(*this, first, last);
     return last - first + 1;
 }

@@ -1,23 +1,16 @@
-// Thinning interventions: every call reads the intervention file from the start and applies
-// each block naming the current plot and year. A record removes trees of one species, taken
+// Thinning interventions: the run control reads the intervention file and hands over each block
+// naming the current plot and year, record by record. A record removes trees of one species, taken
 // by size or within a diameter window, until a share of the species' basal area is reached;
 // the removed trees are marked with dbh -3 and dropped from the list at the end of the block.
-// Diameters and basal-area sums are single precision here. Traces candidates to TempOut.txt.
-// A record in the run's language that removes no tree is noted with its cause.
-#include <cstdio>
-#include <filesystem>
-#include <istream>
-#include <memory>
+// Diameters and basal-area sums are single precision here. The blocks, the candidates, the trees
+// taken and the removals go to the year's facts, in the order of their lines. A record in the
+// run's language that removes no tree is noted with its cause.
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "management/intervention_file.h"
-#include "management/name_lookup.h"
-#include "output/line_writer.h"
+#include "management/intervention_records.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
-#include "state/stop_request.h"
+#include "state/tree_measures.h"
 
 namespace {
 struct Candidate {
@@ -25,19 +18,6 @@ struct Candidate {
     float d;  ///< diameter rounded to single precision, cm
 };
 
-struct Removal {
-    int it;  ///< tree index
-    int id;  ///< its TreeID
-};
-
-// Basal area of a tree of diameter d, m2/ha, from the single-precision diameter; this step
-// uses the double nearest to pi.
-double ThinBasalArea(float d, double PlotArea)
-{
-    const double pi = 3.141592653589793;
-    const double dd = d;
-    return ((dd / 200) * (dd / 200)) * pi * 10000 / PlotArea;
-}
 
 // Stable insertion sort on the diameters: trees of equal diameter keep their list order.
 void SortByDiameter(std::vector<Candidate>& list, bool descending)
@@ -53,22 +33,23 @@ void SortByDiameter(std::vector<Candidate>& list, bool descending)
     }
 }
 
-// The trees one record takes, appended in removal order to the block's removals. Works on
-// the list as it stood at the start of the block.
-void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& rec, std::vector<Removal>& removals)
+// The trees one record of species `sp` takes, appended in removal order to the block's
+// removals (tree indices). Works on the list as it stood at the start of the block.
+void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& rec, int sp, std::vector<int>& removals)
 {
-    // The command line's copy of the file also matches a name written in UTF-8.
-    const int sp = st.ThinFileText ? SpeciesByNameOrUtf8(rec.name, st.lang) : SpeciesByName(rec.name, st.lang);
+    ThinningFacts& f = st.facts.thinning;
+    using Event = ThinningFacts::Event;
+    const int record = static_cast<int>(f.records.size());
+    f.records.push_back({sp, rec.mode, rec.order, rec.percent, static_cast<double>(rec.lower),
+                         static_cast<double>(rec.upper), {}, {}});
     EmptyThinning none{head.plot, head.year, rec.name, rec.percent, rec.mode, rec.order, rec.lower, rec.upper};
     std::vector<Candidate> cands;
     if (sp != 0) {  // an unknown name matches no tree, not even those without a species
-        LineWriter trace(st.TempOutFile);
         for (int it = 1; it <= st.ntrees; ++it) {
             if (st.TreeSpec[it] != sp) continue;
             const float d = static_cast<float>(st.dbh[it]);
             cands.push_back({it, d});
-            trace.Add("\n %lf %lf", static_cast<double>(d), static_cast<double>(it));
-            trace.Write();
+            f.events.push_back({Event::Kind::candidate, record, it, 0, 0, static_cast<double>(d), 0, 0, 0, {}});
         }
     }
 
@@ -86,7 +67,7 @@ void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& re
     // The species' basal area, summed in the sorted order and rounded to single precision
     // after each addition, exactly as the removed share is summed below.
     float total = 0;
-    for (const Candidate& c : cands) total = static_cast<float>(ThinBasalArea(c.d, st.PlotArea) + total);
+    for (const Candidate& c : cands) total = static_cast<float>(CutBasalArea(c.d, st.PlotArea) + total);
 
     std::vector<Candidate> sel;
     for (const Candidate& c : cands) {
@@ -106,14 +87,16 @@ void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& re
     const double target = total * fraction;
     // Trees go in order while the removed basal area, counting the tree about to go, stays
     // below the target plus a small margin; the first tree past it ends the record.
-    float cum = static_cast<float>(ThinBasalArea(sel[0].d, st.PlotArea));
+    float cum = static_cast<float>(CutBasalArea(sel[0].d, st.PlotArea));
     size_t j = 0;
     while (j < s && target + 0.001 > cum) {
-        st.Say("%f %f %f %f \n", static_cast<double>(cum), target, fraction, static_cast<double>(total));
-        removals.push_back({sel[j].it, st.TreeID[sel[j].it]});
-        if (st.observer) st.observer->TreeCut(st, sel[j].it);
+        f.events.push_back({Event::Kind::take, record, 0, 0, 0, static_cast<double>(cum), target, fraction,
+                            static_cast<double>(total), {}});
+        removals.push_back(sel[j].it);
+        f.records[static_cast<size_t>(record)].ids.push_back(st.TreeID[sel[j].it]);
+        f.records[static_cast<size_t>(record)].dbh.push_back(st.dbh[sel[j].it]);
         ++j;
-        if (j < s) cum = static_cast<float>(ThinBasalArea(sel[j].d, st.PlotArea) + cum);
+        if (j < s) cum = static_cast<float>(CutBasalArea(sel[j].d, st.PlotArea) + cum);
     }
     if (j == 0) {
         none.cause = EmptyThinning::Cause::kFirstTreeTooLarge;
@@ -122,59 +105,33 @@ void SelectRemovals(ModelState& st, const ThinHeader& head, const ThinRecord& re
     }
 }
 
-// The intervention file opened for reading from its start: the copy in memory when there is
-// one, the file otherwise (a directory counts as a file that cannot be opened).
-std::FILE* OpenInterventions(const ModelState& st)
-{
-    if (st.ThinFileText) {
-        // fmemopen refuses a buffer of size 0: an empty copy reads as an empty file.
-        if (st.ThinFileText->empty()) return std::fopen("/dev/null", "r");
-        return fmemopen(const_cast<char*>(st.ThinFileText->data()), st.ThinFileText->size(), "r");
-    }
-    std::error_code ec;
-    if (std::filesystem::is_directory(st.ThinFileName, ec)) return nullptr;
-    return std::fopen(st.ThinFileName.c_str(), "r");
-}
 }  // namespace
 
-void ModelState::Thinning()
+void ModelState::ThinningStart() { facts.thinning.Reset(); }
+
+void ModelState::ThinningBlock(const ThinHeader& head)
 {
-    // Opened read-only: the file is only read, and may be write-protected.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenInterventions(*this), &std::fclose);
-    if (!file) {
-        // clang-format off
-        Say("\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
-        // clang-format on
-        // The line typed at the prompt names the file to try at the next call; an empty line
-        // or the end of the input keeps the name.
-        std::string answer;
-        if (input != nullptr && std::getline(*input, answer)) {
-            if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // a line ended by CR LF
-            if (!answer.empty()) ThinFileName = answer;
-        }
-        return;
-    }
+    using Event = ThinningFacts::Event;
+    facts.thinning.events.push_back({Event::Kind::block, -1, head.plot, head.year, 0, 0, 0, 0, 0, head.label});
+    facts.thinning.blockTaken.clear();
+}
 
-    InterventionFile in(file.get(), ThinFileName);
-    while (std::optional<ThinHeader> head = in.NextHeader()) {
-        stop_request::AbandonYearIfRequested();
-        if (head->plot != plotnum || head->year != kyr) {
-            in.SkipBlock(*head);
-            continue;
-        }
-        Say("\n Thinning: %s %i %i \n", head->label.c_str(), head->plot, head->year);
-        std::vector<Removal> removals;
-        while (std::optional<ThinRecord> rec = in.NextRecord(*head)) {
-            if (observer) observer->ThinningRecordRead(*this, *rec);
-            SelectRemovals(*this, *head, *rec, removals);
-        }
+void ModelState::ThinningRecord(const ThinHeader& head, const ThinRecord& rec, int sp)
+{
+    SelectRemovals(*this, head, rec, sp, facts.thinning.blockTaken);
+}
 
-        // dbh -3 marks a tree removed by an intervention; a tree taken by two records is
-        // listed twice and removed once.
-        for (size_t j = 0; j < removals.size(); ++j) {
-            Say("%i: TreeID = %i, Index = %i \n", static_cast<int>(j + 1), removals[j].id, removals[j].it);
-            dbh[removals[j].it] = -3.0;
-        }
-        CompactTrees();
+void ModelState::ThinningBlockEnd()
+{
+    using Event = ThinningFacts::Event;
+    ThinningFacts& f = facts.thinning;
+    // dbh -3 marks a tree removed by an intervention; a tree taken by two records is listed
+    // twice and removed once.
+    for (size_t j = 0; j < f.blockTaken.size(); ++j) {
+        const int it = f.blockTaken[j];
+        f.events.push_back({Event::Kind::removal, -1, static_cast<int>(j + 1), TreeID[it], it, 0, 0, 0, 0, {}});
+        dbh[it] = -3.0;
     }
+    f.blockTaken.clear();
+    CompactTrees();
 }

@@ -1,11 +1,12 @@
 // The run's one random stream: a congruential generator behind a shuffle table (ran2) and the
 // polar method for normal deviates on top of it (rnorm). While plot 245 is simulated every step
-// is traced to TempOut.txt. An ensemble may draw the uniforms from std::mt19937_64 instead
+// is traced in randomTrace, for TempOut.txt. An ensemble may draw the uniforms from std::mt19937_64 instead
 // (random/mt_stream.cpp); the normal deviates are built on them the same way.
 #include <cmath>
 
 #include "mathfn/log.h"
 #include "random/mt_stream.h"
+#include "state/input_error.h"
 #include "state/model_state.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr int kTracedPlot = 245;
 double ModelState::ran2()
 {
     if (useMt) return MtUniform(mtStream);
-    const bool trace = plotnum == kTracedPlot && TempOutFile != nullptr;
+    const bool trace = plotnum == kTracedPlot;
     if (idum < 0 || iff == 0) {
         // (Re)build the shuffle table: 5000 congruential values, then the first table value.
         iff = 1;
@@ -31,13 +32,13 @@ double ModelState::ran2()
             idum = v;
             irran2[j] = v;
             jran2 = j;
-            if (trace) std::fprintf(TempOutFile, "\n jran2, idum,irran2[jran2] %d %d %d", j, idum, irran2[j]);
+            if (trace) randomTrace += FormatText("\n jran2, idum,irran2[jran2] %d %d %d", j, idum, irran2[j]);
         }
         jran2 = kTableFill + 1;
         v = (kMultiplier * v + kIncrement) % kModulus;
         idum = v;
         iyran2 = v;
-        if (trace) std::fprintf(TempOutFile, "\n idum, iyran2 %d %d", idum, iyran2);
+        if (trace) randomTrace += FormatText("\n idum, iyran2 %d %d", idum, iyran2);
     }
     // The previous table value picks the slot; only slots 1..37 are ever drawn.
     jran2 = 1 + (kIndexFactor * iyran2) / kModulus;
@@ -46,8 +47,8 @@ double ModelState::ran2()
     irran2[jran2] = idum;
     const double u = iyran2 * kInvModulus;
     if (trace) {
-        std::fprintf(TempOutFile, "\n iff, jran2, iyran2, idum, ran2out %10d %10d %10d %10d  %10.4lf",
-                     iff, jran2, iyran2, idum, u);
+        randomTrace += FormatText("\n iff, jran2, iyran2, idum, ran2out %10d %10d %10d %10d  %10.4lf", iff, jran2,
+                        iyran2, idum, u);
     }
     return u;
 }

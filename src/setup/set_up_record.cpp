@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canopy/crown.h"
+#include "state/tree_measures.h"
 
 void LoadRecord(ModelState& st, const PlotRecord& rec)
 {
@@ -115,6 +116,17 @@ void LoadRecord(ModelState& st, const PlotRecord& rec)
     st.PlotNote = rec.PlotNote;
 }
 
+void SetInitialCrown(ModelState& st, int i, double density, double basalPerHa)
+{
+    const int s = st.TreeSpec[i];
+    const double d = st.dbh[i];
+    st.CrownWidth[i] = CrownWidthOf(s, d, density, basalPerHa);
+    const double h = TreeHeight(st, s, d);
+    const double L = CrownLengthOf(s, d, basalPerHa, h, density);
+    st.CrownLength[i] = L > h ? h : L;
+    st.CrownBase[i] = h - st.CrownLength[i];
+}
+
 void SetUpRecord(ModelState& st, const PlotRecord& rec)
 {
     const SeedTable seeds = SeedsOf(rec);
@@ -137,15 +149,7 @@ void SetUpRecord(ModelState& st, const PlotRecord& rec)
     // The last species whose code equals the tree's code wins.
     for (int i = 1; i <= st.ntrees; ++i) st.TreeSpec[i] = SpeciesOfCode(rec, st.TreeCode[i]);
 
-    for (int i = 1; i <= st.ntrees; ++i) {
-        const int s = st.TreeSpec[i];
-        const double d = st.dbh[i];
-        st.CrownWidth[i] = CrownWidthOf(s, d, st.InitDensity, InitBasalArea);
-        const double h = (st.HtB2[s] * d + 137 - (d * d) * (st.HtB3[s] * st.HtShape[s])) / 100;
-        const double L = CrownLengthOf(s, d, InitBasalArea, h, st.InitDensity);
-        st.CrownLength[i] = L > h ? h : L;
-        st.CrownBase[i] = h - st.CrownLength[i];
-    }
+    for (int i = 1; i <= st.ntrees; ++i) SetInitialCrown(st, i, st.InitDensity, InitBasalArea);
 
     if (st.ntrees == 0) {  // an empty tree list: one cell covering the plot
         st.ncells = 1;
@@ -154,16 +158,6 @@ void SetUpRecord(ModelState& st, const PlotRecord& rec)
     } else {
         st.PlaceInitialTrees();
     }
-}
-
-void RunSetUpYear(ModelState& st)
-{
-    if (st.initmode == 0) return;
-    st.kyr = 0;
-    if (st.thinflag == 1) st.Thinning();
-    if (!st.managementPlan.rules.empty()) st.Management();
-    st.Canopy();
-    st.StandOutput();
 }
 
 void ModelState::PlaceInitialTrees()

@@ -17,6 +17,6 @@ void LoadRecord(ModelState& st, const PlotRecord& rec);
 // crown and its place on the plot.
 void SetUpRecord(ModelState& st, const PlotRecord& rec);
 
-// The set-up year of a record with a tree list (year 0): the interventions and management
-// rules of year 0, the light profile and the stand outputs. Nothing for a plot from bare ground.
-void RunSetUpYear(ModelState& st);
+// The crown of tree i as the set-up gives an initial tree one: width, length (at most its
+// height) and base, from the stand's density (stems/ha) and basal area (m2/ha).
+void SetInitialCrown(ModelState& st, int i, double density, double basalPerHa);

@@ -65,6 +65,9 @@ void SnapshotFields(V& v, ModelState& st)
     v.Real(st.SoilFert);
     v.Int(st.latidx);
     v.Text(st.PlotNote);
+    v.Real(st.siteLatitude);
+    v.Real(st.siteLongitude);
+    v.Real(st.siteElevation);
 
     // Climate normals, the year's drawn months and the state carried between years.
     v.Reals(st.TempMean);
@@ -93,6 +96,7 @@ void SnapshotFields(V& v, ModelState& st)
         v.Reals(*table);
     }
     v.Reals(st.NutriFact);
+    v.Reals(st.seedsAsRead);
 
     // Trees, slots 1..high-water.
     v.Int(st.ntrees);

@@ -1,5 +1,5 @@
 // The one record of a simulated run: run control, plot and site, species table, tree list,
-// climate, light profile, random stream and the open reports. Every yearly step is a routine
+// climate, light profile, random stream and the year's facts. Every yearly step is a routine
 // without arguments on this record. Tables are 1-based as the formulas are written; slot 0
 // exists, is never filled and stays 0. Create it with std::make_unique<ModelState>() (about
 // 2 MB, zero-filled by value-initialisation); the crown slices are the only table sized for
@@ -12,40 +12,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "state/thin_outcome.h"
+#include "management/intervention_records.h"
 #include "management/management_rules.h"
 
 #include "climate/climate_series.h"
 #include "dynamics/spacing_grid.h"
 #include "state/slice_rows.h"
+#include "state/state_tables.h"
+#include "state/year_facts.h"
 
-class RunObserver;
 class TreePool;
 
-inline constexpr int kSpeciesSlots = 51;   // species 1..50 (49 species and the closing line)
-inline constexpr int kMaxSpecies = 49;
-inline constexpr int kTreeSlots = 10001;   // trees 1..10000
-inline constexpr int kMaxTrees = 10000;
-inline constexpr int kLayers = 225;        // profile layers 1..225, 225 at the top
-inline constexpr int kLayerSlots = kLayers + 1;
-inline constexpr int kGapSlots = 10001;    // freed positions 1..10000
-inline constexpr int kMaxGaps = 10000;
-inline constexpr int kShuffleSlots = 5001; // ran2 shuffle table 1..5000
-inline constexpr int kRan2Seed = 21942;     // every record restarts ran2 from this seed
-inline constexpr int kMonthSlots = 13;     // January = 1 .. December = 12
-
-using SpeciesReals = std::array<double, kSpeciesSlots>;
-using SpeciesInts = std::array<int, kSpeciesSlots>;
-using TreeReals = std::array<double, kTreeSlots>;
-using TreeInts = std::array<int, kTreeSlots>;
-using LayerReals = std::array<double, kLayerSlots>;
-using MonthReals = std::array<double, kMonthSlots>;
 static_assert(SliceRows::kRows == kLayerSlots, "a slice row for every profile layer");
 
 // A real count or index truncated toward zero, limited to the range of int (NaN gives 0), so
@@ -70,32 +53,27 @@ public:
     void Growth();         // dynamics/growth.cpp
     void Regeneration();   // dynamics/regeneration.cpp
     void Canopy();         // canopy/canopy.cpp (per-tree pass in canopy/crown_pass.cpp)
-    void StandOutput();    // output/stand_output.cpp
-    void StandSummary();   // output/stand_summary.cpp
-    void Thinning();       // management/thinning.cpp
+    // Thinning (management/thinning.cpp): the intervention blocks that apply to the plot in
+    // year kyr, handed over by the run control record by record as it reads them; `sp` is the
+    // record's species as the reader matched it in the run's language (0: none).
+    void ThinningStart();
+    void ThinningBlock(const ThinHeader& head);
+    void ThinningRecord(const ThinHeader& head, const ThinRecord& rec, int sp);
+    void ThinningBlockEnd();
     void Management();     // management/management.cpp, after Thinning
     int Plant(const ManagementRule& r);  // management/management.cpp: the stems it placed
 
-    // One simulated year of the plot, in the model's fixed order.
-    void RunYear();
+    // The steps record what they did in `facts` and write nothing: the run control
+    // (driver/year_run.h) runs them in the model's order and writes the outputs.
 
     // ---- Pieces of the set-up of a record (setup/set_up_record.cpp): the record reset and
     //      the placement of the initial trees ----
     void ResetRecord();
     void PlaceInitialTrees();
 
-    // ---- Header lines the driver writes: the result files once per run
-    //      (output/result_headers.cpp), LogExcel.txt and Regen.txt once per plot
-    //      (dynamics/trace_headers.cpp) ----
-    void WriteResultHeaders();
-    void WritePlotTraceHeaders();
-
     // ---- Random stream (random/ran2.cpp) ----
     double ran2();
     double rnorm();
-
-    // ---- Console (driver/console.cpp): printf-style line to the console, then flush ----
-    void Say(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // ---- Run control; set by the driver and the plot reader ----
     int kyr = 0;            ///< current year: 0 during the set-up outputs, then 1..nyears
@@ -103,7 +81,6 @@ public:
     int outint = 0;         ///< interval of the stand outputs, years (>= 1); lifetime record
     int logint = 0;         ///< interval of the Log.txt traces, years (>= 1); lifetime record
     int stoprun = 0;        ///< 1 ends the run; lifetime run
-    int thinflag = 0;       ///< 1: an intervention file is named, -999: none; lifetime run
     int lang = 0;           ///< 1 English, 2 French report texts; lifetime run
     int itrans = 0;         ///< 0 independent-plot mode, other: interactive-transect mode
     int initmode = 0;       ///< 0 bare ground, other: an initial tree list follows
@@ -111,7 +88,6 @@ public:
     int nplots = 0;         ///< plots or cells of the record; always 1
     int lineid = 0;         ///< identifier heading the record's lines; the last one read
     int SpecEndCode = 0;    ///< -999, the code number closing a species list; lifetime run
-    std::string ThinFileName;  ///< intervention file, "######" for none; lifetime run
 
     // ---- Model constants; set once by the driver ----
     double LayerStep = 0;   ///< vertical step of the leaf-area and light profile, m (0.2)
@@ -129,6 +105,9 @@ public:
     double WiltPoint = 0;   ///< soil wilting point, cm of water
     double SoilFert = 0;    ///< soil fertility, kg per plot per year (converted on reading)
     int latidx = 0;         ///< latitude row 1..20 of the day-length table
+    double siteLatitude = 0;   ///< degrees, as read
+    double siteLongitude = 0;  ///< degrees, as read
+    double siteElevation = 0;  ///< m, as read
     std::string PlotNote;   ///< the record's note, at most 39 characters
 
     // ---- Monthly climate normals, January first; set by the plot reader ----
@@ -171,6 +150,7 @@ public:
     SpeciesInts NutriClass{};       ///< nutrient class 1..3
     SpeciesInts CrownForm{};        ///< crown shape 1..4
     SpeciesReals Seeds{};           ///< seed availability, rescaled on reading
+    SpeciesReals seedsAsRead{};     ///< seed availability as the run file gives it
     SpeciesReals RegenScale{};      ///< scale of the new-stem count
     SpeciesReals SeedZoneInf{};     ///< seed zone of influence
     SpeciesReals StressMortProb{};  ///< yearly death probability of a stressed tree
@@ -243,36 +223,9 @@ public:
     // Seeds the stream of replicate `replicate` of record `record` from the run's seed.
     void SeedMtStream(std::uint64_t seed, std::uint32_t record, std::uint32_t replicate);
 
-    // ---- Files: opened by the driver for the whole run ----
-    std::FILE* EchoFile = nullptr;
-    std::FILE* TracerFile = nullptr;
-    std::FILE* PunchFile = nullptr;
-    std::FILE* PrintFile = nullptr;
-    std::FILE* ProfileFile = nullptr;
-    std::FILE* LogFile = nullptr;
-    std::FILE* LogExcelFile = nullptr;
-    std::FILE* LeafAreaFile = nullptr;
-    std::FILE* RegenFile = nullptr;
-    std::FILE* TempOutFile = nullptr;
-    std::FILE* TreeListFile = nullptr;
-    std::FILE* NdeadFile = nullptr;
-    std::FILE* BasalAreaFile = nullptr;
-    std::FILE* SizeClassFile = nullptr;
-    std::FILE* PlotListFile = nullptr;
-    std::FILE* PlotNoteFile = nullptr;
-
-    // ---- Who else follows the run (state/run_observer.h); null: nobody ----
-    RunObserver* observer = nullptr;
-
-    // ---- Console and the input that answers its prompts ----
-    std::ostream* console = nullptr;  ///< console lines; nothing is written when null
-    std::istream* input = nullptr;    ///< lines typed at a prompt (Thinning's wait)
-
-    // ---- The intervention file as read once before the run: set by the command line (unset in
-    //      the protocol), read by Thinning; lifetime run ----
-    // When set, Thinning reads this copy instead of opening ThinFileName, and a species name
-    // written in UTF-8 matches like its ISO 8859-1 form.
-    std::optional<std::string> ThinFileText;
+    // ---- The trace of the random stream while plot 245 is simulated (random/ran2.cpp): text
+    //      for TempOut.txt, taken by the run control after every step ----
+    std::string randomTrace;
 
     // ---- Written by Thinning, read by the command line after the run; lifetime run ----
     std::vector<EmptyThinning> emptyThinnings;  ///< records of the run's language that removed nothing
@@ -293,4 +246,8 @@ public:
     std::vector<ManagementDone> managementDone;  ///< every application, in run order
     std::vector<EmptyRule> emptyRules;           ///< applications that removed and planted nothing
     std::vector<RecordRules> managementOutcomes;  ///< per record: what each rule did
+
+    // ---- What the current year did (state/year_facts.h): cleared by the run control at the start
+    //      of every year, written by the steps, read by the outputs ----
+    YearFacts facts;
 };

@@ -7,6 +7,7 @@
 #include "taxon_library/taxon_library.h"
 #include "taxon_library/taxon_names.h"
 #include "state/input_error.h"
+#include "state/tree_measures.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ std::vector<LibraryMessage> CheckLibrarySpecies(const LibrarySpecies& sp)
         const double D = sp.values[kDbhMax];
         const double HtB2 = 2 * (sp.values[kHtMax] - 137) / D;
         const double HtB3 = (sp.values[kHtMax] - 137) / (D * D);
-        const double top = (HtB2 * D + 137 - sp.values[kHtShape] * HtB3 * (D * D)) / 100;
+        const double top = TreeHeight(HtB2, HtB3, sp.values[kHtShape], D);
         if (!(top > 0)) {
             limitsKept[kHtShape] = false;
             found.push_back({true, sp.line, "HtShape",

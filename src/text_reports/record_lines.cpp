@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "canopy/canopy_parts.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 
@@ -18,7 +19,7 @@ TEST(Canopy, CutsAHalfMetreCrownIntoThreeSlices)
     st.HtShape[2] = 1;
     st.HtB3[2] = 1000;
     AddCanopyTree(st, 2, 1, 0.5, 1);  // below 1 m on its curve, so taken as 1 m tall
-    st.Canopy();
+    RunStep(st, YearStep::canopy, Outputs(st));
 
     // The tallest tree is 10 m: window j (layer 225 - j) is centred j steps below it.
     const double A = 13.94544448;  // leaf area of the 8 cm tree of species 1
@@ -71,7 +72,7 @@ TEST(Canopy, RaisesADarkCrownAndNarrowsItByCrownForm)
         st.LightClass[s] = 1;
     }
     for (const Case& c : cases) AddCanopyTree(st, c.form, 8, c.base, 4);
-    st.Canopy();
+    RunStep(st, YearStep::canopy, Outputs(st));
     for (int i = 1; i <= st.ntrees; ++i) {
         const Case& c = cases[i - 1];
         SCOPED_TRACE(testing::Message() << "form " << c.form << ", base " << c.base);
@@ -104,7 +105,7 @@ TEST(Canopy, RaisesCrownsWhenTheLowestLayerIsDarkerThanTheLightClassBears)
             st.AvailLight[1] = c.lowest;
         }
         for (int s = 1; s <= 5; ++s) AddCanopyTree(st, s, 8, 8, 4);
-        st.Canopy();
+        RunStep(st, YearStep::canopy, Outputs(st));
         for (int s = 1; s <= 5; ++s) {
             SCOPED_TRACE(s);
             EXPECT_EQ(st.CrownBase[s] != 8, c.raised[s - 1]);
@@ -123,7 +124,7 @@ TEST(Canopy, LeavesTheBareGroundProfileAndReportsIt)
     st.mxs = 1e12;  // a solar angle near the vertical
     st.plotname = "Lac";
     st.plotnum = 7;
-    st.Canopy();
+    RunStep(st, YearStep::canopy, Outputs(st));
 
     EXPECT_EQ(st.LayerHt[225], 0);
     EXPECT_EQ(st.AvailLight[225], 1);
@@ -139,9 +140,9 @@ TEST(Canopy, LeavesTheBareGroundProfileAndReportsIt)
     EXPECT_NEAR(st.NutriFact[2], 0.9848, 1e-12);
     EXPECT_NEAR(st.NutriFact[3], 0.9883, 1e-12);
 
-    EXPECT_EQ(FileText(st.EchoFile), "\n Simulation year: 0");
-    EXPECT_EQ(FileText(st.TracerFile), "\n 0 0.000000 0.000000 0.000000\n    0   0.00   0.00");
-    EXPECT_EQ(FileText(st.ProfileFile), "");
+    EXPECT_EQ(FileText(Reports(st).EchoFile), "\n Simulation year: 0");
+    EXPECT_EQ(FileText(Reports(st).TracerFile), "\n 0 0.000000 0.000000 0.000000\n    0   0.00   0.00");
+    EXPECT_EQ(FileText(Reports(st).ProfileFile), "");
     std::string expected = "\n\n  Actual leaf-area index profile and available light profile for plot: " +
                            std::string(17, ' ') + "Lac    7\n" +
                            "\n                                     Cumulative   Available light"
@@ -155,7 +156,7 @@ TEST(Canopy, LeavesTheBareGroundProfileAndReportsIt)
         expected += "\n  " + std::string(k >= 100 ? 7 : k >= 10 ? 8 : 9, ' ') + std::to_string(k) +
                     "\n              0.00";
     }
-    EXPECT_EQ(FileText(st.LeafAreaFile), expected);
+    EXPECT_EQ(FileText(Reports(st).LeafAreaFile), expected);
 }
 
 TEST(Canopy, WritesTheProfileInTheLastYearAndTheDiagonalOnlyInTransectModeOne)
@@ -164,23 +165,23 @@ TEST(Canopy, WritesTheProfileInTheLastYearAndTheDiagonalOnlyInTransectModeOne)
     ModelState& st = **plot;
     st.itrans = 2;  // transect mode, but not the one with the diagonal profile
     st.kyr = 10;
-    st.Canopy();
-    const std::string profile = FileText(st.ProfileFile);
+    RunStep(st, YearStep::canopy, Outputs(st));
+    const std::string profile = FileText(Reports(st).ProfileFile);
     EXPECT_EQ(profile.rfind("\n Relative height Leaf area index\n ---------------+---------------"
                             "\n         225          0.000\n         224          0.000",
                             0),
               0u);
     EXPECT_EQ(std::count(profile.begin(), profile.end(), '\n'), 2 + 225);
     EXPECT_EQ(profile.substr(profile.size() - 28), "\n           1          0.000");
-    EXPECT_NE(FileText(st.LeafAreaFile).find("(prop. full sun)"), std::string::npos);
-    EXPECT_EQ(FileText(st.LeafAreaFile).find("Diagonal"), std::string::npos);
+    EXPECT_NE(FileText(Reports(st).LeafAreaFile).find("(prop. full sun)"), std::string::npos);
+    EXPECT_EQ(FileText(Reports(st).LeafAreaFile).find("Diagonal"), std::string::npos);
 
     st.kyr = 11;  // after the last year, and not a log year any more
     st.logint = 2;
-    const std::string before = FileText(st.LeafAreaFile);
-    st.Canopy();
-    EXPECT_EQ(FileText(st.ProfileFile), profile);
-    EXPECT_EQ(FileText(st.LeafAreaFile), before);
+    const std::string before = FileText(Reports(st).LeafAreaFile);
+    RunStep(st, YearStep::canopy, Outputs(st));
+    EXPECT_EQ(FileText(Reports(st).ProfileFile), profile);
+    EXPECT_EQ(FileText(Reports(st).LeafAreaFile), before);
 }
 
 TEST(Canopy, BuildsAFallingLightProfileOverAStand)
@@ -201,7 +202,7 @@ TEST(Canopy, BuildsAFallingLightProfileOverAStand)
         AddCanopyTree(st, 1 + i % 5, D, H * 0.4, 3);
     }
     const int odd = AddCanopyTree(st, 28, 12, 5, 3);
-    st.Canopy();
+    RunStep(st, YearStep::canopy, Outputs(st));
 
     for (const CrownSlice& slice : SlicesOfTree(st, odd)) EXPECT_EQ(slice.leafArea, 0);
     EXPECT_GT(st.SliceCount[odd], 0);
@@ -225,7 +226,7 @@ TEST(Canopy, BuildsAFallingLightProfileOverAStand)
     for (int k = lowest; k >= 1; --k) belowGround += st.LayerLeafArea[k];
     EXPECT_NEAR(st.StandLai, -std::log(st.AvailLight[lowest]) / 0.4 + belowGround / 400, 1e-9);
 
-    const std::string tracer = FileText(st.TracerFile);
+    const std::string tracer = FileText(Reports(st).TracerFile);
     EXPECT_EQ(tracer.rfind("\n 1 1025.000000 ", 0), 0u) << tracer;  // 41 stems on 400 m2
 }
 
@@ -255,7 +256,7 @@ TEST(Canopy, FilesTheSlicesOfEveryTreeOfAFullPlot)
         ModelState& st = **plot;
         for (int i = 1; i < ntrees; ++i) AddCanopyTree(st, 1 + i % 5, 8, 9, 3);
         AddCanopyTree(st, 1, 0.3, 1, 1);  // a 1.7 m sapling: the windows reach down to it
-        st.Canopy();
+        RunStep(st, YearStep::canopy, Outputs(st));
         for (int i : {1, ntrees - 1}) {
             const std::vector<CrownSlice> slices = SlicesOfTree(st, i);
             ASSERT_EQ(static_cast<int>(slices.size()), st.SliceCount[i]);
@@ -284,7 +285,7 @@ TEST(Canopy, LightProfileMatchesThePlainRuleBitForBit)
             const double H = (107.875 * D + 137 - D * D) / 100;
             AddCanopyTree(st, 1 + i % 5, D, H * (0.3 + 0.6 * st.ran2()), 3);
         }
-        st.Canopy();
+        RunStep(st, YearStep::canopy, Outputs(st));
         LayerReals ht{}, light{}, cum{};
         cum[kLayers] = st.LayerLeafArea[kLayers];
         light[kLayers] = 1;

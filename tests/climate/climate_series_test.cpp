@@ -7,6 +7,7 @@
 #include "climate/climate.h"
 #include "climate/climate_series.h"
 #include "state/input_error.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST(ClimateSeries, GivenMonthsEqualToTheDrawsChangeNothing)
         (**given).climateSeries.firstYear = 1951;
         (**given).climateSeries.years[{0, 1950 + year}] = AllGiven((**drawn).DrawnTemp, (**drawn).DrawnRain);
         (**given).Climate();
-        EXPECT_EQ(FileText((**given).LogFile), FileText((**drawn).LogFile));
+        EXPECT_EQ(FileText(Reports(**given).LogFile), FileText(Reports(**drawn).LogFile));
         EXPECT_EQ((**given).SoilWater, (**drawn).SoilWater);
         EXPECT_EQ((**given).TotLengGrowSeas, (**drawn).TotLengGrowSeas);
         EXPECT_EQ((**given).PrevDecTemp, (**drawn).PrevDecTemp);
@@ -86,7 +87,7 @@ TEST(ClimateSeries, AGivenMonthFollowsTheRulesOfADrawnOne)
     ClimateSeries::YearMonths months;
     months[7] = ClimateMonth{-3.5, -2};
     st.climateSeries.years[{0, 1}] = months;
-    st.Climate();
+    RunStep(st, YearStep::climate, Outputs(st));
     (**plain).Climate();
     EXPECT_EQ(st.DrawnTemp[7], -3.5);
     EXPECT_EQ(st.DrawnRain[7], -2);
@@ -95,7 +96,7 @@ TEST(ClimateSeries, AGivenMonthFollowsTheRulesOfADrawnOne)
         EXPECT_EQ(st.DrawnTemp[m], (**plain).DrawnTemp[m]) << m;
         EXPECT_EQ(st.DrawnRain[m], (**plain).DrawnRain[m]) << m;
     }
-    const std::string log = FileText(st.LogFile);
+    const std::string log = FileText(Reports(st).LogFile);
     EXPECT_NE(log.find("\n    7        0.0       0.0     0.0"), std::string::npos) << log;
     EXPECT_EQ(st.ran2(), (**plain).ran2());
 }
@@ -208,7 +209,7 @@ TEST(ClimateTrend, StopsWhereTheMeanLeavesTheReadersRange)
         }
         st.kyr = c.failYear;
         try {
-            st.Climate();
+            RunStep(st, YearStep::climate, Outputs(st));
             ADD_FAILURE() << "no failure";
         } catch (const RunFailure& e) {
             EXPECT_EQ(e.message, "\n Error in year " + std::to_string(c.failYear) + " of plot 4: " + c.message);

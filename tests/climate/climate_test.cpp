@@ -8,6 +8,7 @@
 
 #include "climate/climate.h"
 #include "climate/day_length.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST(Climate, DrawsTemperatureThenPrecipitationForEachMonth)
     ModelState& ref = **twin;
     ref.idum = 21942;
     for (int m = 1; m <= 12; ++m) st.TempSD[m] = st.RainSD[m] = 1;
-    st.Climate();
+    RunStep(st, YearStep::climate, Outputs(st));
 
     double Degd = 0, rain = 0;
     for (int m = 1; m <= 12; ++m) {
@@ -88,7 +89,7 @@ TEST(Climate, DrawsTemperatureThenPrecipitationForEachMonth)
     EXPECT_EQ(st.ran2(), ref.ran2());  // 24 deviates, no more
     char line[80];
     std::snprintf(line, sizeof line, "\n  Degd: %7.1f       Total PET:", Degd);
-    const std::string log = FileText(st.LogFile);
+    const std::string log = FileText(Reports(st).LogFile);
     EXPECT_NE(log.find(line), std::string::npos) << log;
     std::snprintf(line, sizeof line, "       Rain: %6.1f\n", rain);
     EXPECT_NE(log.find(line), std::string::npos) << log;
@@ -123,7 +124,7 @@ TEST(Climate, FindsTheGrowingSeasonFromTheMidMonthCrossings)
         ModelState& st = **plot;
         st.kyr = c.kyr;
         st.PrevDecTemp = c.prevDec;
-        st.Climate();
+        RunStep(st, YearStep::climate, Outputs(st));
         EXPECT_NEAR(st.BegGrowSeas, c.beg, 1e-9);
         EXPECT_NEAR(st.EndGrowSeas, c.end, 1e-9);
         EXPECT_NEAR(st.TotLengGrowSeas, c.length, 1e-9);
@@ -138,7 +139,7 @@ TEST(Climate, LogsAYearWithoutWarmthAndRunoffAboveFieldCapacity)
     auto plot = SteadyPlot(AllMonths(0), 3, 10, 2);
     ModelState& st = **plot;
     st.SoilWater = 4;  // replaced by field capacity in year 1
-    st.Climate();
+    RunStep(st, YearStep::climate, Outputs(st));
 
     std::string expected =
         "\n\n Simulation year:     1  \n"
@@ -153,7 +154,7 @@ TEST(Climate, LogsAYearWithoutWarmthAndRunoffAboveFieldCapacity)
         "\n\n  Degd:     0.0       Total PET:    0.0       Rain:   36.0"
         "\n  Total runoff:    36.0"
         "\n  Summed dry-days:     0.0       Relative DDI:    0.000\n";
-    EXPECT_EQ(FileText(st.LogFile), expected);
+    EXPECT_EQ(FileText(Reports(st).LogFile), expected);
     EXPECT_EQ(st.SoilWater, 10);
     EXPECT_EQ(st.DroughtFact[1], 1);
     EXPECT_EQ(st.DegdFact[1], 0);  // no degree-days: the lower end of the species' range
@@ -161,7 +162,7 @@ TEST(Climate, LogsAYearWithoutWarmthAndRunoffAboveFieldCapacity)
     auto quiet = SteadyPlot(AllMonths(0), 3, 10, 2);
     (**quiet).logint = 2;
     (**quiet).Climate();
-    EXPECT_EQ(FileText((**quiet).LogFile), "");
+    EXPECT_EQ(FileText(Reports(**quiet).LogFile), "");
 }
 
 TEST(Climate, CountsTheDryDaysOfADroughtYear)
@@ -172,8 +173,8 @@ TEST(Climate, CountsTheDryDaysOfADroughtYear)
     ModelState& st = **plot;
     st.DegdMin[1] = 3445.6 - 1000;
     st.DegdMax[1] = 3445.6 + 1000;
-    st.Climate();
-    const std::string log = FileText(st.LogFile);
+    RunStep(st, YearStep::climate, Outputs(st));
+    const std::string log = FileText(Reports(st).LogFile);
     EXPECT_NE(log.find("\n    7       15.0       7.3     0.0      2.0      0.0       31.0"), std::string::npos)
         << log;
     EXPECT_NE(log.find("\n   12       15.0       4.7     0.0      2.0      0.0       16.0"), std::string::npos)
@@ -190,8 +191,8 @@ TEST(Climate, UsesFrozenMonthsAndNegativeRainAsZero)
 {
     auto plot = SteadyPlot({-3, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, -3}, -1, 10, 2);
     ModelState& st = **plot;
-    st.Climate();
-    const std::string log = FileText(st.LogFile);
+    RunStep(st, YearStep::climate, Outputs(st));
+    const std::string log = FileText(Reports(st).LogFile);
     EXPECT_NE(log.find("\n    1        0.0       0.0     0.0"), std::string::npos) << log;
     EXPECT_NE(log.find("\n  Degd:  2860.3"), std::string::npos) << log;  // 303 days at 9.44
     EXPECT_NE(log.find("Rain:    0.0"), std::string::npos) << log;

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "driver/small_record.h"
+#include "driver/year_run.h"
+#include "text_reports/year_reports.h"
 
 namespace {
 
-const std::vector<std::FILE* ModelState::*> kReports = {
-    &ModelState::EchoFile,      &ModelState::TracerFile,    &ModelState::PunchFile,     &ModelState::PrintFile,
-    &ModelState::ProfileFile,   &ModelState::LogFile,       &ModelState::LogExcelFile,  &ModelState::LeafAreaFile,
-    &ModelState::RegenFile,     &ModelState::TempOutFile,   &ModelState::TreeListFile,  &ModelState::NdeadFile,
-    &ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,  &ModelState::PlotNoteFile};
+const std::vector<std::FILE* TextReports::*> kReports = {
+    &TextReports::EchoFile,      &TextReports::TracerFile,    &TextReports::PunchFile,     &TextReports::PrintFile,
+    &TextReports::ProfileFile,   &TextReports::LogFile,       &TextReports::LogExcelFile,  &TextReports::LeafAreaFile,
+    &TextReports::RegenFile,     &TextReports::TempOutFile,   &TextReports::TreeListFile,  &TextReports::NdeadFile,
+    &TextReports::BasalAreaFile, &TextReports::SizeClassFile, &TextReports::PlotListFile,  &TextReports::PlotNoteFile};
 
 // Reads `text` (one record), runs up to `years` of it and checks the state after every year
 // and every report at the end.
@@ -26,9 +28,9 @@ void ExpectFiniteRun(const std::string& text, int years)
     ASSERT_FALSE(r.runFailure) << r.failure;
     ModelState& st = r.st();
     ASSERT_EQ(st.stoprun, 0);
-    st.WritePlotTraceHeaders();
+    WritePlotTraceHeaders(Reports(st).LogExcelFile, Reports(st).RegenFile);
     for (st.kyr = 1; st.kyr <= years && st.kyr <= st.nyears; ++st.kyr) {
-        st.RunYear();
+        RunYear(st, Outputs(st));
         bool finite = std::isfinite(st.SoilWater) && std::isfinite(st.StandBiomass) && std::isfinite(st.StandLai);
         for (int i = 1; i <= st.ntrees; ++i) {
             finite = finite && std::isfinite(st.dbh[i]) && st.dbh[i] > 0 && std::isfinite(st.CrownBase[i]) &&
@@ -38,7 +40,7 @@ void ExpectFiniteRun(const std::string& text, int years)
         ASSERT_TRUE(finite) << "year " << st.kyr;
     }
     for (size_t f = 0; f < kReports.size(); ++f) {
-        const std::string report = FileText(st.*kReports[f]);
+        const std::string report = FileText(Reports(st).*kReports[f]);
         for (const char* word : {"nan", "inf"}) {
             const size_t at = report.find(word);
             EXPECT_EQ(at, std::string::npos)

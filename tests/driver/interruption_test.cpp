@@ -247,7 +247,7 @@ TEST(Interruption, BeforeACommandsRunReadsItsInputsIsSaidInItsWords)
     RunSession session;
     std::ostringstream console;
     std::ostringstream errors;
-    session.state->console = &console;
+    session.console = &console;
     session.state->lang = 1;
     const std::string names[] = {"x.run", "trees.txt", "ba.txt", "sizes.txt", "plots.txt", "notes.txt", "######"};
     size_t next = 0;
@@ -279,7 +279,7 @@ TEST(Interruption, DuringTheSetUpOfARecordLeavesItOut)
         const std::string dir = MakeScratchDir();
         RunSession session;
         std::ostringstream console;
-        session.state->console = &console;
+        session.console = &console;
         session.state->lang = 1;
         const std::string names[] = {"x.run", "trees.txt", "ba.txt", "sizes.txt", "plots.txt", "notes.txt", "######"};
         size_t next = 0;

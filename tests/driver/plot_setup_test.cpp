@@ -269,7 +269,7 @@ TEST(PlotSetUp, EmptyTreeListStillGoesThroughTheSetUp)
     const ModelState& st = r.st();
     EXPECT_EQ(st.ntrees, 0);
     EXPECT_EQ(r.console(), "\n executing          Small_stand          7\n Initial basal area:    0.0");
-    EXPECT_EQ(FileText(st.PlotNoteFile), "Small_stand 7 1 Small_test_stand\n");
+    EXPECT_EQ(FileText(Reports(st).PlotNoteFile), "Small_stand 7 1 Small_test_stand\n");
     EXPECT_EQ(st.ncells, 1);
     EXPECT_EQ(st.cellarea, 400);
     EXPECT_EQ(st.cellsize, 20);

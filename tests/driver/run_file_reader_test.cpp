@@ -82,10 +82,10 @@ TEST(RunFileReader, EchoesTheSmallRecordExactly)
     ASSERT_FALSE(r.runFailure) << r.failure;
     ModelState& st = r.st();
     // The reader's part of the reports; the year-0 canopy and stand table follow it.
-    EXPECT_EQ(FileText(st.EchoFile).substr(0, kEchoOfSmallRecord.size()), kEchoOfSmallRecord);
-    EXPECT_EQ(FileText(st.PrintFile).substr(0, kPrintOfSmallRecord.size()), kPrintOfSmallRecord);
-    EXPECT_EQ(FileText(st.PlotListFile), "Small_stand          7 5 1\n");
-    EXPECT_EQ(FileText(st.PlotNoteFile), "Small_stand 7 1 Small_test_stand\n");
+    EXPECT_EQ(FileText(Reports(st).EchoFile).substr(0, kEchoOfSmallRecord.size()), kEchoOfSmallRecord);
+    EXPECT_EQ(FileText(Reports(st).PrintFile).substr(0, kPrintOfSmallRecord.size()), kPrintOfSmallRecord);
+    EXPECT_EQ(FileText(Reports(st).PlotListFile), "Small_stand          7 5 1\n");
+    EXPECT_EQ(FileText(Reports(st).PlotNoteFile), "Small_stand 7 1 Small_test_stand\n");
     // Basal area of the five trees: 3.14159 (d/200)^2 summed is 0.4645493 m2 on 400 m2.
     EXPECT_EQ(r.console(), "\n executing          Small_stand          7\n Initial basal area:   11.6");
 
@@ -146,10 +146,10 @@ TEST(RunFileReader, DerivesTheLatitudeRowAndThePlotSize)
         ModelState& st = r.st();
         EXPECT_EQ(st.stoprun, 0);
         EXPECT_EQ(st.nmax, c.nmax);
-        const std::string echo = FileText(st.EchoFile);
+        const std::string echo = FileText(Reports(st).EchoFile);
         EXPECT_TRUE(StartsWith(echo, c.modeLines + std::string("\n "))) << echo;
         EXPECT_TRUE(Contains(echo, std::string("\n      Output samples are ") + c.sample + "-ha aggregates")) << echo;
-        EXPECT_TRUE(StartsWith(FileText(st.PrintFile), c.modeLines));
+        EXPECT_TRUE(StartsWith(FileText(Reports(st).PrintFile), c.modeLines));
     }
 }
 
@@ -167,15 +167,15 @@ TEST(RunFileReader, StopsAPlotTooLargeForTheTablesAfterItsModeLines)
         ASSERT_FALSE(r.inputError) << r.sentence;
         ModelState& st = r.st();
         EXPECT_EQ(st.stoprun, 1);
-        const std::string echo = FileText(st.EchoFile);
-        const std::string print = FileText(st.PrintFile);
+        const std::string echo = FileText(Reports(st).EchoFile);
+        const std::string print = FileText(Reports(st).PrintFile);
         const std::string stop = "\n QUARN is out-of-bounds. Redimension and restart";
         ASSERT_GE(echo.size(), stop.size());
         EXPECT_EQ(echo.substr(echo.size() - stop.size()), stop);
         EXPECT_TRUE(StartsWith(echo, "\n     QUARN is in independent-plot mode\n          Plot area:"));
         EXPECT_FALSE(Contains(print, "out-of-bounds"));
         EXPECT_EQ(print.substr(print.size() - std::string(c.nmaxLine).size()), c.nmaxLine);
-        EXPECT_EQ(FileText(st.PlotListFile), "Small_stand          7 5 1\n");
+        EXPECT_EQ(FileText(Reports(st).PlotListFile), "Small_stand          7 5 1\n");
         EXPECT_EQ(r.console(), "");
         EXPECT_EQ(st.ntrees, 0);
     }
@@ -188,11 +188,11 @@ TEST(RunFileReader, ShowsCountsBeyondTheIntegersAsTheLargestInteger)
     const std::string transect = ReplaceToken(SmallRecord(), 2, 2, "1");
     ReadOutcome low = ReadRecords(ReplaceToken(ReplaceToken(transect, 4, 2, "0.000001"), 4, 5, "1000000000"));
     ASSERT_FALSE(low.inputError) << low.sentence;
-    EXPECT_TRUE(Contains(FileText(low.st().EchoFile), "  (2147483647 cells)")) << FileText(low.st().EchoFile);
+    EXPECT_TRUE(Contains(FileText(Reports(low.st()).EchoFile), "  (2147483647 cells)")) << FileText(Reports(low.st()).EchoFile);
 
     ReadOutcome high = ReadRecords(ReplaceToken(transect, 4, 2, "1.570796326794896"));
     ASSERT_FALSE(high.inputError) << high.sentence;
-    EXPECT_TRUE(Contains(FileText(high.st().LeafAreaFile), "(mxs= 2147483647\n"));
+    EXPECT_TRUE(Contains(FileText(Reports(high.st()).LeafAreaFile), "(mxs= 2147483647\n"));
 }
 
 TEST(RunFileReader, RescalesSeedsOverTheSpeciesAvailable)
@@ -206,7 +206,7 @@ TEST(RunFileReader, RescalesSeedsOverTheSpeciesAvailable)
         EXPECT_EQ(st.Seeds[3], 0);
         EXPECT_EQ(st.nspec, 3);
         EXPECT_EQ(st.SpecCode[3], "EPB");
-        EXPECT_FALSE(Contains(FileText(st.EchoFile), "EPB"));
+        EXPECT_FALSE(Contains(FileText(Reports(st).EchoFile), "EPB"));
     }
     // A negative first value makes every species available with Seeds 1, the one of 0 too.
     {
@@ -216,7 +216,7 @@ TEST(RunFileReader, RescalesSeedsOverTheSpeciesAvailable)
         EXPECT_DOUBLE_EQ(st.Seeds[1], 10 * 1.0 / 3);
         EXPECT_DOUBLE_EQ(st.Seeds[2], 8 * 1.0 / 3);
         EXPECT_DOUBLE_EQ(st.Seeds[3], 10 * 1.0 / 3);
-        const std::string echo = FileText(st.EchoFile);
+        const std::string echo = FileText(Reports(st).EchoFile);
         EXPECT_TRUE(Contains(echo, "\n      Number locally available 3"));
         EXPECT_TRUE(Contains(echo, "\n  BOJ   1   300   60.0  2500.0   170.0   1100.0  2500.0   3     3     2        1"
                                    "      3.33        0.300        100"));
@@ -250,7 +250,7 @@ TEST(RunFileReader, BareGroundRecordResetsThePlotAndReadsNoTreeOrNoteLine)
     st.idum = 5;
     st.iff = 1;
     r.clearConsole();
-    const size_t echoBefore = FileText(st.EchoFile).size();
+    const size_t echoBefore = FileText(Reports(st).EchoFile).size();
 
     r.next();
     EXPECT_EQ(st.stoprun, 0);
@@ -280,14 +280,14 @@ TEST(RunFileReader, BareGroundRecordResetsThePlotAndReadsNoTreeOrNoteLine)
     EXPECT_EQ(st.cellsize, 20);
     EXPECT_EQ(st.nused, 0);
     EXPECT_EQ(st.SampleArea, 400);
-    const std::string echo = FileText(st.EchoFile).substr(echoBefore);
+    const std::string echo = FileText(Reports(st).EchoFile).substr(echoBefore);
     const std::string ending = "\n  BOP   2   140   76.0  3000.0   180.0   1000.0  2300.0   5     4     1        3"
                                "      2.67        0.250         80"
                                "\n"
                                "\n Simulation initiated from bare ground";
     EXPECT_EQ(echo.substr(echo.size() - ending.size()), ending);
     EXPECT_EQ(r.console(), "");  // no "executing" line without trees
-    EXPECT_EQ(FileText(st.PlotNoteFile), "Small_stand 7 1 Small_test_stand\n");
+    EXPECT_EQ(FileText(Reports(st).PlotNoteFile), "Small_stand 7 1 Small_test_stand\n");
 
     // The next token is the end record.
     r.next();
@@ -454,8 +454,8 @@ TEST(RunFileReader, RejectsEachMalformedOrOutOfRangeToken)
         {21, 2, note40.c_str(), "PlotNote"},
     };
     const ReadOutcome valid = ReadRecords(SmallRecord());
-    const std::string validEcho = FileText(valid.plot->state->EchoFile);
-    const std::string validPrint = FileText(valid.plot->state->PrintFile);
+    const std::string validEcho = FileText(Reports(*valid.plot->state).EchoFile);
+    const std::string validPrint = FileText(Reports(*valid.plot->state).PrintFile);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " '" + c.token + "'");
         ReadOutcome r = ReadRecords(ReplaceToken(SmallRecord(), c.line, c.index, c.token));
@@ -464,8 +464,8 @@ TEST(RunFileReader, RejectsEachMalformedOrOutOfRangeToken)
         EXPECT_TRUE(Contains(r.sentence, c.field)) << r.sentence;
         EXPECT_TRUE(Contains(r.sentence, std::string("'") + c.token + "'")) << r.sentence;
         // The reports hold what was written before the token, nothing else.
-        EXPECT_TRUE(StartsWith(validEcho, FileText(r.st().EchoFile)));
-        EXPECT_TRUE(StartsWith(validPrint, FileText(r.st().PrintFile)));
+        EXPECT_TRUE(StartsWith(validEcho, FileText(Reports(r.st()).EchoFile)));
+        EXPECT_TRUE(StartsWith(validPrint, FileText(Reports(r.st()).PrintFile)));
     }
 }
 
@@ -632,8 +632,8 @@ TEST(RunFileReader, StopsWhereverTheRecordIsCutShort)
 {
     const std::vector<std::string> lines = Lines(SmallRecord());
     const ReadOutcome valid = ReadRecords(SmallRecord());
-    const std::string validEcho = FileText(valid.plot->state->EchoFile);
-    const std::string validPrint = FileText(valid.plot->state->PrintFile);
+    const std::string validEcho = FileText(Reports(*valid.plot->state).EchoFile);
+    const std::string validPrint = FileText(Reports(*valid.plot->state).PrintFile);
     std::vector<std::string> cuts;
     // Lines 1..21 hold the record; 22 is the end record.
     for (size_t kept = 1; kept <= 21; ++kept) {
@@ -652,8 +652,8 @@ TEST(RunFileReader, StopsWhereverTheRecordIsCutShort)
         ReadOutcome r = ReadRecords(cut);
         ASSERT_TRUE(r.runFailure) << (r.inputError ? r.sentence : "accepted");
         EXPECT_EQ(r.failure, "\n Error in run file: it ends inside the record of plot Small_stand");
-        EXPECT_TRUE(StartsWith(validEcho, FileText(r.st().EchoFile)));
-        EXPECT_TRUE(StartsWith(validPrint, FileText(r.st().PrintFile)));
+        EXPECT_TRUE(StartsWith(validEcho, FileText(Reports(r.st()).EchoFile)));
+        EXPECT_TRUE(StartsWith(validPrint, FileText(Reports(r.st()).PrintFile)));
     }
 }
 

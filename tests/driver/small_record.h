@@ -15,6 +15,7 @@
 
 #include "driver/read_record.h"
 #include "state/input_error.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 inline std::string SmallRecord() { return ReadFileText(std::string(QUARN_TEST_DATA) + "/small_plot.run"); }
@@ -79,7 +80,13 @@ struct ReadOutcome {
     ModelState& st() { return **plot; }
     std::string console() const { return plot->console.str(); }
     void clearConsole() { plot->console.str(""); }
-    RecordKind next() { return ReadRecord(st(), *reader).kind; }
+    // As the run does: the record read, then its set-up year when it has a tree list.
+    RecordKind next()
+    {
+        const RecordKind kind = ReadRecord(st(), *reader, Reports(st())).kind;
+        if (kind == RecordKind::Plot && st().initmode != 0) RunSetUpYear(st(), Outputs(st()));
+        return kind;
+    }
 };
 
 inline ReadOutcome ReadRecords(const std::string& text, int records = 1)

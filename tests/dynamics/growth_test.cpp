@@ -11,6 +11,7 @@
 #include "canopy/crown.h"
 #include "canopy/light_response.h"
 #include "dynamics/survival.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 #include "state/input_error.h"
 #include "threads/tree_pool.h"
@@ -91,7 +92,7 @@ TEST(Growth, SamplesTheCrownEveryLayerStepFromItsBaseUpToItsTop)
         ModelState& st = **plot;
         AddTree(st, 1, 20, kHeight20 - c.length);
         for (int k : c.lit) st.AvailLight[k] = 1;
-        st.Growth();
+        RunStep(st, YearStep::growth, Outputs(st));
         EXPECT_NEAR(GrownAlgf(st, 1, 20), c.algf, 1e-12);
     }
 }
@@ -112,7 +113,7 @@ TEST(Growth, FindsTheNearestLayerWithItsTieAndFallbackRules)
     // A seedling sampled from 0.9 m up: the below-ground layers would lie within 100 m, but
     // they do not count, so it keeps reading layer 100.
     AddTree(st, 1, 2.5, 0.9);
-    st.Growth();
+    RunStep(st, YearStep::growth, Outputs(st));
     EXPECT_EQ(st.dbh[1], 20);
     EXPECT_NEAR(GrownAlgf(st, 2, 20), kFullLight, 1e-12);
     EXPECT_EQ(st.dbh[3], st.dbh[2]);
@@ -136,7 +137,7 @@ TEST(Growth, DividesTheLightSumOfSpecies17ByItsCrownLength)
         AddTree(st, c.s, 20, c.base);
         for (int k = 1; k <= kLayers; ++k) st.AvailLight[k] = c.allLit ? 1 : 0;
         st.AvailLight[c.base > kHeight20 ? 150 : 125] = 1;  // layer nearest the base
-        st.Growth();
+        RunStep(st, YearStep::growth, Outputs(st));
         EXPECT_NEAR(GrownAlgf(st, 1, 20), c.algf, 1e-12);
     }
 }
@@ -156,7 +157,7 @@ TEST(Growth, CountsSlowYearsInARowAndClearsTheCountInANormalYear)
         SCOPED_TRACE(st.kyr);
         st.DegdFact[1] = y.DegdFact;
         st.AgeMax[1] = y.AgeMax;
-        st.Growth();
+        RunStep(st, YearStep::growth, Outputs(st));
         EXPECT_EQ(st.nogro[1], y.nogro);
         ++st.kyr;
     }
@@ -172,7 +173,7 @@ TEST(Growth, SetsTheChanceOfNaturalDeathFromTheNewDiameter)
     AddTree(st, 1, 20, 10);
     AddTree(st, 4, 55, 10);   // survival above 1 for a large tree of species 4: no death
     AddTree(st, 28, 20, 10);  // no survival equation: never dies of natural causes
-    st.Growth();
+    RunStep(st, YearStep::growth, Outputs(st));
     EXPECT_NEAR(st.NatMortFact[1], 1 - TreeSurvival(1, st.dbh[1], (st.dbh[1] - 20) * 10), 1e-12);
     EXPECT_GT(st.NatMortFact[1], 0);
     EXPECT_GT(TreeSurvival(4, st.dbh[2], (st.dbh[2] - 55) * 10), 1);
@@ -187,7 +188,7 @@ TEST(Growth, LeavesATreeInLightBelowItsThresholdAsItWas)
     for (int k = 1; k <= kLayers; ++k) st.AvailLight[k] = 0.049;  // class 1 needs 0.05
     AddTree(st, 1, 20, 10);
     st.nogro[1] = -3;
-    st.Growth();
+    RunStep(st, YearStep::growth, Outputs(st));
     EXPECT_EQ(st.dbh[1], 20);
     EXPECT_EQ(st.nogro[1], -4);
 }
@@ -197,8 +198,8 @@ TEST(Growth, WritesTheTraceOnlyInTraceYears)
     auto plot = GrowthPlot();
     ModelState& st = **plot;
     st.kyr = 5;  // a trace year without trees: the header alone
-    st.Growth();
-    EXPECT_EQ(FileText(st.LogFile),
+    RunStep(st, YearStep::growth, Outputs(st));
+    EXPECT_EQ(FileText(Reports(st).LogFile),
               "\n "
               "\n  Growth factor trace:         Number of trees:     0"
               "\n"
@@ -206,7 +207,7 @@ TEST(Growth, WritesTheTraceOnlyInTraceYears)
               "\n        Tree spec   dbh   Stem   Height        moist  fert    day  growth   factor  growth   dbh"
               "\n         id  code  (t-1) height cr base  algf  const factor  fact    dm       gf     dinc    (t)   NatMortFact nogro"
               "\n        ----+----+------+------+-------+------+-----+------+-----+---------+------+--------+------+-----------+-----");
-    EXPECT_EQ(FileText(st.LogExcelFile), "");
+    EXPECT_EQ(FileText(Reports(st).LogExcelFile), "");
 
     for (int k = 1; k <= kLayers; ++k) st.AvailLight[k] = 1;
     AddTree(st, 1, 20, 10);
@@ -215,21 +216,21 @@ TEST(Growth, WritesTheTraceOnlyInTraceYears)
     st.NutriFact[1] = 0.8;
     st.DegdFact[1] = 0.7;
     st.kyr = 4;  // not a trace year: nothing written
-    const std::string header = FileText(st.LogFile);
-    st.Growth();
-    EXPECT_EQ(FileText(st.LogFile), header);
-    EXPECT_EQ(FileText(st.LogExcelFile), "");
+    const std::string header = FileText(Reports(st).LogFile);
+    RunStep(st, YearStep::growth, Outputs(st));
+    EXPECT_EQ(FileText(Reports(st).LogFile), header);
+    EXPECT_EQ(FileText(Reports(st).LogExcelFile), "");
 
     st.kyr = 5;
     st.dbh[1] = 20;
-    st.Growth();
-    const std::string log = FileText(st.LogFile);
+    RunStep(st, YearStep::growth, Outputs(st));
+    const std::string log = FileText(Reports(st).LogFile);
     const std::string row =
         "\n           7    1  20.00   14.5    10.0   1.00  0.90   0.80  0.70    0.69    0.56    0.39    20.39     0.01       0";
     ASSERT_GE(log.size(), row.size());
     EXPECT_EQ(log.substr(log.size() - row.size()), row);
     EXPECT_NE(log.find("Number of trees:     1"), std::string::npos);
-    EXPECT_EQ(FileText(st.LogExcelFile),
+    EXPECT_EQ(FileText(Reports(st).LogExcelFile),
               "\n      5 \t    7 \t    1 \t  20.00 \t   14.5 \t    10.0 \t   1.00 \t  0.90 \t   0.80 \t  0.70 \t    "
               "0.69 \t    0.56 \t    0.39 \t    20.39 \t     0.01 \t       0");
 }
@@ -352,7 +353,7 @@ TEST(Growth, MatchesThePlainRuleBitForBitOnRandomStands)
             st.nogro[i] = -static_cast<int>(st.ran2() * 3);
         }
         const PlainGrowth plain = PlainRule(st);
-        st.Growth();
+        RunStep(st, YearStep::growth, Outputs(st));
         for (int i = 1; i <= st.ntrees; ++i) {
             SCOPED_TRACE(i);
             ASSERT_TRUE(SameBits(st.dbh[i], plain.dbh[i]));
@@ -395,12 +396,12 @@ TEST(Growth, WritesTheSameTraceAndStopsAtTheSameTreeWhenSplit)
             }
             if (stop > 0) st.dbh[stop] = -5;
             try {
-                st.Growth();
+                RunStep(st, YearStep::growth, Outputs(st));
             } catch (const RunFailure& e) {
                 message[split] = e.message;
             }
-            log[split] = FileText(st.LogFile);
-            excel[split] = FileText(st.LogExcelFile);
+            log[split] = FileText(Reports(st).LogFile);
+            excel[split] = FileText(Reports(st).LogExcelFile);
             dbh[split].assign(st.dbh.begin(), st.dbh.begin() + 301);
             mort[split].assign(st.NatMortFact.begin(), st.NatMortFact.begin() + 301);
             nogro[split].assign(st.nogro.begin(), st.nogro.begin() + 301);

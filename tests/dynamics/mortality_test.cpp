@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST(Mortality, DrawsOnceForAStressDeathAndTwiceForEveryOtherTree)
     AddTree(st, 1, 21, -2, 0);  // stress death: one draw
     AddTree(st, 2, 22, -2, 1);  // survives the stress test, natural death: two draws
     AddTree(st, 2, 23, 0, 0);   // lives: two draws
-    st.Mortality();
+    RunStep(st, YearStep::mortality, Outputs(st));
 
     auto twin = Twin();
     for (int k = 0; k < 7; ++k) (*twin)->ran2();
@@ -85,7 +86,7 @@ TEST(Mortality, KillsOnlyWhenTheDrawIsBelowTheProbability)
     AddTree(st, 1, 20, -2, u2);                          // both draws equal: lives
     AddTree(st, 2, 20, 0, std::nextafter(u4, 1.0));      // second draw just below: dies
     AddTree(st, 2, 20, 0, 0);                            // probability 0 never kills
-    st.Mortality();
+    RunStep(st, YearStep::mortality, Outputs(st));
     ASSERT_EQ(st.ntrees, 2);
     EXPECT_EQ(st.TreeID[1], 101);
     EXPECT_EQ(st.TreeID[2], 103);
@@ -99,8 +100,8 @@ TEST(Mortality, WritesTheClassTableAndTheNaturalDeathLineInLogYears)
     for (double d : {9.99, 10.0, 140.0, 250.0}) AddTree(st, 2, d, 0, 0);
     AddTree(st, 2, 55, 0, 1);   // natural death in class 6
     AddTree(st, 1, 3, -5, 0);   // stress death in class 1
-    st.Mortality();
-    EXPECT_EQ(FileText(st.LogFile),
+    RunStep(st, YearStep::mortality, Outputs(st));
+    EXPECT_EQ(FileText(Reports(st).LogFile),
               "\n "
               "\n Mortality by 10-cm size classes in the sample plot: "
               "\n"
@@ -109,7 +110,7 @@ TEST(Mortality, WritesTheClassTableAndTheNaturalDeathLineInLogYears)
               "\n          Alive:    2   1   0   0   0   1   0   0   0   0   0   0   0   0   2"
               "\n          Ndead:    0   0   0   0   0   1   0   0   0   0   0   0   0   0   0"
               "\n          Sdead:    1   0   0   0   0   0   0   0   0   0   0   0   0   0   0");
-    EXPECT_EQ(FileText(st.NdeadFile),
+    EXPECT_EQ(FileText(Reports(st).NdeadFile),
               "\t   0\t   0\t   0\t   0\t   0\t   1\t   0\t   0\t   0\t   0\t   0\t   0\t   0\t   0\t   0\n");
     EXPECT_EQ(st.ntrees, 4);
 }
@@ -119,16 +120,16 @@ TEST(Mortality, AnEmptyPlotOrAYearWithoutDeathsLeavesEverythingAsItWas)
     auto plot = MortalityPlot();
     ModelState& st = **plot;
     st.kyr = 5;
-    st.Mortality();  // no trees: the header alone, no draw
-    EXPECT_EQ(FileText(st.LogFile), "\n \n Mortality by 10-cm size classes in the sample plot: ");
-    EXPECT_EQ(FileText(st.NdeadFile), "");
+    RunStep(st, YearStep::mortality, Outputs(st));  // no trees: the header alone, no draw
+    EXPECT_EQ(FileText(Reports(st).LogFile), "\n \n Mortality by 10-cm size classes in the sample plot: ");
+    EXPECT_EQ(FileText(Reports(st).NdeadFile), "");
     EXPECT_EQ(st.idum, 21942);
 
     st.kyr = 6;
     AddTree(st, 2, 20, 0, 0);
     AddTree(st, 2, 30, 0, 0);
     st.dbh[3] = 7;  // a stale slot above the list, untouched when nobody dies
-    st.Mortality();
+    RunStep(st, YearStep::mortality, Outputs(st));
     EXPECT_EQ(st.ntrees, 2);
     EXPECT_EQ(st.dbh[3], 7);
     EXPECT_EQ(st.ngaps, 0);
@@ -146,7 +147,7 @@ TEST(Mortality, AFullFreedPositionStackForgetsItsOldestEntry)
     AddTree(st, 2, 20, 0, 1);
     st.X_pos[1] = 0.5;
     st.Y_pos[1] = 0.25;
-    st.Mortality();
+    RunStep(st, YearStep::mortality, Outputs(st));
     EXPECT_EQ(st.ngaps, kMaxGaps);
     EXPECT_EQ(st.GapX[1], 2);
     EXPECT_EQ(st.GapY[1], -2);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "canopy/crown.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -71,11 +72,11 @@ TEST(Regeneration, DrawsTheFractionOfTheWeightsAsOneMoreStem)
         ModelState& st = **plot;
         SetWeight(st, 1, 2.3);
         st.idum = c.seed;
-        st.Regeneration();
+        RunStep(st, YearStep::regeneration, Outputs(st));
         EXPECT_EQ(st.ntrees, c.stems);
         // Not a log year: the Regen.txt row holds the year only, Log.txt gets nothing.
-        EXPECT_EQ(FileText(st.RegenFile), "\n   1");
-        EXPECT_EQ(FileText(st.LogFile), "");
+        EXPECT_EQ(FileText(Reports(st).RegenFile), "\n   1");
+        EXPECT_EQ(FileText(Reports(st).LogFile), "");
     }
 }
 
@@ -95,11 +96,11 @@ TEST(Regeneration, GivesADrawEqualToAShareBoundToTheNextSpeciesWithWeight)
         st.iyran2 = 0;           // the next draw reads slot 1 ...
         st.irran2[1] = 500000;   // ... u = 0.70, one stem; the draw after reads slot 26 ...
         st.irran2[26] = 0;       // ... r = 0
-        st.Regeneration();
+        RunStep(st, YearStep::regeneration, Outputs(st));
         ASSERT_EQ(st.ntrees, 1);
         EXPECT_EQ(st.TreeSpec[1], c.species);
         if (c.species == 3) {
-            EXPECT_EQ(FileText(st.LogFile),
+            EXPECT_EQ(FileText(Reports(st).LogFile),
                       "\n "
                       "\n "
                       "\n     nposs:    50     nstot:     1     ns:     1"
@@ -110,7 +111,7 @@ TEST(Regeneration, GivesADrawEqualToAShareBoundToTheNextSpeciesWithWeight)
                       "\n       2   BOP   0.00     0"
                       "\n       3   EPB   0.40     1"
                       "\n       4   EPR   0.00     0");
-            EXPECT_EQ(FileText(st.RegenFile), "\n   5   0   0   1   0");
+            EXPECT_EQ(FileText(Reports(st).RegenFile), "\n   5   0   0   1   0");
         }
     }
 }
@@ -122,13 +123,13 @@ TEST(Regeneration, AFullPlotReturnsAtOnceWithoutDrawing)
     st.kyr = 5;
     SetWeight(st, 1, 3);
     st.ntrees = st.nmax;
-    st.Regeneration();
+    RunStep(st, YearStep::regeneration, Outputs(st));
     EXPECT_EQ(st.ntrees, st.nmax);
     EXPECT_EQ(st.idum, 21942);
     EXPECT_EQ(st.iff, 0);
-    EXPECT_EQ(FileText(st.LogFile), "\n ");
-    EXPECT_EQ(FileText(st.EchoFile), "");
-    EXPECT_EQ(FileText(st.RegenFile), "");
+    EXPECT_EQ(FileText(Reports(st).LogFile), "\n ");
+    EXPECT_EQ(FileText(Reports(st).EchoFile), "");
+    EXPECT_EQ(FileText(Reports(st).RegenFile), "");
 }
 
 TEST(Regeneration, NoWeightEndsTheCallAfterTheLightLinesAndOneDraw)
@@ -141,11 +142,11 @@ TEST(Regeneration, NoWeightEndsTheCallAfterTheLightLinesAndOneDraw)
     st.AvailLight[1] = -99;  // below ground and unlit layers do not count
     st.AvailLight[2] = 0;
     st.AvailLight[3] = 0.04;
-    st.Regeneration();
+    RunStep(st, YearStep::regeneration, Outputs(st));
     std::string echo;
     for (int sp = 1; sp <= 4; ++sp) echo += "\n \n RegenAvailLight, alrf, RegFact    0.04    0.00    0.00";
-    EXPECT_EQ(FileText(st.EchoFile), echo);
-    EXPECT_EQ(FileText(st.RegenFile), "");
+    EXPECT_EQ(FileText(Reports(st).EchoFile), echo);
+    EXPECT_EQ(FileText(Reports(st).RegenFile), "");
     EXPECT_EQ(st.ntrees, 0);
     auto twin = Twin();
     (*twin)->ran2();
@@ -162,7 +163,7 @@ TEST(Regeneration, PlacesTheFirstStemsInTheMostRecentlyFreedCells)
     st.GapY[1] = 5;
     st.GapX[2] = 5;   // cell (1, 2), on top
     st.GapY[2] = 15;
-    st.Regeneration();
+    RunStep(st, YearStep::regeneration, Outputs(st));
     ASSERT_EQ(st.ntrees, 3);
     EXPECT_EQ(st.ngaps, 0);
 
@@ -208,7 +209,7 @@ TEST(Regeneration, GivesANewStemItsIdentifierHeightAndCrownFromTheStandSoFar)
     // three of EPR (crown width from the density).
     SetWeight(st, 2, 3);
     SetWeight(st, 4, 1);
-    st.Regeneration();
+    RunStep(st, YearStep::regeneration, Outputs(st));
     ASSERT_EQ(st.ntrees, 6);
     double basal = 3.14159 * ((30.0 / 200) * (30.0 / 200)) + 3.14159 * ((40.0 / 200) * (40.0 / 200));
     for (int t = 3; t <= 6; ++t) {
@@ -234,7 +235,7 @@ TEST(Regeneration, KeepsTheStemsOfASpeciesAtLeast20CentimetresApart)
     st.ncells = 1;
     st.cellsize = 1;  // every stem in the same square metre
     SetWeight(st, 1, 10);
-    st.Regeneration();
+    RunStep(st, YearStep::regeneration, Outputs(st));
     ASSERT_EQ(st.ntrees, 10);
     for (int a = 1; a <= 10; ++a) {
         for (int b = a + 1; b <= 10; ++b) {
@@ -253,7 +254,7 @@ TEST(Regeneration, GivesUpTheSpacingAfter10000Tries)
     st.ncells = 1;
     st.cellsize = 0.1;  // no two points of the cell are 0.2 m apart
     SetWeight(st, 1, 2);
-    st.Regeneration();
+    RunStep(st, YearStep::regeneration, Outputs(st));
     ASSERT_EQ(st.ntrees, 2);
 
     auto twin = Twin();
@@ -285,12 +286,12 @@ TEST(Regeneration, EstablishesStemsOnlyWhileThePlotHasRoom)
     st.dbh[1] = 20;
     st.Seeds[1] = 1e300;     // a weight far beyond any stem count
     st.RegenScale[1] = 3;    // three stems per draw
-    st.Regeneration();
+    RunStep(st, YearStep::regeneration, Outputs(st));
     EXPECT_EQ(st.ntrees, 3);
-    const std::string log = FileText(st.LogFile);
+    const std::string log = FileText(Reports(st).LogFile);
     EXPECT_NE(log.find("nposs:     2     nstot: 2147483647     ns:     2"), std::string::npos);
     EXPECT_NE(log.find("\n       4   EPR   0.00     0"), std::string::npos);
-    EXPECT_EQ(FileText(st.RegenFile), "\n   5   2   0   0   0");
+    EXPECT_EQ(FileText(Reports(st).RegenFile), "\n   5   2   0   0   0");
 
     // The count, two species draws and two stems; the four dropped stems draw nothing.
     auto twin = Twin();

@@ -476,3 +476,44 @@ TEST_F(ExamplesExport, CsvFilesHoldTheDatabaseTables)
         for (size_t r = 0; r < rows.size(); ++r) ASSERT_EQ(csv[r], rows[r]) << "row " << r + 1;
     }
 }
+
+TEST(ExamplesExportUtf8, InterventionFileInUtf8GivesTheRowsOfItsLatin1Form)
+{
+    // The thinned example in French, once with the intervention file as bundled (ISO 8859-1) and
+    // once converted to UTF-8: the same species are matched, so the same trees are cut and the
+    // database holds the same thinning and tree-fate rows.
+    const std::string latin1 = ReadFileText(kExamples + "/thinning.txt");
+    std::string utf8;
+    for (const unsigned char c : latin1) {
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    ASSERT_NE(utf8, latin1) << "the example names a species with an accent";
+    std::map<std::string, Rows> thinning, cuts;
+    for (const auto& [form, text] : {std::pair{"latin1", latin1}, std::pair{"utf8", utf8}}) {
+        SCOPED_TRACE(form);
+        const std::string dir = MakeScratchDir();
+        const std::string thin = dir + "/thin.txt";
+        std::FILE* f = std::fopen(thin.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        ASSERT_EQ(RunQuarn(dir, {"run", kExamples + "/southern_quebec.run", "--thin", thin, "--lang", "fr", "--sqlite",
+                                 "o.db", "-o", "o", "-q"}),
+                  0);
+        Database db{dir + "/o.db"};
+        thinning[form] = db.Rows("SELECT record, replicate, year, species_number, mode, \"order\", basal_area_to_remove_pct, "
+                                 "dbh_min_cm, dbh_max_cm, removed_stems_per_plot, removed_basal_area_m2_per_ha "
+                                 "FROM thinning ORDER BY record, year, species_number, mode, \"order\"");
+        cuts[form] = db.Rows("SELECT record, tree_id, species_number, last_year, dbh_cm FROM tree_fate "
+                             "WHERE fate = 'cut' ORDER BY record, tree_id");
+    }
+    EXPECT_EQ(thinning["latin1"].size(), 5u);
+    EXPECT_EQ(thinning["utf8"], thinning["latin1"]);
+    EXPECT_FALSE(cuts["latin1"].empty());
+    EXPECT_EQ(cuts["utf8"], cuts["latin1"]);
+}

@@ -11,6 +11,7 @@
 #include "cli/command_line.h"
 #include "cli/empty_thinnings.h"
 #include "state/input_error.h"
+#include "driver/year_run.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -27,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(f);
 
     ModelState& st = FuzzState();
-    st.ThinFileName = path;
-    st.thinflag = 1;
+    Interventions(st).fileName = path;
     st.plotnum = 1;
     st.kyr = 0;
     st.PlotArea = 400;
@@ -42,19 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     InterventionSummary summary;
     const bool checked = CheckInterventionFile(path, &summary).empty();
-    st.ThinFileText.reset();
+    Interventions(st).text.reset();
     st.emptyThinnings.clear();
     try {
-        st.Thinning();
-        if (checked) st.ThinFileText = summary.text;
+        RunStep(st, YearStep::thinning, Outputs(st));
+        if (checked) Interventions(st).text = summary.text;
         st.kyr = 5;
-        st.Thinning();
+        RunStep(st, YearStep::thinning, Outputs(st));
     } catch (const RunFailure&) {
     }
     if (checked) {
         (void)OtherLanguageLine(path, summary, 1);
         (void)EmptyThinningLines(st.emptyThinnings);
     }
-    st.ThinFileText.reset();
+    Interventions(st).text.reset();
     return 0;
 }

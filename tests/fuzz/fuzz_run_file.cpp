@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         for (int records = 0; records < 8; ++records) {
             st.ngaps = 0;
-            if (ReadRecord(st, reader).kind != RecordKind::Plot) break;
+            if (ReadRecord(st, reader, Reports(st)).kind != RecordKind::Plot) break;
             if (!reader.DropSeparator()) break;
         }
     } catch (const InputError&) {

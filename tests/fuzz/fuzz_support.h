@@ -7,18 +7,33 @@
 #include <cstring>
 #include <memory>
 
+#include "driver/year_run.h"
 #include "state/model_state.h"
+#include "text_reports/text_reports.h"
+
+// The reports and the intervention file of the one record, and the outputs of its steps.
+inline TextReports& Reports(const ModelState& /*st*/)
+{
+    static TextReports reports;
+    return reports;
+}
+inline InterventionSource& Interventions(const ModelState& /*st*/)
+{
+    static InterventionSource interventions;
+    return interventions;
+}
+inline YearOutputs Outputs(const ModelState& st) { return YearOutputs{Reports(st), nullptr, nullptr, &Interventions(st)}; }
 
 // Points every report of the record at `sink`.
 inline void SendReportsTo(ModelState& st, std::FILE* sink)
 {
-    for (auto handle : {&ModelState::EchoFile, &ModelState::TracerFile, &ModelState::PunchFile,
-                        &ModelState::PrintFile, &ModelState::ProfileFile, &ModelState::LogFile,
-                        &ModelState::LogExcelFile, &ModelState::LeafAreaFile, &ModelState::RegenFile,
-                        &ModelState::TempOutFile, &ModelState::TreeListFile, &ModelState::NdeadFile,
-                        &ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,
-                        &ModelState::PlotNoteFile}) {
-        st.*handle = sink;
+    for (auto handle : {&TextReports::EchoFile, &TextReports::TracerFile, &TextReports::PunchFile,
+                        &TextReports::PrintFile, &TextReports::ProfileFile, &TextReports::LogFile,
+                        &TextReports::LogExcelFile, &TextReports::LeafAreaFile, &TextReports::RegenFile,
+                        &TextReports::TempOutFile, &TextReports::TreeListFile, &TextReports::NdeadFile,
+                        &TextReports::BasalAreaFile, &TextReports::SizeClassFile, &TextReports::PlotListFile,
+                        &TextReports::PlotNoteFile}) {
+        Reports(st).*handle = sink;
     }
 }
 
@@ -33,11 +48,9 @@ inline ModelState& FuzzState()
     s.LayerStep = 0.2;
     s.ExtCoef = 0.4;
     s.SpecEndCode = -999;
-    s.thinflag = -999;
+    Interventions(s) = InterventionSource{};
     s.lang = 1;
     s.stoprun = 0;
     s.ngaps = 0;
-    s.console = nullptr;
-    s.input = nullptr;
     return s;
 }

@@ -11,9 +11,11 @@
 #include <string_view>
 
 #include "driver/read_record.h"
+#include "driver/year_run.h"
 #include "fuzz_support.h"
 #include "run_file/run_file_reader.h"
 #include "state/input_error.h"
+#include "text_reports/year_reports.h"
 
 namespace {
 void RequireFinite(const ModelState& st)
@@ -81,13 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reports == nullptr) return 0;
     SendReportsTo(st, reports);
     try {
-        TimedYear(st, [&st, &reader] { ReadRecord(st, reader); });
+        TimedYear(st, [&st, &reader] {
+            if (ReadRecord(st, reader, Reports(st)).kind == RecordKind::Plot && st.initmode != 0) {
+                RunSetUpYear(st, Outputs(st));
+            }
+        });
         if (st.stoprun != 1) {
             RequireFinite(st);
-            st.WritePlotTraceHeaders();
+            WritePlotTraceHeaders(Reports(st).LogExcelFile, Reports(st).RegenFile);
             const int years = st.nyears < 3 ? st.nyears : 3;
             for (st.kyr = 1; st.kyr <= years; ++st.kyr) {
-                TimedYear(st, [&st] { st.RunYear(); });
+                TimedYear(st, [&st] { RunYear(st, Outputs(st)); });
                 RequireFinite(st);
             }
         }

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "state/input_error.h"
-#include "management/intervention_file.h"
+#include "interventions/intervention_file.h"
 #include "management/name_lookup.h"
+#include "driver/year_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,8 +29,7 @@ std::unique_ptr<TestPlot> ThinPlot(const std::string& fileText)
     st.PlotArea = 10000;
     st.PlotAreaHa = 1;
     st.nmax = 1000;
-    st.thinflag = 1;
-    st.ThinFileName = WriteScratchFile("Thinning.txt", fileText);
+    Interventions(st).fileName = WriteScratchFile("Thinning.txt", fileText);
     return plot;
 }
 
@@ -191,7 +191,7 @@ TEST(Thinning, ModesAndOrdersChooseTreesBySize)
         auto plot = ThinPlot(OneBlock(c.record));
         ModelState& st = **plot;
         FiveBirches(st);
-        st.Thinning();
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(RemovedIds(plot->console.str()), c.removed);
     }
 }
@@ -217,7 +217,7 @@ TEST(Thinning, StopsAtTheFirstTreePastTheTargetWithItsMargin)
         auto plot = ThinPlot(OneBlock(c.record));
         ModelState& st = **plot;
         for (size_t k = 0; k < c.dbhs.size(); ++k) AddTree(st, 101 + static_cast<int>(k), 1, c.dbhs[k]);
-        st.Thinning();
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(RemovedIds(plot->console.str()), c.removed);
     }
 }
@@ -233,7 +233,7 @@ TEST(Thinning, PercentHundredTakesEveryTreeOfTheSpecies)
         ModelState& st = **plot;
         for (int k = 1; k <= 400; ++k)
             AddTree(st, k, k % 7 == 0 ? 2 : 1, 0.5 + std::fmod(k * 7.31, 91.7) / 3);
-        st.Thinning();
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(RemovedIds(plot->console.str()).size(), 400u - 400 / 7);
     }
 }
@@ -247,8 +247,8 @@ TEST(Thinning, TracesCandidatesAndReportsTheRemovals)
     AddTree(st, 101, 1, 33.3333333333);
     AddTree(st, 102, 2, 10);
     AddTree(st, 103, 1, 20);
-    st.Thinning();
-    EXPECT_EQ(FileText(st.TempOutFile), "\n 33.333332 1.000000\n 20.000000 3.000000");
+    RunStep(st, YearStep::thinning, Outputs(st));
+    EXPECT_EQ(FileText(Reports(st).TempOutFile), "\n 33.333332 1.000000\n 20.000000 3.000000");
     // BA(33.333332) = 0.087266; total 0.118682; target 0.8 x total = 0.094946.
     EXPECT_EQ(plot->console.str(),
               "\n Thinning: Cut 1 0 \n"
@@ -265,7 +265,7 @@ TEST(Thinning, TreeTakenByTwoRecordsIsListedTwice)
     AddTree(st, 101, 1, 10);
     AddTree(st, 102, 1, 20);
     AddTree(st, 103, 2, 15);
-    st.Thinning();
+    RunStep(st, YearStep::thinning, Outputs(st));
     const std::string console = plot->console.str();
     EXPECT_NE(console.find("1: TreeID = 101, Index = 1 \n2: TreeID = 102, Index = 2 \n"
                            "3: TreeID = 102, Index = 2 \n4: TreeID = 101, Index = 1 \n"),
@@ -291,13 +291,13 @@ TEST(Thinning, AppliesOnlyTheBlocksOfThePlotAndYear)
     AddTree(st, 101, 1, 20);
     AddTree(st, 201, 2, 15);
     AddTree(st, 301, 0, 12);
-    st.Thinning();
+    RunStep(st, YearStep::thinning, Outputs(st));
     EXPECT_EQ(plot->console.str(),
               "\n Thinning: Empty 1 0 \n"
               "\n Thinning: Now 1 0 \n"
               "0.017671 0.017671 1.000000 0.017671 \n"
               "1: TreeID = 201, Index = 2 \n");
-    EXPECT_EQ(FileText(st.TempOutFile), "\n 15.000000 2.000000");
+    EXPECT_EQ(FileText(Reports(st).TempOutFile), "\n 15.000000 2.000000");
 
     // A skipped block ends only at "zzz", so this file closes its blocks with it.
     auto later =
@@ -305,10 +305,10 @@ TEST(Thinning, AppliesOnlyTheBlocksOfThePlotAndYear)
     ModelState& st5 = **later;
     st5.kyr = 5;
     AddTree(st5, 101, 1, 20);
-    st5.Thinning();
+    RunStep(st5, YearStep::thinning, Outputs(st5));
     st5.ntrees = 0;
     AddTree(st5, 101, 1, 20);
-    st5.Thinning();
+    RunStep(st5, YearStep::thinning, Outputs(st5));
     EXPECT_EQ(RemovedIds(later->console.str()), (std::vector<int>{101, 101}));
 }
 
@@ -325,7 +325,7 @@ TEST(Thinning, LaterBlocksSeeTheListCompactedByEarlierOnes)
     AddTree(st, 102, 1, 10);
     AddTree(st, 103, 1, 20);
     AddTree(st, 201, 2, 15);
-    st.Thinning();
+    RunStep(st, YearStep::thinning, Outputs(st));
     const std::string console = plot->console.str();
     EXPECT_NE(console.find("1: TreeID = 101, Index = 1 \n\n Thinning: Second 1 0 \n"), std::string::npos);
     EXPECT_EQ(RemovedIds(console), (std::vector<int>{101, 102, 103, 103, 102}));
@@ -354,16 +354,16 @@ TEST(Thinning, OpenFailureWaitsForALineThatMayRenameTheFile)
         auto plot = ThinPlot("");
         ModelState& st = **plot;
         AddTree(st, 101, 1, 20);
-        st.ThinFileName = "missing.txt";
+        Interventions(st).fileName = "missing.txt";
         std::istringstream typed(c.typed);
-        st.input = c.hasInput ? &typed : nullptr;
-        st.Thinning();
+        plot->input = c.hasInput ? &typed : nullptr;
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(plot->console.str(),
                   "\n Problem to open the file (Thinning.txt). \n You can :\n - Place one into the working "
                   "directory and then press <RETURN>.\n - Press <CTRL+C> to exit. \n");
-        EXPECT_EQ(st.ThinFileName, c.nameAfter);
+        EXPECT_EQ(Interventions(st).fileName, c.nameAfter);
         EXPECT_EQ(st.dbh[1], 20);
-        st.Thinning();  // tries again, by the name it now holds
+        RunStep(st, YearStep::thinning, Outputs(st));  // tries again, by the name it now holds
         EXPECT_EQ(RemovedIds(plot->console.str()).size(), c.nameAfter == existing ? 1u : 0u);
     }
 }
@@ -402,12 +402,12 @@ TEST(Thinning, MalformedFileStopsTheRunNamingLineFieldAndToken)
         ModelState& st = **plot;
         std::string message;
         try {
-            st.Thinning();
+            RunStep(st, YearStep::thinning, Outputs(st));
         } catch (const RunFailure& failure) {
             message = failure.message;
         }
         const std::string want =
-            *c.sentence == '\0' ? "" : "\n Error in intervention file " + st.ThinFileName + ": " + c.sentence;
+            *c.sentence == '\0' ? "" : "\n Error in intervention file " + Interventions(st).fileName + ": " + c.sentence;
         EXPECT_EQ(message, want);
     }
 }
@@ -436,20 +436,20 @@ TEST(Thinning, WorksFromTheCopyInMemoryWhenThereIsOne)
         SCOPED_TRACE(c.what);
         auto plot = ThinPlot(block);
         ModelState& st = **plot;
-        if (c.copy) st.ThinFileText = block;
-        if (*c.name != '\0') st.ThinFileName = c.name;
+        if (c.copy) Interventions(st).text = block;
+        if (*c.name != '\0') Interventions(st).fileName = c.name;
         AddTree(st, 101, 1, 20);
         AddTree(st, 102, 1, 30);
-        st.Thinning();
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(RemovedIds(plot->console.str()).size(), c.removed);
         EXPECT_EQ(plot->console.str().find("Problem to open") != std::string::npos, c.prompt);
     }
     // An empty copy holds no block.
     auto plot = ThinPlot(OneBlock("Yellow_birch 100 0 0 0 0"));
     ModelState& st = **plot;
-    st.ThinFileText = "";
+    Interventions(st).text = "";
     AddTree(st, 101, 1, 20);
-    st.Thinning();
+    RunStep(st, YearStep::thinning, Outputs(st));
     EXPECT_EQ(st.ntrees, 1);
     EXPECT_EQ(plot->console.str(), "");
 }
@@ -459,11 +459,11 @@ TEST(Thinning, NameTypedWithCarriageReturnLosesIt)
 {
     auto plot = ThinPlot("");
     ModelState& st = **plot;
-    st.ThinFileName = "missing.txt";
+    Interventions(st).fileName = "missing.txt";
     std::istringstream typed("cuts.txt\r\n");
-    st.input = &typed;
-    st.Thinning();
-    EXPECT_EQ(st.ThinFileName, "cuts.txt");
+    plot->input = &typed;
+    RunStep(st, YearStep::thinning, Outputs(st));
+    EXPECT_EQ(Interventions(st).fileName, "cuts.txt");
 }
 
 // A French name saved in UTF-8 matches like its ISO 8859-1 form in the copy only: the file
@@ -476,9 +476,9 @@ TEST(Thinning, NameInUtf8MatchesInTheCopyOnly)
         auto plot = ThinPlot(text);
         ModelState& st = **plot;
         st.lang = 2;
-        if (copy) st.ThinFileText = text;
+        if (copy) Interventions(st).text = text;
         AddTree(st, 101, 19, 5);
-        st.Thinning();
+        RunStep(st, YearStep::thinning, Outputs(st));
         EXPECT_EQ(st.ntrees, copy ? 0 : 1);
     }
     EXPECT_EQ(Latin1FromUtf8("Noisetier_\xC3\xA0_long_bec"), "Noisetier_\xE0_long_bec");
@@ -518,7 +518,7 @@ TEST(Thinning, NotesEachRecordThatRemovedNothing)
         auto plot = ThinPlot(OneBlock(c.record));
         ModelState& st = **plot;
         FiveBirches(st);
-        st.Thinning();
+        RunStep(st, YearStep::thinning, Outputs(st));
         ASSERT_EQ(st.emptyThinnings.size(), c.noted ? 1u : 0u);
         if (!c.noted) continue;
         const EmptyThinning& e = st.emptyThinnings[0];

@@ -69,13 +69,17 @@ TEST(Ran2, TracesEveryStepOnlyForPlot245)
     st.idum = 21942;
     st.iff = 0;
     st.ran2();
-    EXPECT_EQ(FileText(st.TempOutFile), "");
+    EXPECT_EQ(st.randomTrace, "");
 
     st.plotnum = 245;
     st.idum = 21942;
     st.iff = 0;
     st.ran2();
-    const std::string trace = FileText(st.TempOutFile);
+    const std::string trace = st.randomTrace;
+    // The run control moves the trace to TempOut.txt after every step.
+    WriteRandomTrace(st, Reports(st));
+    EXPECT_EQ(FileText(Reports(st).TempOutFile), trace);
+    EXPECT_EQ(st.randomTrace, "");
     EXPECT_EQ(trace.rfind("\n jran2, idum,irran2[jran2] 1 ", 0), 0u);
     size_t fills = 0;
     for (size_t at = trace.find("jran2, idum"); at != std::string::npos; at = trace.find("jran2, idum", at + 1)) ++fills;

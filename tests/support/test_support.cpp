@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -23,14 +24,14 @@ std::FILE* Scratch()
     return f;
 }
 
-std::vector<std::FILE*ModelState::*> AllReports()
+std::vector<std::FILE* TextReports::*> AllReports()
 {
-    return {&ModelState::EchoFile,      &ModelState::TracerFile,    &ModelState::PunchFile,
-            &ModelState::PrintFile,     &ModelState::ProfileFile,   &ModelState::LogFile,
-            &ModelState::LogExcelFile,  &ModelState::LeafAreaFile,  &ModelState::RegenFile,
-            &ModelState::TempOutFile,   &ModelState::TreeListFile,  &ModelState::NdeadFile,
-            &ModelState::BasalAreaFile, &ModelState::SizeClassFile, &ModelState::PlotListFile,
-            &ModelState::PlotNoteFile};
+    return {&TextReports::EchoFile,      &TextReports::TracerFile,    &TextReports::PunchFile,
+            &TextReports::PrintFile,     &TextReports::ProfileFile,   &TextReports::LogFile,
+            &TextReports::LogExcelFile,  &TextReports::LeafAreaFile,  &TextReports::RegenFile,
+            &TextReports::TempOutFile,   &TextReports::TreeListFile,  &TextReports::NdeadFile,
+            &TextReports::BasalAreaFile, &TextReports::SizeClassFile, &TextReports::PlotListFile,
+            &TextReports::PlotNoteFile};
 }
 
 struct ScratchRoot {
@@ -54,12 +55,20 @@ ScratchRoot& Root()
     static ScratchRoot root;  // one scratch tree per test program, removed at exit
     return root;
 }
+
+// The test plot of each state made by MakeTestPlot, for Reports() and Outputs().
+std::map<const ModelState*, TestPlot*>& Plots()
+{
+    static std::map<const ModelState*, TestPlot*> plots;
+    return plots;
+}
 }  // namespace
 
 TestPlot::~TestPlot()
 {
+    Plots().erase(state.get());
     for (auto member : AllReports()) {
-        if ((*state).*member != nullptr) std::fclose((*state).*member);
+        if (reports.*member != nullptr) std::fclose(reports.*member);
     }
 }
 
@@ -71,13 +80,23 @@ std::unique_ptr<TestPlot> MakeTestPlot()
     st.LayerStep = 0.2;
     st.ExtCoef = 0.4;
     st.SpecEndCode = -999;
-    st.thinflag = -999;
     st.lang = 1;
     st.nplots = 1;
-    for (auto member : AllReports()) st.*member = Scratch();
-    st.console = &plot->console;
+    for (auto member : AllReports()) plot->reports.*member = Scratch();
+    plot->reports.console = &plot->console;
+    Plots()[plot->state.get()] = plot.get();
     return plot;
 }
+
+TextReports& Reports(const ModelState& st) { return Plots().at(&st)->reports; }
+
+YearOutputs Outputs(const ModelState& st)
+{
+    TestPlot* plot = Plots().at(&st);
+    return YearOutputs{plot->reports, nullptr, plot->input, &plot->interventions};
+}
+
+InterventionSource& Interventions(const ModelState& st) { return Plots().at(&st)->interventions; }
 
 std::unique_ptr<TestPlot> MakeCanopyPlot()
 {

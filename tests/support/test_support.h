@@ -11,19 +11,29 @@
 #include <string>
 #include <vector>
 
+#include "driver/year_run.h"
 #include "state/model_state.h"
+#include "text_reports/text_reports.h"
 
 // A zeroed record with the driver's constants set (LayerStep 0.2, ExtCoef 0.4, SpecEndCode
-// -999, thinflag -999, lang 1), every report open on its own anonymous scratch file, and the
+// -999, lang 1), every report open on its own anonymous scratch file, and the
 // console captured in the returned holder.
 struct TestPlot {
     std::unique_ptr<ModelState> state;
     std::ostringstream console;
+    TextReports reports;              ///< every report on a scratch file, the console above
+    std::istream* input = nullptr;    ///< what answers the prompt for an intervention file
+    InterventionSource interventions; ///< none until a test names a file
     ModelState& operator*() { return *state; }
     ModelState* operator->() { return state.get(); }
     ~TestPlot();
 };
 std::unique_ptr<TestPlot> MakeTestPlot();
+
+// The reports and the outputs of the steps of the test plot that holds `st`.
+TextReports& Reports(const ModelState& st);
+YearOutputs Outputs(const ModelState& st);
+InterventionSource& Interventions(const ModelState& st);
 
 // A 100 m2 plot in year 1 of 10 under full light. Species 1..5 share one height curve on which a
 // tree of 8 cm is 10 m tall, and species s has light class s.

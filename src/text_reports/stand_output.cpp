@@ -7,32 +7,21 @@
 #include <array>
 #include <cstdio>
 
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 #include "state/model_state.h"
-#include "state/run_observer.h"
+#include "text_reports/year_reports.h"
 #include "state/catalogue.h"
+#include "state/tree_measures.h"
 
 namespace {
-constexpr int kClasses = 10;
+constexpr int kClasses = kStandClasses;
 using ClassCounts = std::array<int, kClasses + 1>;  // classes 1..10
-
-// Lower bounds of the diameter classes, cm; the upper bound of a class is the next one's lower
-// bound, and class 10 is open above.
-constexpr double kClassFloor[kClasses + 1] = {0, 0.5, 1, 9, 20, 30, 40, 50, 60, 70, 80};
-
-// Class 1..10 of a diameter of at least 0.5 cm, by comparison so that a bound falls exactly in
-// the class it opens.
-int DiameterClass(double d)
-{
-    int cls = 1;
-    while (cls < kClasses && d >= kClassFloor[cls + 1]) ++cls;
-    return cls;
-}
 }  // namespace
 
-void ModelState::StandOutput()
+void WriteStandOutput(std::FILE* printFile, std::FILE* treeList, std::FILE* sizeClass, std::FILE* basalArea,
+                      const ModelState& st)
 {
-    const bool rows = outint != 0 && kyr % outint == 0;
+    const bool rows = st.outint != 0 && st.kyr % st.outint == 0;
 
     int nall = 0;      // every stem of the list
     int ncounted = 0;  // stems of 0.5 cm and more
@@ -42,55 +31,54 @@ void ModelState::StandOutput()
     SpeciesReals spba{};
     std::array<ClassCounts, kSpeciesSlots> spclass{};
 
-    LineWriter print(PrintFile);
+    LineWriter print(printFile);
     print.Add("\n");
     print.Add("\n");
-    print.Add("\n Simulation year %d", kyr);
+    print.Add("\n Simulation year %d", st.kyr);
     print.Write();
 
-    LineWriter row(TreeListFile);
-    for (int it = 1; it <= ntrees; ++it) {
-        const int sp = TreeSpec[it];
-        const double d = dbh[it];
+    LineWriter row(treeList);
+    for (int it = 1; it <= st.ntrees; ++it) {
+        const int sp = st.TreeSpec[it];
+        const double d = st.dbh[it];
         if (rows) {
-            row.Add("\n %4d", kyr);
-            row.Add("\t %s", plotname.c_str());
-            row.Add("\t %4d", plotnum);
-            row.Add("\t %6.1lf", PlotArea);
+            row.Add("\n %4d", st.kyr);
+            row.Add("\t %s", st.plotname.c_str());
+            row.Add("\t %4d", st.plotnum);
+            row.Add("\t %6.1lf", st.PlotArea);
         }
         nall += 1;
-        if (d >= 0.5) {
-            const int cls = DiameterClass(d);
+        if (d >= kStandClassMin) {
+            const int cls = StandClass(d);
             spstems[sp] += 1;
             ncounted += 1;
             spclass[sp][cls] += 1;
             classtot[cls] += 1;
             dbhsum += d;
-            const double r = d / 100 * 0.5;
-            const double ba = 3.14159 * (r * r);
+            const double ba = BasalArea(d);
             spba[sp] += ba;
             totba += ba;
         }
-        const double H = (137 + HtB2[sp] * d - HtB3[sp] * HtShape[sp] * (d * d)) / 100;
+        const double H = TreeHeight(st, sp, d);
         if (rows) {
-            row.Add("\t %4d", TreeID[it]);
+            row.Add("\t %4d", st.TreeID[it]);
             row.Add("\t %4d", sp);
-            row.Add("\t %s", SpeciesNameFor(lang, sp, SpecCode[sp]));
+            row.Add("\t %s", SpeciesNameFor(st.lang, sp, st.SpecCode[sp]));
             row.Add("\t %6.1lf", d);
             row.Add("\t %6.1lf", H);
-            row.Add("\t %6.2lf", CrownBase[it]);
-            row.Add("\t %6.2lf", CrownLength[it]);
-            row.Add("\t %6.2lf", CrownWidth[it]);
-            row.Add("\t %6.2lf", CrownLength[it] / H);
-            row.Add("\t %6.2lf", CrownWidth[it] * 0.5);
-            row.Add("\t %6.2lf", X_pos[it]);
-            row.Add("\t %6.2lf", Y_pos[it]);
+            row.Add("\t %6.2lf", st.CrownBase[it]);
+            row.Add("\t %6.2lf", st.CrownLength[it]);
+            row.Add("\t %6.2lf", st.CrownWidth[it]);
+            row.Add("\t %6.2lf", st.CrownLength[it] / H);
+            row.Add("\t %6.2lf", st.CrownWidth[it] * 0.5);
+            row.Add("\t %6.2lf", st.X_pos[it]);
+            row.Add("\t %6.2lf", st.Y_pos[it]);
             row.Write();
         }
     }
 
-    const double biomass = ntrees != 0 ? StandBiomass : 0;
-    const double lai = ntrees != 0 ? StandLai : 0;
+    const double biomass = st.ntrees != 0 ? st.StandBiomass : 0;
+    const double lai = st.ntrees != 0 ? st.StandLai : 0;
 
     print.Add("\n");
     print.Add("\n Aggregate statistics: ");
@@ -105,40 +93,36 @@ void ModelState::StandOutput()
     // clang-format on
     print.Write();
 
-    LineWriter sizes(SizeClassFile);
-    LineWriter basal(BasalAreaFile);
-    for (int sp = 1; sp <= nspec; ++sp) {
+    LineWriter sizes(sizeClass);
+    LineWriter basal(basalArea);
+    for (int sp = 1; sp <= st.nspec; ++sp) {
         // Relative importance: mean of the density share among all stems (those below 0.5 cm
         // included) and the basal-area share among the counted stems; no basal area, no share.
-        double riv = 0;
-        if (nall > 0) {
-            const double bashare = totba != 0 ? 100 * spba[sp] / totba : 0;
-            riv = (100.0 * spstems[sp] / nall + bashare) * 0.5;
-        }
+        const double riv = ImportanceValue(spstems[sp], nall, spba[sp], totba);
         if (spclass[sp][1] == 0 && riv == 0) continue;
 
         ClassCounts perha{};
         for (int cls = 1; cls <= kClasses; ++cls) {
-            perha[cls] = SaturatingInt(spclass[sp][cls] / PlotAreaHa + 0.5);  // rounded half up
+            perha[cls] = SaturatingInt(spclass[sp][cls] / st.PlotAreaHa + 0.5);  // rounded half up
         }
-        const double density = spstems[sp] / PlotAreaHa;
-        const double baha = spba[sp] / PlotAreaHa;
-        const char* name = SpeciesNameFor(lang, sp, SpecCode[sp]);
+        const double density = spstems[sp] / st.PlotAreaHa;
+        const double baha = spba[sp] / st.PlotAreaHa;
+        const char* name = SpeciesNameFor(st.lang, sp, st.SpecCode[sp]);
 
-        print.Add("\n %6s", SpecCode[sp].c_str());
+        print.Add("\n %6s", st.SpecCode[sp].c_str());
         print.Add("   ");
         if (rows) {
-            sizes.Add("\n %6d", kyr);
-            sizes.Add("\t %20s", plotname.c_str());
-            sizes.Add("\t %6d", plotnum);
-            if (lang == 1) {
+            sizes.Add("\n %6d", st.kyr);
+            sizes.Add("\t %20s", st.plotname.c_str());
+            sizes.Add("\t %6d", st.plotnum);
+            if (st.lang == 1) {
                 sizes.Add(" \t %26s", name);
             } else {
                 sizes.Add("\t %26s", name);
             }
-            basal.Add("\n %d", kyr);
-            basal.Add("\t %s", plotname.c_str());
-            basal.Add("\t %d", plotnum);
+            basal.Add("\n %d", st.kyr);
+            basal.Add("\t %s", st.plotname.c_str());
+            basal.Add("\t %d", st.plotnum);
             basal.Add("\t %26s", name);
         }
         print.Add("%7d", perha[1]);
@@ -157,12 +141,12 @@ void ModelState::StandOutput()
         }
     }
 
-    for (int cls = 1; cls <= kClasses; ++cls) classtot[cls] = classtot[cls] / PlotAreaHa;
-    const double alldensity = nall / PlotAreaHa;
-    const double counteddensity = ncounted / PlotAreaHa;
-    const double totbaha = totba / PlotAreaHa;
-    const double woodha = biomass / 1000 / PlotAreaHa;
-    const double laiplot = lai / nplots;
+    for (int cls = 1; cls <= kClasses; ++cls) classtot[cls] = classtot[cls] / st.PlotAreaHa;
+    const double alldensity = nall / st.PlotAreaHa;
+    const double counteddensity = ncounted / st.PlotAreaHa;
+    const double totbaha = totba / st.PlotAreaHa;
+    const double woodha = biomass / 1000 / st.PlotAreaHa;
+    const double laiplot = lai / st.nplots;
     // Stems below 0.5 cm add nothing to the sum but count in the divisor.
     const double meandbh = nall > 0 ? dbhsum / nall : 0;
 
@@ -181,9 +165,9 @@ void ModelState::StandOutput()
     print.Write();
 
     if (rows) {
-        sizes.Add("\n %6d", kyr);
-        sizes.Add("\t %20s", plotname.c_str());
-        sizes.Add("\t %6d", plotnum);
+        sizes.Add("\n %6d", st.kyr);
+        sizes.Add("\t %20s", st.plotname.c_str());
+        sizes.Add("\t %6d", st.plotnum);
         sizes.Add("\t                              Total");
         sizes.Add("\t\t %6.0lf", classtot[1]);
         for (int cls = 2; cls <= kClasses; ++cls) sizes.Add("\t %6.0lf", classtot[cls]);
@@ -200,5 +184,4 @@ void ModelState::StandOutput()
     print.Add("cm     Total woody biomass %9.3lf", woodha);
     print.Add(" MG/ha      Leaf-area index: %7.3lf", laiplot);
     print.Write();
-    if (observer) observer->StandOutputDone(*this);
 }

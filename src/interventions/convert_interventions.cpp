@@ -1,13 +1,13 @@
 // Conversion of intervention records to rules: mode 0 takes from below, mode 1 from above,
 // mode 2 within its window in the order it gives, any other mode or order in list order; the
 // share is the record's percent of the species' whole basal area, taken as the record takes it.
-#include "management/convert_interventions.h"
+#include "interventions/convert_interventions.h"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 
-#include "management/intervention_file.h"
+#include "interventions/intervention_file.h"
 #include "management/management_file.h"
 #include "management/name_lookup.h"
 #include "state/input_error.h"

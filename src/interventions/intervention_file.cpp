@@ -1,6 +1,6 @@
 // Token-level reading of the intervention file, with the checks that stop a run on a
 // malformed file.
-#include "management/intervention_file.h"
+#include "interventions/intervention_file.h"
 
 #include <cerrno>
 #include <cmath>

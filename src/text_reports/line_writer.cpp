@@ -1,7 +1,7 @@
 // The report formatter: printf's conversions of integers, texts and reals, done with
 // std::to_chars (exact, in the "C" locale as printf is here: the program never sets a locale),
 // and one fwrite per assembled line.
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 
 #include <array>
 #include <cassert>

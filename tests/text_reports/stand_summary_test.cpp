@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/test_support.h"
+#include "text_reports/year_reports.h"
 
 namespace {
 std::unique_ptr<TestPlot> SummaryPlot(double plotArea, int nspec)
@@ -48,9 +49,9 @@ TEST(StandSummary, WritesTheThreePiecesOfASmallPlot)
     AddTree(st, 2, 9.99);
     st.StandBiomass = 1500;
     st.StandLai = 3.456;
-    st.StandSummary();
+    WriteStandSummary(Reports(st).PunchFile, st);
     // Basal area 3.14159 (d/200)^2: species 1 0.716682 m2, species 2 4.916573 m2; / 0.04 ha.
-    EXPECT_EQ(FileText(st.PunchFile),
+    EXPECT_EQ(FileText(Reports(st).PunchFile),
               kLabel + "   10     125.00  140.83   37.50   3.46"
                        "\n        50.0   25.0    0.0    0.0    0.0    0.0    0.0    0.0    0.0   50.0"
                        "\n      17.92122.91");
@@ -69,8 +70,8 @@ TEST(StandSummary, DiameterClassesAreTenCentimetresWide)
         auto plot = SummaryPlot(10000, 1);
         ModelState& st = **plot;
         AddTree(st, 1, c.d);
-        st.StandSummary();
-        const std::string text = FileText(st.PunchFile);
+        WriteStandSummary(Reports(st).PunchFile, st);
+        const std::string text = FileText(Reports(st).PunchFile);
         const size_t line = text.find("\n     ", 1) + 6;  // the class line, 7 characters a value
         for (int k = 1; k <= 10; ++k) {
             EXPECT_EQ(text.substr(line + 7 * (k - 1), 7), k == c.cls ? "    1.0" : "    0.0") << "class " << k;
@@ -97,8 +98,8 @@ TEST(StandSummary, EmptyPlotAndTheSpeciesLineInRowsOfTen)
         ModelState& st = **plot;
         st.StandBiomass = 99;  // ignored on an empty plot
         st.StandLai = 0.25;
-        st.StandSummary();
-        EXPECT_EQ(FileText(st.PunchFile),
+        WriteStandSummary(Reports(st).PunchFile, st);
+        EXPECT_EQ(FileText(Reports(st).PunchFile),
                   kLabel + "   10       0.00    0.00    0.00   0.25\n     " + Repeat("    0.0", 10) + c.species);
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "text_reports/year_reports.h"
 
 namespace {
 // The fixed head of every Print.txt stand table, up to the first species row.
@@ -85,25 +86,25 @@ TEST(StandOutput, WritesAllFourReportsOfASmallPlot)
     st.StandBiomass = 2000;
     st.StandLai = 2.5;
 
-    st.StandOutput();
+    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
 
-    EXPECT_EQ(FileText(st.TreeListFile),
+    EXPECT_EQ(FileText(Reports(st).TreeListFile),
               "\n   10\t Demo\t    7\t  400.0\t   11\t    1\t Yellow_birch\t   25.0\t    5.1\t   2.00\t   3.12\t   4.00\t   0.61\t   2.00\t   1.50\t   2.25"
               "\n   10\t Demo\t    7\t  400.0\t   12\t    2\t White_birch\t    5.0\t    1.9\t   1.00\t   0.86\t   1.50\t   0.46\t   0.75\t  10.00\t  12.50"
               "\n   10\t Demo\t    7\t  400.0\t   13\t    2\t White_birch\t    5.0\t    1.9\t   1.00\t   0.86\t   1.50\t   0.46\t   0.75\t  15.00\t   3.00"
               "\n   10\t Demo\t    7\t  400.0\t   14\t    2\t White_birch\t    5.0\t    1.9\t   1.00\t   0.86\t   1.50\t   0.46\t   0.75\t   0.00\t   0.00"
               "\n   10\t Demo\t    7\t  400.0\t   15\t    2\t White_birch\t    0.3\t    1.4\t   0.50\t   0.70\t   0.20\t   0.50\t   0.10\t  19.99\t  19.99");
     // 3.14159 x 0.125^2 / 0.04 = 1.2272 and 3 x 3.14159 x 0.025^2 / 0.04 = 0.1473 m2/ha.
-    EXPECT_EQ(FileText(st.BasalAreaFile),
+    EXPECT_EQ(FileText(Reports(st).BasalAreaFile),
               "\n 10\t Demo\t 7\t               Yellow_birch\t               1.23"
               "\n 10\t Demo\t 7\t                White_birch\t               0.15");
-    EXPECT_EQ(FileText(st.SizeClassFile),
+    EXPECT_EQ(FileText(Reports(st).SizeClassFile),
               "\n     10\t                 Demo\t      7 \t               Yellow_birch\t\t      0\t      0\t      0\t     25\t      0\t      0\t      0\t      0\t      0\t      0"
               "\n     10\t                 Demo\t      7 \t                White_birch\t\t      0\t     75\t      0\t      0\t      0\t      0\t      0\t      0\t      0\t      0"
               "\n     10\t                 Demo\t      7\t                              Total\t\t      0\t     75\t      0\t     25\t      0\t      0\t      0\t      0\t      0\t      0");
     // RIV: (100 x 1/5 + 100 x 0.015625/0.0175) / 2 = 54.64 and (100 x 3/5 + 100 x 0.001875/0.0175) / 2
     // = 35.36; biomass 2000 kg / 1000 / 0.04 ha = 50 Mg/ha.
-    EXPECT_EQ(FileText(st.PrintFile),
+    EXPECT_EQ(FileText(Reports(st).PrintFile),
               "\n\n\n Simulation year 10" + kTableHead +
                   "\n    BOJ         0       0     0     25      0      0      0      0      0    0      25       1.23    54.64"
                   "\n    BOP         0      75     0      0      0      0      0      0      0    0      75       0.15    35.36" +
@@ -112,7 +113,7 @@ TEST(StandOutput, WritesAllFourReportsOfASmallPlot)
                   "\n\n Stand estimates:\n"
                   " Density for all stems (including less than 0.5 cm in dbh):      125/ha\n"
                   " Mean dbh:     8.00cm     Total woody biomass    50.000 MG/ha      Leaf-area index:   2.500");
-    EXPECT_EQ(FileText(st.EchoFile), "");
+    EXPECT_EQ(FileText(Reports(st).EchoFile), "");
 }
 
 TEST(StandOutput, ClassBoundsFallInTheClassTheyOpen)
@@ -129,15 +130,15 @@ TEST(StandOutput, ClassBoundsFallInTheClassTheyOpen)
         auto plot = OutputPlot(10000);
         ModelState& st = **plot;
         AddTree(st, 1, c.d);
-        st.StandOutput();
-        const std::string text = FileText(st.SizeClassFile);
+        WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+        const std::string text = FileText(Reports(st).SizeClassFile);
         const size_t total = text.find("Total");
         ASSERT_NE(total, std::string::npos);
         const std::vector<std::string> species = Fields(text.substr(0, total));
         const std::vector<std::string> totals = Fields(text.substr(total));
         if (c.cls == 0) {
             EXPECT_EQ(text.find("Yellow_birch"), std::string::npos);
-            EXPECT_EQ(FileText(st.BasalAreaFile), "");
+            EXPECT_EQ(FileText(Reports(st).BasalAreaFile), "");
         }
         // Fields after the name: the empty Dbh_class@ column, then classes 1..10.
         for (int k = 1; k <= 10; ++k) {
@@ -164,10 +165,10 @@ TEST(StandOutput, RoundsStemsPerHectareHalfUp)
         auto plot = OutputPlot(c.area);
         ModelState& st = **plot;
         for (int k = 0; k < c.stems; ++k) AddTree(st, 1, 25);
-        st.StandOutput();
-        const std::vector<std::string> row = Fields(FileText(st.SizeClassFile));
+        WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+        const std::vector<std::string> row = Fields(FileText(Reports(st).SizeClassFile));
         EXPECT_EQ(row.at(8), c.printed) << "class 20-30";
-        EXPECT_NE(FileText(st.PrintFile).find("\n    BOJ         0       0     0" + std::string(c.printed)),
+        EXPECT_NE(FileText(Reports(st).PrintFile).find("\n    BOJ         0       0     0" + std::string(c.printed)),
                   std::string::npos);
     }
 }
@@ -178,12 +179,12 @@ TEST(StandOutput, EmptyPlotWritesZeroTotalsOnly)
     ModelState& st = **plot;
     st.StandBiomass = 123;  // left by an earlier stand; an empty plot reports none
     st.StandLai = 4;
-    st.StandOutput();
-    EXPECT_EQ(FileText(st.TreeListFile), "");
-    EXPECT_EQ(FileText(st.BasalAreaFile), "");
-    EXPECT_EQ(FileText(st.SizeClassFile),
+    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+    EXPECT_EQ(FileText(Reports(st).TreeListFile), "");
+    EXPECT_EQ(FileText(Reports(st).BasalAreaFile), "");
+    EXPECT_EQ(FileText(Reports(st).SizeClassFile),
               "\n     10\t                 Demo\t      7\t                              Total\t\t      0\t      0\t      0\t      0\t      0\t      0\t      0\t      0\t      0\t      0");
-    EXPECT_EQ(FileText(st.PrintFile),
+    EXPECT_EQ(FileText(Reports(st).PrintFile),
               "\n\n\n Simulation year 10" + kTableHead + kTotalRule +
                   " Total          0       0     0      0      0      0      0      0      0    0       0       0.00"
                   "\n\n Stand estimates:\n"
@@ -199,15 +200,15 @@ TEST(StandOutput, StandOfStemsBelowHalfACentimetreReportsNoSpecies)
     ModelState& st = **plot;
     AddTree(st, 1, 0.3);
     AddTree(st, 2, 0.4);
-    st.StandOutput();
-    const std::string print = FileText(st.PrintFile);
+    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+    const std::string print = FileText(Reports(st).PrintFile);
     EXPECT_EQ(print.find("BOJ"), std::string::npos);
     EXPECT_EQ(print.find("BOP"), std::string::npos);
     EXPECT_NE(print.find(" Total          0       0     0      0      0      0      0      0      0    0       0       0.00"),
               std::string::npos);
     EXPECT_NE(print.find("in dbh):       50/ha\n Mean dbh:     0.00cm"), std::string::npos);
-    EXPECT_EQ(FileText(st.BasalAreaFile), "");
-    const std::string trees = FileText(st.TreeListFile);
+    EXPECT_EQ(FileText(Reports(st).BasalAreaFile), "");
+    const std::string trees = FileText(Reports(st).TreeListFile);
     EXPECT_EQ(std::count(trees.begin(), trees.end(), '\n'), 2);
 }
 
@@ -223,18 +224,18 @@ TEST(StandOutput, FrenchNamesAndSpeciesBeyondTheCatalogue)
     st.SpecCode[40] = "XYZ";
     AddTree(st, 5, 12);
     AddTree(st, 40, 12);
-    st.StandOutput();
+    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
     const std::string ere = "Erable_\xe0_\xe9pis";
-    EXPECT_NE(FileText(st.TreeListFile).find("\t    5\t " + ere + "\t   12.0"), std::string::npos);
-    EXPECT_NE(FileText(st.TreeListFile).find("\t   40\t XYZ\t   12.0"), std::string::npos);
-    EXPECT_EQ(FileText(st.BasalAreaFile),
+    EXPECT_NE(FileText(Reports(st).TreeListFile).find("\t    5\t " + ere + "\t   12.0"), std::string::npos);
+    EXPECT_NE(FileText(Reports(st).TreeListFile).find("\t   40\t XYZ\t   12.0"), std::string::npos);
+    EXPECT_EQ(FileText(Reports(st).BasalAreaFile),
               "\n 10\t Demo\t 7\t " + std::string(26 - ere.size(), ' ') + ere + "\t               0.01"
               "\n 10\t Demo\t 7\t                        XYZ\t               0.01");
-    const std::string sizes = FileText(st.SizeClassFile);
+    const std::string sizes = FileText(Reports(st).SizeClassFile);
     EXPECT_NE(sizes.find("\t      7\t " + std::string(26 - ere.size(), ' ') + ere + "\t\t      0\t      0\t      1"),
               std::string::npos);
     EXPECT_NE(sizes.find("\t      7\t                        XYZ\t\t"), std::string::npos);
-    EXPECT_NE(FileText(st.PrintFile).find("\n    ERE   "), std::string::npos);
+    EXPECT_NE(FileText(Reports(st).PrintFile).find("\n    ERE   "), std::string::npos);
 }
 
 // Rows go to the result files only in output years; Print.txt gets the table at every call.
@@ -244,10 +245,10 @@ TEST(StandOutput, ResultRowsOnlyInOutputYears)
     ModelState& st = **plot;
     st.kyr = 7;
     AddTree(st, 1, 25);
-    st.StandOutput();
-    EXPECT_EQ(FileText(st.TreeListFile), "");
-    EXPECT_EQ(FileText(st.BasalAreaFile), "");
-    EXPECT_EQ(FileText(st.SizeClassFile), "");
-    EXPECT_NE(FileText(st.PrintFile).find("\n Simulation year 7"), std::string::npos);
-    EXPECT_NE(FileText(st.PrintFile).find("\n    BOJ"), std::string::npos);
+    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+    EXPECT_EQ(FileText(Reports(st).TreeListFile), "");
+    EXPECT_EQ(FileText(Reports(st).BasalAreaFile), "");
+    EXPECT_EQ(FileText(Reports(st).SizeClassFile), "");
+    EXPECT_NE(FileText(Reports(st).PrintFile).find("\n Simulation year 7"), std::string::npos);
+    EXPECT_NE(FileText(Reports(st).PrintFile).find("\n    BOJ"), std::string::npos);
 }

@@ -3,7 +3,7 @@
 // both as LineWriter::Add converts them (the format read into its conversions, here at run time
 // by the same reader the compiler runs) and as AppendFormatted does (the format read at each call).
 // QUARN_FORMAT_VALUES sets how many random values each test draws (default 2000).
-#include "output/line_writer.h"
+#include "text_reports/line_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +248,7 @@ TEST(LineWriter, MixedFormatsAndTheRestAsPrintfGivesThem)
 TEST(LineWriter, CompiledFormatsAsPrintfGivesThem)
 {
     auto plot = MakeTestPlot();
-    std::FILE* f = (**plot).TempOutFile;
+    std::FILE* f = Reports(**plot).TempOutFile;
     std::string want;
     {
         LineWriter line(f);
@@ -296,7 +296,7 @@ TEST(LineWriter, FormatsTheCompiledPathRefuses)
 TEST(LineWriter, WritesTheAssembledLineOnce)
 {
     auto plot = MakeTestPlot();
-    std::FILE* f = (**plot).TempOutFile;
+    std::FILE* f = Reports(**plot).TempOutFile;
     {
         LineWriter line(f);
         line.Add("\n %4d", 3);
