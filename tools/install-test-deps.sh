@@ -19,6 +19,18 @@ r_has() { command -v Rscript > /dev/null && Rscript -e "quit(status = !requireNa
 r_has DBI || need+=(r-cran-dbi)
 r_has RSQLite || need+=(r-cran-rsqlite)
 r_has ggplot2 || need+=(r-cran-ggplot2)
+# The Python package (pybind11, pytest; pip install ./python) and the R package (Rcpp, testthat,
+# its vignette with knitr and rmarkdown).
+[ -f /usr/include/pybind11/pybind11.h ] || need+=(pybind11-dev)
+ls /usr/include/python3*/Python.h > /dev/null 2>&1 || need+=(python3-dev)
+/usr/bin/python3 -c 'import pytest' 2> /dev/null || need+=(python3-pytest)
+/usr/bin/python3 -c 'import setuptools, wheel' 2> /dev/null || need+=(python3-setuptools python3-wheel)
+/usr/bin/python3 -m pip --version > /dev/null 2>&1 || need+=(python3-pip)
+r_has Rcpp || need+=(r-cran-rcpp)
+r_has testthat || need+=(r-cran-testthat)
+r_has knitr || need+=(r-cran-knitr)
+r_has rmarkdown || need+=(r-cran-rmarkdown)
+command -v pandoc > /dev/null || need+=(pandoc)
 command -v mpirun > /dev/null || need+=(openmpi-bin)
 command -v mpicxx > /dev/null || need+=(libopenmpi-dev)
 command -v sbatch > /dev/null || need+=(slurm-wlm)
