@@ -35,6 +35,7 @@ struct ResultTable {
 // What `quarn run` takes on its command line, for an in-memory run.
 struct RunSettings {
     std::string runFileName = "run file";  ///< the run file's name in messages and in the run table
+    std::string commandLine = "quarn::RunTables";  ///< the run table's command_line: how the run was asked for
     int language = 1;                      ///< 1 English, 2 French (--lang)
     // An intervention file's text (--thin) and its name; none when the name is empty.
     std::string interventionName;
@@ -58,6 +59,13 @@ struct RunSettings {
 // file, intervention file, management file or climate series it cannot use, or when a record
 // fails part way (the message names the file, line, field and token where they apply).
 std::vector<ResultTable> RunTables(const std::string& runFileText, const RunSettings& settings = {});
+
+// Asks every run of RunTables going on in this process to stop, as Ctrl-C stops the command
+// line's run: each ends within about a second, throwing Error. ClearStop() lets runs go on again
+// (call it once the stopped runs have returned). For a caller that catches the interrupt itself,
+// e.g. an interpreter's, while RunTables runs on another thread.
+void RequestStop();
+void ClearStop();
 
 // Writes tables of RunTables into a new SQLite database at `path`, as `quarn run --sqlite`
 // makes one (the same schema, keys and indexes). Throws Error when the file exists already or

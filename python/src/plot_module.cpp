@@ -6,7 +6,6 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
-#include <csignal>
 #include <exception>
 #include <future>
 #include <string>
@@ -16,7 +15,6 @@
 
 #include "quarn/run.h"
 #include "quarn/simulation.h"
-#include "state/stop_request.h"
 
 namespace py = pybind11;
 
@@ -171,6 +169,7 @@ PYBIND11_MODULE(_quarn, m)
         [](py::bytes runText, py::dict options) {
             std::string text = runText;
             quarn::RunSettings s;
+            s.commandLine = "quarn.run";
             const auto get = [&](const char* key) -> py::object { return options.contains(key) ? py::object(options[key]) : py::object(py::none()); };
             if (!get("run_file_name").is_none()) s.runFileName = get("run_file_name").cast<std::string>();
             if (!get("language").is_none()) s.language = get("language").cast<int>();
@@ -204,12 +203,12 @@ PYBIND11_MODULE(_quarn, m)
                 }
                 if (!interrupted && PyErr_CheckSignals() != 0) {
                     interrupted = true;
-                    stop_request::Request(SIGINT);
+                    quarn::RequestStop();
                 }
             }
             worker.join();
             if (interrupted) {
-                stop_request::Clear();
+                quarn::ClearStop();
                 throw py::error_already_set();
             }
             results.tables = done.get();

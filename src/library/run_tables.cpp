@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "management/management_file.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
+#include "state/stop_request.h"
 #include "threads/tree_pool.h"
 
 namespace quarn {
@@ -130,7 +132,7 @@ std::vector<ResultTable> RunTables(const std::string& runFileText, const RunSett
     RunInfo info;
     info.runId = NewRunId(runName);
     info.startedUtc = UtcNow();
-    info.commandLine = "quarn.run";
+    info.commandLine = settings.commandLine;
     info.runFile = runName;
     info.runFileSha256 = Sha256Hex(runFileText);
     if (thinning) {
@@ -194,6 +196,9 @@ std::vector<ResultTable> RunTables(const std::string& runFileText, const RunSett
     }
     return tables;
 }
+
+void RequestStop() { stop_request::Request(SIGINT); }
+void ClearStop() { stop_request::Clear(); }
 
 void WriteSqlite(const std::vector<ResultTable>& tables, const std::string& path)
 {
