@@ -12,6 +12,7 @@ Every failure of the model library is a ``quarn.Error`` (a RuntimeError) whose m
 the run file, line and field where they apply. See docs/analysis.md.
 """
 import os
+import threading
 
 import pandas as pd
 
@@ -43,9 +44,11 @@ class Plot:
     """One plot record of a run file, simulated year by year.
 
     Between years, code can look at the trees and the stand and remove or plant trees; the
-    plot writes no file. Each Plot owns its model state: any number can run side by side."""
+    plot writes no file. Each Plot owns its model state: any number can run side by side, and
+    threads sharing one Plot take turns (a call waits for a step() of another thread to end)."""
 
     def __init__(self, source, record=1, *, language=1, _simulation=None):
+        self._lock = threading.RLock()
         if _simulation is not None:
             self._sim = _simulation
             return
@@ -64,41 +67,50 @@ class Plot:
     def step(self, years=1):
         """Simulates up to `years` years (fewer at the record's end); returns how many ran.
         Ctrl-C stops between two years with KeyboardInterrupt."""
-        return self._sim.step(int(years))
+        with self._lock:
+            return self._sim.step(int(years))
 
     @property
     def year(self):
         """The last finished year, 0 after the set-up."""
-        return self._sim.year
+        with self._lock:
+            return self._sim.year
 
     @property
     def years(self):
         """The record's number of years."""
-        return self._sim.years
+        with self._lock:
+            return self._sim.years
 
     @property
     def done(self):
-        return self._sim.year >= self._sim.years
+        with self._lock:
+            return self._sim.year >= self._sim.years
 
     @property
     def record(self):
-        return self._sim.record
+        with self._lock:
+            return self._sim.record
 
     @property
     def plot_number(self):
-        return self._sim.plot_number
+        with self._lock:
+            return self._sim.plot_number
 
     @property
     def plot_name(self):
-        return self._sim.plot_name
+        with self._lock:
+            return self._sim.plot_name
 
     @property
     def plot_area_m2(self):
-        return self._sim.plot_area_m2
+        with self._lock:
+            return self._sim.plot_area_m2
 
     def species_codes(self):
         """The record's species abbreviations, species number 1 first."""
-        return [self._sim.species_code(i) for i in range(1, self._sim.species_count + 1)]
+        with self._lock:
+            return [self._sim.species_code(i) for i in range(1, self._sim.species_count + 1)]
 
     def species_number(self, species):
         """The species number of a number or an abbreviation of the record."""
@@ -111,34 +123,42 @@ class Plot:
 
     def trees(self):
         """The living trees, one row each, in the plot's order."""
-        return pd.DataFrame(self._sim.trees())
+        with self._lock:
+            return pd.DataFrame(self._sim.trees())
 
     def stand(self):
         """The stand now: totals (a dict) and 'species', a DataFrame of one row per species."""
-        tally = self._sim.stand()
+        with self._lock:
+            tally = self._sim.stand()
         tally["species"] = pd.DataFrame(tally["species"])
         return tally
 
     def facts(self):
         """The last simulated year's weather: monthly temperature and rain and the season's
         figures (year 0 before the first step)."""
-        return self._sim.weather()
+        with self._lock:
+            return self._sim.weather()
 
     weather = facts
 
     def remove(self, ids):
         """Removes the trees with these identifiers (all or none: an unknown one raises)."""
-        self._sim.remove([int(i) for i in ids])
+        ids = [int(i) for i in ids]
+        with self._lock:
+            self._sim.remove(ids)
 
     def plant(self, species, x, y, dbh):
         """Plants a tree (species number or abbreviation) at (x, y) m with diameter dbh cm;
         returns its identifier."""
-        return self._sim.plant(self.species_number(species), float(x), float(y), float(dbh))
+        number = self.species_number(species)
+        with self._lock:
+            return self._sim.plant(number, float(x), float(y), float(dbh))
 
     def save(self):
         """The whole state after the last year, as bytes for Plot.restore (and for
         `quarn run --from-state`)."""
-        return self._sim.save()
+        with self._lock:
+            return self._sim.save()
 
     def __repr__(self):
         return f"<quarn.Plot {self.plot_name!r} record {self.record}, year {self.year} of {self.years}>"

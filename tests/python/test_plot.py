@@ -94,3 +94,22 @@ def test_ctrl_c_stops_between_two_years():
     assert plot.year < plot.years
     stopped = plot.year
     assert plot.step(1) == 1 and plot.year == stopped + 1  # it goes on from where it stopped
+
+
+def test_threads_sharing_a_plot_take_turns():
+    alone = quarn.Plot(EXAMPLE_RUN, 2)
+    alone.step(150)
+    shared = quarn.Plot(EXAMPLE_RUN, 2)
+    seen = []
+
+    def watch():
+        while not shared.done:
+            seen.append(len(shared.trees()))
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    while shared.step():
+        pass
+    watcher.join()
+    assert seen
+    pd.testing.assert_frame_equal(shared.trees(), alone.trees(), check_exact=True)
