@@ -79,8 +79,9 @@ struct SimulationOptions {
 class Simulation {
 public:
     // Reads record `record` (from 1) of a run file's text and sets it up as the program does:
-    // the trees placed and the year-0 light profile computed. Throws Error naming the run file
-    // (`runFileName`, for messages), its line and field when the record cannot be read.
+    // the trees placed and the year-0 light profile computed. The record is simulated as if it
+    // were the only one of its run file. Throws Error naming the run file (`runFileName`, for
+    // messages), its line and field when the record cannot be read.
     Simulation(std::string runFileText, int record, const SimulationOptions& options = {},
                std::string runFileName = "run file");
     // Restores a state saved by Save() from the same run file text; throws Error naming

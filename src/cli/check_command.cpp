@@ -185,6 +185,10 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
                 out << "management file " << options.managementFile << ": " << plan.rules.size()
                     << (plan.rules.size() == 1 ? " rule\n" : " rules\n");
                 out << NeverApplyingRuleLines(plan, ScopesOf(reach));
+                if (const std::string refusal = ResidualAboveStandLines(plan, ScopesOf(reach)); !refusal.empty()) {
+                    errors << refusal;
+                    status = 1;
+                }
             } catch (const RunFailure& e) {
                 errors << e.message;
                 status = 1;

@@ -25,7 +25,7 @@
 #include "cli/whole_number_option.h"
 #include "driver/run_driver.h"
 #include "ensemble/worker_pool.h"
-#include "export/report.h"
+#include "html_report/report.h"
 
 #ifndef QUARN_VERSION
 #define QUARN_VERSION "unknown"

@@ -307,7 +307,13 @@ int RunEnsembleCommand(const RunOptions& given, const EnsembleOptions& options, 
         return 1;
     }
     if (thinText) err << UnreachableBlockLines(run.thinFile, *thinText, records.reach, run.lang);
-    if (unitInputs.managementText) err << NeverApplyingRuleLines(unitInputs.plan, ScopesOf(records.reach));
+    if (unitInputs.managementText) {
+        if (const std::string refusal = ResidualAboveStandLines(unitInputs.plan, ScopesOf(records.reach)); !refusal.empty()) {
+            err << refusal;
+            return 1;
+        }
+        err << NeverApplyingRuleLines(unitInputs.plan, ScopesOf(records.reach));
+    }
     // No output may be an input or another output, in any unit's folder either; nothing is
     // created before this is sure.
     OutputPlan plan;

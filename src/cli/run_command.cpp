@@ -77,6 +77,27 @@ std::string CheckSavedState(const std::string& bytes, const std::string& runText
     return "";
 }
 
+// The saved state of the management rules kept when it fits the rules of this run (one entry
+// per rule, each shelterwood stage one of the rule's), the outcomes of the continued record then
+// counted from the saved year; otherwise the rules start afresh, as on a new record.
+void FitRulesState(ModelState& s)
+{
+    const std::vector<ManagementRule>& rules = s.managementPlan.rules;
+    const size_t n = rules.size();
+    bool fits = s.ruleLastYear.size() == n && s.ruleStage.size() == n && s.ruleStageStart.size() == n;
+    for (size_t k = 0; fits && k < n; ++k) {
+        const size_t stages = rules[k].form == RuleForm::shelterwood ? rules[k].shelterShares.size() : 1;
+        fits = s.ruleStage[k] >= 0 && static_cast<size_t>(s.ruleStage[k]) < stages;
+    }
+    if (!fits) {
+        s.ruleLastYear.clear();
+        s.ruleStage.clear();
+        s.ruleStageStart.clear();
+    } else if (n > 0) {
+        s.managementOutcomes.push_back({s.plotnum, s.plotname, std::vector<RuleOutcome>(n)});
+    }
+}
+
 // Writes the state after year s.kyr of the current record into the output directory.
 void SaveState(const ModelState& s, const std::string& runText, const std::string& dir)
 {
@@ -172,7 +193,12 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
             return 1;
         }
         if (const RunRecords records = SplitRecords(*runText, options.runFile); records.failure.empty()) {
-            early << NeverApplyingRuleLines(rules, ScopesOf(records.reach));
+            const std::vector<RecordScope> scopes = ScopesOf(records.reach);
+            if (const std::string refusal = ResidualAboveStandLines(rules, scopes); !refusal.empty()) {
+                early << refusal;
+                return 1;
+            }
+            early << NeverApplyingRuleLines(rules, scopes);
         }
     }
 
@@ -322,6 +348,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
                 throw RunFailure{"\nquarn run: cannot continue from the saved state " + ShownPath(options.fromState) +
                                  ": " + e.reason};
             }
+            FitRulesState(s);
         };
     }
     session.onPlotEnd = [&](const ModelState& s) {

@@ -12,7 +12,7 @@
 std::vector<RecordScope> ScopesOf(const std::vector<RecordReach>& records)
 {
     std::vector<RecordScope> scopes;
-    for (const RecordReach& r : records) scopes.push_back({r.plot, r.years, r.species});
+    for (const RecordReach& r : records) scopes.push_back(r.stand);
     return scopes;
 }
 
@@ -32,6 +32,10 @@ RecordReach ReachOf(const ModelState& st)
         }
         if (s >= 1 && s <= kCatalogueSpecies) reach.species[s] = true;
     }
+    reach.stand.plot = reach.plot;
+    reach.stand.years = reach.years;
+    reach.stand.species = reach.species;
+    StandLimits(st, reach.stand);
     return reach;
 }
 

@@ -17,6 +17,7 @@ struct RecordReach {
     int firstYear = 0;           ///< 0 (its set-up), or 1 for a record from bare ground (no set-up thinning)
     int years = 0;               ///< its last simulated year
     std::vector<bool> species;   ///< by catalogue number: the record can hold a tree of it
+    RecordScope stand;           ///< the same and the most its stand can hold, for the management rules
 };
 
 // The reach of the record `st` has read: a species can hold a tree when the record has a line

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ensemble/unit_run.h"
-#include "export/report_source.h"
+#include "html_report/report_source.h"
 #include "export/schema.h"
 
 namespace {

@@ -50,6 +50,7 @@ struct Simulation::Impl {
     std::string runText;
     std::string runFileName;
     int record = 0;
+    int language = 1;
     std::unique_ptr<ModelState> st = std::make_unique<ModelState>();
     NullReports reports;
     WeatherFigures weather;
@@ -58,12 +59,17 @@ struct Simulation::Impl {
     std::optional<std::map<int, double>> leafById;
 
     Impl(std::string text, std::string name, const SimulationOptions& options)
-        : runText(std::move(text)), runFileName(std::move(name))
+        : runText(std::move(text)), runFileName(std::move(name)), language(options.language)
     {
-        ModelState& s = *st;
+        Prepare(*st);
+        st->observer = &weather;
+    }
+
+    // What the run driver sets on a state before its first record.
+    void Prepare(ModelState& s) const
+    {
         reports.Attach(s);
-        s.observer = &weather;
-        s.lang = options.language;
+        s.lang = language;
         s.LayerStep = 0.2;
         s.ExtCoef = 0.4;
         s.stoprun = 0;
@@ -73,7 +79,12 @@ struct Simulation::Impl {
         s.RunFileName = runFileName;
     }
 
-    // Reads records 1..wanted as the driver does and stops after the set-up of the last.
+    // Reads and sets up record `wanted` on the fresh state as if it were the only record of its
+    // run file (as a unit of an ensemble reads it); the records before it are read on a state
+    // thrown away, only to find where it begins.
+    // The seam for a plot record value: once the run-file reader returns one (and the set-up of a
+    // record takes it), a constructor from a record calls that set-up on the fresh state here,
+    // and this one reads the record value at the position instead of calling ReadPlot.
     void ReadRecord(int wanted)
     {
         ModelState& s = *st;
@@ -82,38 +93,49 @@ struct Simulation::Impl {
         if (file == nullptr && !runText.empty()) throw Error(runFileName + ": cannot be read from memory");
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> run(file, &std::fclose);
         if (!file) throw Error(runFileName + ": it holds no plot record");
-        s.runfile = file;
-        s.runline = 1;
-        try {
-            for (int r = 1; r <= wanted; ++r) {
-                s.ngaps = 0;
-                ++s.recordNumber;
-                s.ReadPlot();
-                if (s.stoprun == 1) {
-                    if (s.nmax > kMaxTrees) throw Error(runFileName + Trimmed(TooLargeMessage(s)).substr(std::string("Error in run file").size()));
-                    throw Error(runFileName + ": it holds " + std::to_string(r - 1) + " plot records, record " +
-                                std::to_string(wanted) + " does not exist");
-                }
-                if (r < wanted) {
-                    const int c = std::fgetc(file);
-                    if (c == '\n') ++s.runline;
-                    if (c == EOF) {
-                        throw Error(runFileName + ": it holds " + std::to_string(r) + " plot records, record " +
-                                    std::to_string(wanted) + " does not exist");
-                    }
-                }
+        const auto noSuchRecord = [&](int records) {
+            return Error(runFileName + ": it holds " + std::to_string(records) + " plot records, record " +
+                         std::to_string(wanted) + " does not exist");
+        };
+        const auto read = [&](ModelState& on, int r) {
+            on.runfile = file;
+            on.ngaps = 0;
+            on.recordNumber = r;
+            try {
+                on.ReadPlot();
+            } catch (const InputError& e) {
+                on.runfile = nullptr;
+                throw Error(runFileName + ", line " + std::to_string(e.line) + ": " + e.sentence);
+            } catch (const RunFailure& e) {
+                on.runfile = nullptr;
+                throw Error(runFileName + ": " + Trimmed(e.message));
+            } catch (...) {
+                on.runfile = nullptr;
+                throw;
             }
-        } catch (const InputError& e) {
-            s.runfile = nullptr;
-            throw Error(runFileName + ", line " + std::to_string(e.line) + ": " + e.sentence);
-        } catch (const RunFailure& e) {
-            s.runfile = nullptr;
-            throw Error(runFileName + ": " + Trimmed(e.message));
-        } catch (...) {
-            s.runfile = nullptr;
-            throw;
+            on.runfile = nullptr;
+            if (on.stoprun == 1) {
+                if (on.nmax > kMaxTrees) {
+                    throw Error(runFileName + Trimmed(TooLargeMessage(on)).substr(std::string("Error in run file").size()));
+                }
+                throw noSuchRecord(r - 1);
+            }
+        };
+        int line = 1;
+        if (wanted > 1) {
+            auto before = std::make_unique<ModelState>();
+            Prepare(*before);
+            before->runline = 1;
+            for (int r = 1; r < wanted; ++r) {
+                read(*before, r);
+                const int c = std::fgetc(file);
+                if (c == EOF) throw noSuchRecord(r);
+                if (c == '\n') ++before->runline;
+            }
+            line = before->runline;
         }
-        s.runfile = nullptr;
+        s.runline = line;
+        read(s, wanted);
         record = wanted;
     }
 

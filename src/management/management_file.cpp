@@ -324,6 +324,10 @@ public:
             r.amountValue = r.amount == CutAmount::basal_area_share || r.amount == CutAmount::stems_share
                                 ? Number(v, key, 0, 1, "a share from 0 to 1")
                                 : Number(v, key, 0, 1e6, "a number from 0");
+            if (r.amount == CutAmount::residual_basal_area || r.amount == CutAmount::residual_stems) {
+                r.residualKey = key;
+                r.residualLine = static_cast<int>(v.source().begin.line);
+            }
         }
     }
 
@@ -446,6 +450,8 @@ public:
             const toml::node* s = tt.get("stems_per_ha");
             if (s == nullptr) Fail(f.source(), form, "has no stems_per_ha");
             r.seedTreesPerHa = Number(*s, "seed_trees.stems_per_ha", 0, 1e6, "a number from 0");
+            r.residualKey = "seed_trees.stems_per_ha";
+            r.residualLine = static_cast<int>(s->source().begin.line);
             break;
         }
         case RuleForm::plant: {

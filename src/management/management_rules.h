@@ -70,6 +70,11 @@ struct ManagementRule {
     // cut and shelterwood: how much.
     CutAmount amount = CutAmount::all;
     double amountValue = 0;
+    // The key of a residual the rule leaves (remove.residual_basal_area_m2_per_ha,
+    // remove.residual_stems_per_ha or seed_trees.stems_per_ha) and its line, for messages; "" for
+    // a rule without one.
+    std::string residualKey;
+    int residualLine = 0;
 
     std::vector<std::pair<int, double>> targetDbh;  ///< target_dbh: species, diameter limit cm
     double keepBelowDbh = 0;                        ///< clearcut: stems below it stay, cm

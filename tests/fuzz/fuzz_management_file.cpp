@@ -6,6 +6,7 @@
 
 #include "management/management_file.h"
 #include "management/rule_checks.h"
+#include "state/catalogue.h"
 #include "state/input_error.h"
 #include "fuzz_support.h"
 
@@ -38,8 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     st.managementDone.clear();
     st.emptyRules.clear();
     st.managementOutcomes.clear();
+    RecordScope scope;
+    scope.plot = 1;
+    scope.years = 40;
+    scope.species.assign(kCatalogueSpecies + 1, true);
+    StandLimits(st, scope);
+    (void)ResidualAboveStandLines(plan, {scope});
     for (st.kyr = 0; st.kyr <= 40; ++st.kyr) st.Management();
-    (void)NeverApplyingRuleLines(plan, {RecordScope{1, 40, std::vector<bool>(38, true)}});
+    (void)NeverApplyingRuleLines(plan, {scope});
     (void)RuleOutcomeLines(plan, st.managementOutcomes, st.emptyRules);
     st.managementPlan = ManagementPlan{};
     return 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -278,6 +279,11 @@ remove = "all"
 name = "every year, nothing"
 when = { condition = "basal_area_m2_per_ha >= 0" }
 remove = { basal_area_share = 0 }
+
+[[management]]
+name = "residual above the stand"
+when = { condition = "basal_area_m2_per_ha > 5", min_interval = 25 }
+remove = { residual_basal_area_m2_per_ha = 80 }
 )");
     ASSERT_EQ(Cli({"run", run, "-o", dir + "/plain", "--no-progress"}).status, 0);
     const CliResult managed = Cli({"run", run, "-o", dir + "/idle", "--no-progress", "--management", rules});
@@ -288,6 +294,56 @@ remove = { basal_area_share = 0 }
               std::string::npos)
         << managed.err;
     EXPECT_NE(managed.out.find("Management rule 'every year, nothing' removed nothing in plot"), std::string::npos);
+}
+
+TEST(Management, ResidualsAboveTheStandAreRefusedBeforeTheRunOrRemoveNothingInIt)
+{
+    const std::string dir = MakeScratchDir();
+    const std::string run = kExamples + "/southern_quebec.run";
+    // At the set-up of plot 2 the stand is known: 28.05 m2/ha, below the residual.
+    const std::string setUp = WriteScratchFile("set_up.toml", R"([[management]]
+name = "thin at set-up"
+when = { years = [0, 30] }
+plots = [2]
+remove = { residual_basal_area_m2_per_ha = 40 }
+)");
+    const std::string message = "Error in management file " + setUp +
+                                ": line 5: rule 'thin at set-up': key remove.residual_basal_area_m2_per_ha is 40, at "
+                                "or above the 28.05 m2/ha that the trees it may take hold at the set-up (year 0) of "
+                                "plot NorthernHardwood (number 2); the rule would remove nothing there\n";
+    const CliResult checked = Cli({"check", run, "--management", setUp});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.err.find(message), std::string::npos) << checked.err;
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"--replicates", "2", "--jobs", "2"}}) {
+        std::vector<std::string> args = {"run", run, "-o", dir + "/refused", "--no-progress", "--management", setUp};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const CliResult refused = Cli(args);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find(message), std::string::npos) << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/refused"));  // nothing written
+    }
+
+    // Later the stand depends on the growth: a conditional rule whose residual lies above it
+    // applies, removes nothing, says why, and waits its interval as after a cut.
+    const std::string above = WriteScratchFile("above.toml", R"([[management]]
+name = "above"
+when = { condition = "basal_area_m2_per_ha > 5", min_interval = 25 }
+remove = { residual_basal_area_m2_per_ha = 80 }
+)");
+    const CliResult r = Cli({"run", run, "-o", dir + "/above", "--no-progress", "--management", above, "--sqlite",
+                             dir + "/above.db", "--tables", "management"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Management rule 'above' removed nothing in plot NorthernHardwood (number 2), years 0, 25, 50"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(": the trees it may take held no more than its residual of 80 m2/ha\n"), std::string::npos);
+    const Database db(dir + "/above.db");
+    EXPECT_EQ(db.Value("SELECT COUNT(*) FROM management WHERE stems_removed_per_ha > 0"), "0");
+    EXPECT_EQ(db.Value("SELECT COUNT(*) FROM management a JOIN management b ON a.record = b.record AND "
+                       "b.year > a.year AND b.year - a.year < 25"),
+              "0");
+    EXPECT_GT(std::stoi(db.Value("SELECT COUNT(*) FROM management")), 10);
 }
 
 TEST(Management, AConditionFiresWhenTheStandPredictsAndWaitsItsInterval)
@@ -401,7 +457,8 @@ remove = "all"
     const std::string empty =
         db.Value("SELECT COUNT(*) FROM management WHERE stems_removed_per_ha = 0 AND rule = 'thin at 60'");
     const std::string line = "Record 2: Management rule 'thin at 60' removed nothing in plot NorthernHardwood (number 2), "
-                             "year 60 (in " + empty + " of 3 replicates)";
+                             "year 60: the trees it may take held no more than its residual of 16 m2/ha (in " + empty +
+                             " of 3 replicates)";
     if (empty != "0") {
         EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
     } else {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/report_charts.h"
+#include "html_report/report_charts.h"
 
 struct ReportSection {
     ReportRecord rec;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/report_page.h"
+#include "html_report/report_page.h"
 
 // The page of two or more results, labelled by `labels` (one per result) or, when there are
 // none, by their file names. Throws ReportError when a result cannot be read or when the

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "export/report.h"
-#include "export/report_charts.h"
-#include "export/report_page.h"
-#include "export/report_scenarios.h"
-#include "export/report_source.h"
+#include "html_report/report.h"
+#include "html_report/report_charts.h"
+#include "html_report/report_page.h"
+#include "html_report/report_scenarios.h"
+#include "html_report/report_source.h"
 #include "export/unique_file.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // base64, the charts' Vega-Lite views and the data sets they share as one JSON object, and a
 // small script that inflates the libraries, draws every chart as SVG and lists on the page every
 // error the libraries or the browser raise (the tests read that list from the page).
-#include "export/report_page.h"
+#include "html_report/report_page.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "export/report_assets.h"
+#include "html_report/report_assets.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // leaf area and light, the weather (degree-days, drought, the year's temperature and
 // precipitation, drawn or from a climate series), deaths and new stems per year,
 // and the replicates' mean with its 5-95 % band when the results hold an ensemble.
-#include "export/report_charts.h"
+#include "html_report/report_charts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "export/report_source.h"
+#include "html_report/report_source.h"
 
 namespace {
 
@@ -147,6 +147,7 @@ struct Context {
     SpeciesNames names;
     json replicates = json::array();  // the record's replicates: a menu when there are several
     json cutYears = json::array();    // years of an intervention, as {"year": y}
+    json ruleYears = json::array();   // years a management rule cut or planted, as {"year": y, "rule": names}
     bool choosing() const { return replicates.size() > 1; }
     // ?1 the record, ?2 the replicate shown (0: every replicate, the menu picks one).
     std::vector<double> key() const
@@ -186,10 +187,11 @@ void OneReplicate(const Context& c, json& view, const std::string& before)
                      " + replicate + " + ExprString(Tr(c.french, " of ", " sur ") + n)}};
 }
 
-// The years of an intervention as dashed rules over a chart of years.
+// The years of an intervention as dashed rules over a chart of years, and those in which a
+// management rule cut or planted as solid ones, naming the rules.
 void MarkCuts(const Context& c, json& view)
 {
-    if (c.cutYears.empty()) return;
+    if (c.cutYears.empty() && c.ruleYears.empty()) return;
     if (!view.contains("layer")) {
         json layer = json::object();
         for (const char* part : {"mark", "encoding", "transform"}) {
@@ -200,12 +202,24 @@ void MarkCuts(const Context& c, json& view)
         view["layer"] = json::array({std::move(layer)});
     }
     const std::string what = Tr(c.french, "intervention", "intervention");
-    view["layer"].push_back(
-        {{"data", {{"values", c.cutYears}}},
-         {"mark", {{"type", "rule"}, {"color", "#333333"}, {"strokeDash", {4, 3}}, {"strokeWidth", 1.2}}},
-         {"encoding",
-          {{"x", {{"field", "year"}, {"type", "quantitative"}}},
-           {"tooltip", {{{"field", "year"}, {"title", what}}}}}}});
+    if (!c.cutYears.empty()) {
+        view["layer"].push_back(
+            {{"data", {{"values", c.cutYears}}},
+             {"mark", {{"type", "rule"}, {"color", "#333333"}, {"strokeDash", {4, 3}}, {"strokeWidth", 1.2}}},
+             {"encoding",
+              {{"x", {{"field", "year"}, {"type", "quantitative"}}},
+               {"tooltip", {{{"field", "year"}, {"title", what}}}}}}});
+    }
+    if (!c.ruleYears.empty()) {
+        view["layer"].push_back(
+            {{"data", {{"values", c.ruleYears}}},
+             {"mark", {{"type", "rule"}, {"color", "#7b3294"}, {"strokeWidth", 1.4}, {"opacity", 0.8}}},
+             {"encoding",
+              {{"x", {{"field", "year"}, {"type", "quantitative"}}},
+               {"tooltip",
+                {{{"field", "year"}, {"title", Tr(c.french, "Year", "Année")}},
+                 {{"field", "rule"}, {"title", Tr(c.french, "Management rule", "Règle d'aménagement")}}}}}}});
+    }
 }
 
 // The species of the record's charts with their colours, four to a row.
@@ -608,11 +622,20 @@ void DeathAndBirthCharts(const Context& c, std::vector<ReportChart>& charts)
                  BarStart(p, "m.year") + ", '" + chance + "', sum(m.dead_chance_per_plot)" + per +
                  " FROM mortality m WHERE" + Where("m") + " GROUP BY 1, 2 HAVING sum(m.dead_chance_per_plot) > 0";
     }
-    // Trees cut by the interventions are deaths of their own cause.
+    // Trees cut by the interventions and by the management rules are deaths of their own cause
+    // (the rules' stems per ha back to the plot's, when its area is known).
+    std::string cuts;
     if (HasTable(c.db, "thinning")) {
-        deaths += (deaths.empty() ? "" : " UNION ALL ") + std::string("SELECT t.replicate, ") + BarStart(p, "t.year") +
-                  ", '" + cut + "', sum(t.removed_stems_per_plot)" + per + " FROM thinning t WHERE" + Where("t") +
-                  " GROUP BY 1, 2 HAVING sum(t.removed_stems_per_plot) > 0";
+        cuts = "SELECT t.replicate, t.year, t.removed_stems_per_plot AS n FROM thinning t WHERE" + Where("t");
+    }
+    if (HasTable(c.db, "management") && c.rec.areaM2 > 0) {
+        cuts += (cuts.empty() ? "" : " UNION ALL ") +
+                std::string("SELECT m.replicate, m.year, m.stems_removed_per_ha * ?4 FROM management m WHERE") + Where("m");
+        params.push_back(c.rec.areaM2 / 10000);
+    }
+    if (!cuts.empty()) {
+        deaths += (deaths.empty() ? "" : " UNION ALL ") + std::string("SELECT x.replicate, ") + BarStart(p, "x.year") +
+                  ", '" + cut + "', sum(x.n)" + per + " FROM (" + cuts + ") x GROUP BY 1, 2 HAVING sum(x.n) > 0";
     }
     if (!deaths.empty()) {
         json rows = Rows(c.db, "SELECT * FROM (" + deaths + ") ORDER BY 1, 2, 3", params);
@@ -786,10 +809,12 @@ std::string ReportNumber(double value, int decimals, bool french)
     return out;
 }
 
-std::vector<ReportTable> RecordTables(sqlite3* db, const ReportRecord& rec, bool french)
+namespace {
+
+// The intervention records applied, one row per year and record (the replicates' means).
+void InterventionTable(sqlite3* db, const ReportRecord& rec, bool french, std::vector<ReportTable>& tables)
 {
-    std::vector<ReportTable> tables;
-    if (!HasTable(db, "thinning")) return tables;
+    if (!HasTable(db, "thinning")) return;
     const double perHa = rec.areaM2 > 0 ? 10000.0 / rec.areaM2 : 1.0;
     const json rows = Rows(db,
                            "SELECT t.year, " + SpeciesName(db, french, "t") +
@@ -800,7 +825,7 @@ std::vector<ReportTable> RecordTables(sqlite3* db, const ReportRecord& rec, bool
                                " t.\"order\", t.basal_area_to_remove_pct, t.dbh_min_cm, t.dbh_max_cm"
                                " ORDER BY t.year, min(t.rowid)",
                            {static_cast<double>(rec.record), perHa});
-    if (rows.empty()) return tables;
+    if (rows.empty()) return;
     const auto number = [](const json& v) { return v.is_number() ? v.get<double>() : 0.0; };
     ReportTable t;
     t.id = "record-" + std::to_string(rec.record) + "-interventions";
@@ -836,6 +861,63 @@ std::vector<ReportTable> RecordTables(sqlite3* db, const ReportRecord& rec, bool
                  std::to_string(replicates) + Tr(french, " replicates.", " répétitions.");
     }
     tables.push_back(std::move(t));
+}
+
+// The applications of the management rules, one row per year and rule in the order applied:
+// what they removed and planted and the value of their condition (the replicates' means, and
+// in how many replicates the rule applied that year, when there are several).
+void ManagementTable(sqlite3* db, const ReportRecord& rec, bool french, std::vector<ReportTable>& tables)
+{
+    if (!HasTable(db, "management")) return;
+    const json rows = Rows(db,
+                           "SELECT m.year, m.rule, count(*) AS replicates, avg(m.stems_removed_per_ha) AS stems,"
+                           " avg(m.basal_area_removed_m2_per_ha) AS ba, avg(m.stems_planted_per_ha) AS planted,"
+                           " avg(m.condition_value) AS condition FROM management m WHERE m.record = ?1"
+                           " GROUP BY m.year, m.rule ORDER BY m.year, min(m.rowid)",
+                           {static_cast<double>(rec.record)});
+    if (rows.empty()) return;
+    const auto number = [](const json& v) { return v.is_number() ? v.get<double>() : 0.0; };
+    const bool several = rec.replicates > 1;
+    ReportTable t;
+    t.id = "record-" + std::to_string(rec.record) + "-management";
+    t.numbersFrom = 3;
+    t.title = Tr(french, "Management rules applied", "Règles d'aménagement appliquées");
+    t.head = {Tr(french, "Year", "Année"), Tr(french, "Rule", "Règle"),
+              Tr(french, "Stems removed (stems/ha)", "Tiges enlevées (tiges/ha)"),
+              Tr(french, "Basal area removed (m²/ha)", "Surface terrière enlevée (m²/ha)"),
+              Tr(french, "Stems planted (stems/ha)", "Tiges plantées (tiges/ha)"),
+              Tr(french, "Condition value", "Valeur de la condition")};
+    if (several) t.head.push_back(Tr(french, "Replicates", "Répétitions"));
+    for (const json& r : rows) {
+        std::vector<std::string> row = {std::to_string(r["year"].get<long long>()),
+                                        r["rule"].is_string() ? r["rule"].get<std::string>() : "",
+                                        ReportNumber(number(r["stems"]), 1, french),
+                                        ReportNumber(number(r["ba"]), 2, french),
+                                        ReportNumber(number(r["planted"]), 1, french),
+                                        r["condition"].is_number() ? ReportNumber(number(r["condition"]), 2, french) : "-"};
+        if (several) {
+            row.push_back(std::to_string(r["replicates"].get<long long>()) + Tr(french, " of ", " sur ") +
+                          std::to_string(rec.replicates));
+        }
+        t.rows.push_back(std::move(row));
+    }
+    t.note = Tr(french, "Every application of a rule, also those that removed and planted nothing",
+                "Chaque application d'une règle, même celles qui n'ont rien enlevé ni planté") +
+             std::string(several ? Tr(french, "; removed, planted and condition: the mean of the replicates in which "
+                                              "the rule applied that year.",
+                                      " ; enlevé, planté et condition : la moyenne des répétitions où la règle "
+                                      "s'est appliquée cette année-là.")
+                                 : ".");
+    tables.push_back(std::move(t));
+}
+
+}  // namespace
+
+std::vector<ReportTable> RecordTables(sqlite3* db, const ReportRecord& rec, bool french)
+{
+    std::vector<ReportTable> tables;
+    InterventionTable(db, rec, french, tables);
+    ManagementTable(db, rec, french, tables);
     return tables;
 }
 
@@ -922,6 +1004,21 @@ std::vector<ReportChart> RecordCharts(sqlite3* db, const ReportRecord& rec, bool
         for (const json& r : Rows(db, "SELECT DISTINCT t.year FROM thinning t WHERE" + Where("t") + " ORDER BY t.year",
                                   c.key()))
             c.cutYears.push_back({{"year", r["year"]}});
+    }
+    if (HasTable(db, "management")) {
+        // The rules of each year in the order applied, each once.
+        for (const json& r : Rows(db,
+                                  "SELECT m.year, m.rule FROM management m WHERE" + Where("m") +
+                                      " AND (m.stems_removed_per_ha > 0 OR m.stems_planted_per_ha > 0)"
+                                      " GROUP BY m.year, m.rule ORDER BY m.year, min(m.rowid)",
+                                  c.key())) {
+            const std::string rule = r["rule"].is_string() ? r["rule"].get<std::string>() : "";
+            if (!c.ruleYears.empty() && c.ruleYears.back()["year"] == r["year"]) {
+                c.ruleYears.back()["rule"] = c.ruleYears.back()["rule"].get<std::string>() + ", " + rule;
+            } else {
+                c.ruleYears.push_back({{"year", r["year"]}, {"rule", rule}});
+            }
+        }
     }
 
     std::vector<ReportChart> charts;

@@ -42,7 +42,8 @@ struct ReportChart {
 std::vector<ReportChart> RecordCharts(sqlite3* db, const ReportRecord& rec, bool french);
 
 // The tables of the record: its interventions (year, species, rule, stems and basal area
-// removed), when the results hold any.
+// removed) and the applications of its management rules (year, rule, stems and basal area
+// removed, stems planted, the condition's value), when the results hold any.
 std::vector<ReportTable> RecordTables(sqlite3* db, const ReportRecord& rec, bool french);
 
 // The status of a run (`run.status`) in the run's language.

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Every value that the report of a run plots equals the database's: the page's data sets, as
 the page's script hands them to the charts, against the tables of RESULT, chart by chart and
-record by record (values as the page rounds them, to 4 significant digits). The table of the
-interventions too.
+record by record (values as the page rounds them, to 4 significant digits). The tables of the
+interventions and of the management rules applied too, and the years each marks.
 
 Usage: report_values_test.py QUARN RESULT WORKDIR
 """
@@ -108,7 +108,9 @@ def main(quarn, result, work):
         deaths = {}
         for sql, cause in (("SELECT year, sum(dead_stress_per_plot) FROM mortality WHERE record = ? GROUP BY year", "stress"),
                            ("SELECT year, sum(dead_chance_per_plot) FROM mortality WHERE record = ? GROUP BY year", "chance"),
-                           ("SELECT year, sum(removed_stems_per_plot) FROM thinning WHERE record = ? GROUP BY year", "cut")):
+                           ("SELECT year, sum(removed_stems_per_plot) FROM thinning WHERE record = ? GROUP BY year", "cut"),
+                           ("SELECT year, sum(stems_removed_per_ha) * %r / 10000 FROM management WHERE record = ?"
+                            " GROUP BY year" % area, "cut")):
             for year, n in q(sql):
                 key = ((year - 1) // p * p + 1, cause)
                 deaths[key] = deaths.get(key, 0) + n
@@ -148,13 +150,25 @@ def main(quarn, result, work):
              {(y, t, r4(x), r4(yy), r4(w)) for y, t, x, yy, w in
               q("SELECT year, tree_id, x_m, y_m, crown_width_m FROM tree WHERE record = ? AND year IN (%s)"
                 % ",".join(map(str, years)))})
+        # The years of the interventions (dashed rules), and those in which a management rule
+        # cut or planted (solid rules whose data name the rules, in the order applied).
         cut_years = sorted({y for (y,) in q("SELECT DISTINCT year FROM thinning WHERE record = ?")})
+        rule_years = {}
+        for year, rule in db.execute("SELECT year, rule FROM management WHERE record = ? AND (stems_removed_per_ha > 0"
+                                     " OR stems_planted_per_ha > 0) ORDER BY year, rowid", (record,)):
+            names = rule_years.setdefault(year, [])
+            if rule not in names:
+                names.append(rule)
+        rule_years = [(y, ", ".join(names)) for y, names in sorted(rule_years.items())]
         for kind in ("basal_area", "stems", "leaf_area", "mortality"):
-            layers = v(kind).get("layer", [])
-            marked = [r["year"] for r in
-                      (rows(layers[-1]) if layers and layers[-1]["mark"]["type"] == "rule" else [])]
+            marks = [layer for layer in v(kind).get("layer", [])[1:] if layer["mark"]["type"] == "rule"]
+            marked = [r["year"] for layer in marks if "strokeDash" in layer["mark"] for r in rows(layer)]
+            ruled = [(r["year"], r["rule"]) for layer in marks if "strokeDash" not in layer["mark"] for r in rows(layer)]
             if marked != cut_years:
                 failures.append(tag + "%s marks the years %s, the interventions were in %s" % (kind, marked, cut_years))
+            if ruled != rule_years:
+                failures.append(tag + "%s marks the rules %s, they cut or planted in %s" % (kind, ruled, rule_years))
+        checked[tag + "marked years"] = len(cut_years) + len(rule_years)
 
     # The table of the interventions: stems per hectare with one decimal, basal area with two.
     tables = Tables()
@@ -167,6 +181,14 @@ def main(quarn, result, work):
         checked["record %d interventions" % record] = len(expected)
         if shown != expected:
             failures.append("record %d: the table of interventions shows %s, the database holds %s" % (record, shown, expected))
+        expected = [[str(y), rule, "%.1f" % n, "%.2f" % b, "%.1f" % planted, "-" if c is None else "%.2f" % c]
+                    for y, rule, n, b, planted, c in db.execute(
+            "SELECT year, rule, stems_removed_per_ha, basal_area_removed_m2_per_ha, stems_planted_per_ha,"
+            " condition_value FROM management WHERE record = ? ORDER BY year, rowid", (record,))]
+        shown = tables.tables.get("record-%d-management" % record, [[]])[1:]
+        checked["record %d management rules" % record] = len(expected)
+        if shown != expected:
+            failures.append("record %d: the table of management rules shows %s, the database holds %s" % (record, shown, expected))
 
     for what, n in sorted(checked.items()):
         print("%-40s %6d values" % (what, n))

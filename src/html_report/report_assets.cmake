@@ -3,8 +3,8 @@
 # third of their size. Each is compressed without its trailing pointer to a source map (a
 # browser would try to load it beside the page), with a fixed time stamp (the same bytes at
 # every build). Run by the build: cmake -DSOURCE_DIR=... -DOUT=... -P report_assets.cmake
-set(code "// Generated from third_party/vega by src/export/report_assets.cmake: do not edit.\n")
-string(APPEND code "#include \"export/report_assets.h\"\n\nnamespace {\n")
+set(code "// Generated from third_party/vega by src/html_report/report_assets.cmake: do not edit.\n")
+string(APPEND code "#include \"html_report/report_assets.h\"\n\nnamespace {\n")
 foreach(pair "kVega:vega.min.js" "kVegaLite:vega-lite.min.js" "kVegaEmbed:vega-embed.min.js")
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 name)

@@ -2,7 +2,7 @@
 // by number and name, and each record's stand totals (and each species') summarised over the
 // replicates of each scenario: the mean and the 5th and 95th percentiles, a replicate without a
 // row counting as 0.
-#include "export/report_scenarios.h"
+#include "html_report/report_scenarios.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "export/report_charts.h"
-#include "export/report_source.h"
+#include "html_report/report_charts.h"
+#include "html_report/report_source.h"
 
 namespace {
 
@@ -139,6 +139,16 @@ RecordValues ValuesOf(sqlite3* db, const ReportRecord& rec, bool french, const s
     if (HasTable(db, "thinning")) {
         for (const json& r : Rows(db, "SELECT DISTINCT year FROM thinning WHERE record = ?1 ORDER BY year", key))
             v.cutYears.push_back(r["year"].get<long long>());
+    }
+    // And the years in which a management rule cut or planted, in some replicate.
+    if (HasTable(db, "management")) {
+        std::set<long long> years(v.cutYears.begin(), v.cutYears.end());
+        for (const json& r : Rows(db,
+                                  "SELECT DISTINCT year FROM management WHERE record = ?1 AND (stems_removed_per_ha > 0"
+                                  " OR stems_planted_per_ha > 0)",
+                                  key))
+            years.insert(r["year"].get<long long>());
+        v.cutYears.assign(years.begin(), years.end());
     }
     v.replicates.assign(replicates.begin(), replicates.end());
     return v;

@@ -1,7 +1,7 @@
 // `quarn report`: the CSV reader behind CSV results, the choice of charts from the tables a
 // result holds, the page's escaping and language, the embedded chart libraries, and the rule
 // that an existing file is replaced only when it is an earlier page.
-#include "export/report.h"
+#include "html_report/report.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -19,10 +19,10 @@
 #include <string>
 
 #include "cli/sha256.h"
-#include "export/report_assets.h"
-#include "export/report_charts.h"
-#include "export/report_page.h"
-#include "export/report_source.h"
+#include "html_report/report_assets.h"
+#include "html_report/report_charts.h"
+#include "html_report/report_page.h"
+#include "html_report/report_source.h"
 #include "support/test_support.h"
 
 namespace {
@@ -287,6 +287,67 @@ TEST(ReportPage, ShowsTheInterventions)
                         "<tr><td>10</td><td>Beech</td><td>50 % of the basal area, smallest first</td><td class=\"n\">0.0</td>"
                         "<td class=\"n\">0.00</td></tr>\n</table>"),
               std::string::npos);
+}
+
+// The management rules' applications: solid marks naming the rules in the years they cut or
+// planted, their cuts among the deaths, and the table of every application (the replicates'
+// means, and in how many each applied, when there are several).
+TEST(ReportPage, ShowsTheManagementRulesApplied)
+{
+    const std::string rows = R"(
+CREATE TABLE management (record INTEGER, replicate INTEGER, year INTEGER, rule TEXT, stems_removed_per_ha REAL,
+                         basal_area_removed_m2_per_ha REAL, stems_planted_per_ha REAL, condition_value REAL);
+INSERT INTO management VALUES (1, 1, 10, 'thin', 100, 1.5, 0, NULL), (1, 1, 12, 'thin', 0, 0, 0, NULL),
+                              (1, 1, 15, 'plant', 0, 0, 250, NULL), (1, 1, 15, 'trigger <b>', 50, 0.75, 0, 21.5);
+)";
+    const std::string page = MakeScratchDir() + "/report.html";
+    ASSERT_EQ(Report(MakeResult(rows), page).status, 0);
+    const std::string html = ReadFileText(page);
+    const nlohmann::json v = ViewsJson(html);
+    for (const char* chart : {"record-1-basal_area", "record-1-stems", "record-1-leaf_area", "record-1-mortality"}) {
+        SCOPED_TRACE(chart);
+        const nlohmann::json& layers = v[chart]["layer"];
+        ASSERT_EQ(layers.size(), 3u);
+        EXPECT_EQ(layers[1]["data"]["values"], nlohmann::json::parse(R"([{"year": 10}])"));  // the intervention
+        EXPECT_EQ(layers[2]["mark"]["type"], "rule");
+        EXPECT_EQ(layers[2]["data"]["values"],
+                  nlohmann::json::parse(R"([{"year": 10, "rule": "thin"}, {"year": 15, "rule": "plant, trigger <b>"}])"));
+    }
+    // Year 10: 4 trees of the intervention and 100 stems/ha of the rule; year 15: 50 of the trigger.
+    std::set<std::tuple<long long, std::string, double>> deaths;
+    for (const nlohmann::json& r : DataOf(v["record-1-mortality"]))
+        deaths.insert({r["year"].get<long long>(), r["cause"].get<std::string>(), r["stems_per_ha"].get<double>()});
+    EXPECT_EQ(deaths, (std::set<std::tuple<long long, std::string, double>>{
+                          {3, "stress", 50}, {4, "chance", 25}, {10, "cut", 200}, {15, "cut", 50}}));
+    EXPECT_NE(html.find("<table class=\"data\" id=\"record-1-management\">\n<tr><th>Year</th><th>Rule</th>"
+                        "<th>Stems removed (stems/ha)</th><th>Basal area removed (m²/ha)</th><th>Stems planted "
+                        "(stems/ha)</th><th>Condition value</th></tr>\n"
+                        "<tr><td>10</td><td>thin</td><td class=\"n\">100.0</td><td class=\"n\">1.50</td>"
+                        "<td class=\"n\">0.0</td><td class=\"n\">-</td></tr>\n"
+                        "<tr><td>12</td><td>thin</td><td class=\"n\">0.0</td><td class=\"n\">0.00</td>"
+                        "<td class=\"n\">0.0</td><td class=\"n\">-</td></tr>\n"
+                        "<tr><td>15</td><td>plant</td><td class=\"n\">0.0</td><td class=\"n\">0.00</td>"
+                        "<td class=\"n\">250.0</td><td class=\"n\">-</td></tr>\n"
+                        "<tr><td>15</td><td>trigger &lt;b&gt;</td><td class=\"n\">50.0</td><td class=\"n\">0.75</td>"
+                        "<td class=\"n\">0.0</td><td class=\"n\">21.50</td></tr>\n</table>"),
+              std::string::npos)
+        << html.substr(html.find("record-1-management"), 1200);
+
+    // A second replicate that thinned more in year 10 and never in year 12, in French.
+    const std::string two = MakeResult(rows + R"(
+UPDATE run SET language = 'fr';
+INSERT INTO plot VALUES (1, 2, 'Small', 7, 400, 20, 10, NULL);
+INSERT INTO management VALUES (1, 2, 10, 'thin', 200, 2.5, 0, NULL);
+)");
+    ASSERT_EQ(Report(two, page, true).status, 0);
+    const std::string fr = ReadFileText(page);
+    EXPECT_NE(fr.find("<th>Valeur de la condition</th><th>Répétitions</th></tr>\n"
+                      "<tr><td>10</td><td>thin</td><td class=\"n\">150,0</td><td class=\"n\">2,00</td>"
+                      "<td class=\"n\">0,0</td><td class=\"n\">-</td><td class=\"n\">2 sur 2</td></tr>\n"
+                      "<tr><td>12</td><td>thin</td><td class=\"n\">0,0</td><td class=\"n\">0,00</td>"
+                      "<td class=\"n\">0,0</td><td class=\"n\">-</td><td class=\"n\">1 sur 2</td></tr>\n"),
+              std::string::npos)
+        << fr.substr(fr.find("record-1-management"), 1500);
 }
 
 // With several replicates every chart of one replicate holds them all, a menu picks the one
@@ -654,6 +715,10 @@ UPDATE run SET intervention_file = 'cut.txt', warming_c_per_century = 2.5, trend
 INSERT INTO plot VALUES (1, 2, 'Small</script><b>', 7, 400, 20, 10, NULL);
 UPDATE stand SET basal_area_m2_per_ha = 20 WHERE year = 10 AND species_number = 1;
 INSERT INTO stand VALUES (1, 2, 10, 1, 400, 30, 1, 700, 0.5);
+CREATE TABLE management (record INTEGER, replicate INTEGER, year INTEGER, rule TEXT, stems_removed_per_ha REAL,
+                         basal_area_removed_m2_per_ha REAL, stems_planted_per_ha REAL, condition_value REAL);
+INSERT INTO management VALUES (1, 1, 12, 'thin', 100, 1.5, 0, NULL), (1, 2, 15, 'plant', 0, 0, 250, NULL),
+                              (1, 1, 17, 'idle', 0, 0, 0, NULL);
 )");
     const std::string page = MakeScratchDir() + "/report.html";
     const Outcome o = Scenarios({a, b}, {"unmanaged", "warmer"}, page);
@@ -685,6 +750,14 @@ INSERT INTO stand VALUES (1, 2, 10, 1, 400, 30, 1, 700, 0.5);
     EXPECT_DOUBLE_EQ(r["stems_diff"].get<double>(), -75);  // (550 + 400) / 2 - 550
     EXPECT_EQ(v["record-1-scenario_basal_area"]["params"][0]["bind"]["options"],
               nlohmann::json({"all species", "Beech", "Sugar maple"}));
+    // Each scenario's intervention years and the years its rules cut or planted, in any replicate.
+    std::set<std::pair<std::string, long long>> marked;
+    for (const nlohmann::json& layer : v["record-1-scenario_basal_area"]["layer"]) {
+        if (!layer["mark"].is_object() || layer["mark"]["type"] != "rule") continue;
+        for (const nlohmann::json& m : DataOf(layer)) marked.insert({m["scenario"].get<std::string>(), m["year"].get<long long>()});
+    }
+    EXPECT_EQ(marked, (std::set<std::pair<std::string, long long>>{
+                          {"unmanaged", 10}, {"warmer", 10}, {"warmer", 12}, {"warmer", 15}}));
     EXPECT_NE(html.find("<tr><td>warmer</td><td>" + b + "</td><td>two.run</td><td>normals of the run file; trend 2.5 "
                         "°C and 0.0 % of precipitation per century from year 1</td><td>cut.txt</td><td class=\"n\">2</td>"),
               std::string::npos);

@@ -1,7 +1,7 @@
 // Opens the results of a run for `quarn report`: a database as it is (read-only, its name
 // taken literally), or the tables of a CSV directory one by one into a database in memory. Every failure becomes one ReportError
 // naming the file.
-#include "export/report_source.h"
+#include "html_report/report_source.h"
 
 #include <algorithm>
 #include <charconv>
