@@ -53,9 +53,18 @@ struct RunSettings {
     std::vector<std::string> tables;  ///< tables to fill (--tables; empty: every table)
     int treeEvery = 1;                ///< the tree table every this many output years (--tree-every)
     int threads = 1;                  ///< threads sharing a plot's per-tree passes (--threads)
+    // An ensemble, as --replicates, --rng, --seed and --jobs make one: every record simulated
+    // `replicates` times, each replicate with its own random stream, on `jobs` threads, with the
+    // ensemble_stand summary. 0 replicates and 0 jobs: a plain run. `rng` "" is mt19937_64 with
+    // replicates, else ran2 (which cannot make replicates).
+    int replicates = 0;
+    int jobs = 0;
+    std::string rng;
+    std::uint64_t seed = 1;
 };
 
-// Runs the whole run file. Throws Error with the lines the command line would print for a run
+// Runs the whole run file: every table of the database but ensemble_stand, which only an
+// ensemble's tables hold. Throws Error with the lines the command line would print for a run
 // file, intervention file, management file or climate series it cannot use, or when a record
 // fails part way (the message names the file, line, field and token where they apply).
 std::vector<ResultTable> RunTables(const std::string& runFileText, const RunSettings& settings = {});

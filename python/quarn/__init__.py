@@ -221,16 +221,15 @@ def run(source, *, replicates=None, seed=None, rng=None, jobs=None, climate=None
     its tables (Results). The keywords are the command line's options: climate (--climate, a
     series file), climate_first_year, warming, precipitation_change, trend_from_year,
     thinning (--thin, an intervention file), management (--management), tables (--tables),
-    tree_every, language (1 English, 2 French) and threads. Raises quarn.Error with the
-    command line's message when an input cannot be used or a record fails; Ctrl-C stops the
-    run within about a second with KeyboardInterrupt.
-
-    Ensembles (replicates, seed, rng, jobs) are not run in memory yet: use the command line's
-    ``quarn run --replicates N --sqlite FILE``."""
-    for name, value in (("replicates", replicates), ("seed", seed), ("rng", rng), ("jobs", jobs)):
-        if value is not None:
-            raise NotImplementedError(f"quarn.run: {name}= (an ensemble) is not run in memory yet; "
-                                      "use quarn run --replicates N --sqlite FILE")
+    tree_every, language (1 English, 2 French) and threads; replicates, rng, seed and jobs make
+    an ensemble as --replicates, --rng, --seed and --jobs do (with its ensemble_stand table).
+    Raises quarn.Error with the command line's message when an input cannot be used or a
+    record fails; Ctrl-C stops the run within about a second with KeyboardInterrupt."""
+    for name, value in (("replicates", replicates), ("jobs", jobs)):
+        if value is not None and (not isinstance(value, int) or value < 1):
+            raise ValueError(f"quarn.run: {name} must be a whole number from 1, found {value!r}")
+    if seed is not None and (not isinstance(seed, int) or not 0 <= seed < 2**64):
+        raise ValueError(f"quarn.run: seed must be a whole number from 0 to 2**64 - 1, found {seed!r}")
     text, name = read_source(source)
     thin_name, thin_text = _read_named(thinning, "intervention")
     rules_name, rules_text = _read_named(management, "management")
@@ -244,5 +243,6 @@ def run(source, *, replicates=None, seed=None, rng=None, jobs=None, climate=None
         "climate_first_year": climate_first_year, "warming": warming,
         "precipitation_change": precipitation_change, "trend_from_year": trend_from_year,
         "tables": list(tables) if tables is not None else None, "tree_every": tree_every, "threads": threads,
+        "replicates": replicates, "jobs": jobs, "rng": rng, "seed": seed,
     }
     return Results(run_tables(text, options))

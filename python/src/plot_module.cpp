@@ -189,6 +189,10 @@ PYBIND11_MODULE(_quarn, m)
             if (!get("tables").is_none()) s.tables = get("tables").cast<std::vector<std::string>>();
             if (!get("tree_every").is_none()) s.treeEvery = get("tree_every").cast<int>();
             if (!get("threads").is_none()) s.threads = get("threads").cast<int>();
+            if (!get("replicates").is_none()) s.replicates = get("replicates").cast<int>();
+            if (!get("jobs").is_none()) s.jobs = get("jobs").cast<int>();
+            if (!get("rng").is_none()) s.rng = get("rng").cast<std::string>();
+            if (!get("seed").is_none()) s.seed = get("seed").cast<std::uint64_t>();
             // The run goes on in a thread of its own while this one, without the GIL, looks
             // for a Ctrl-C every 0.1 s: then the run is asked to stop as the command line's is.
             RunResults results;

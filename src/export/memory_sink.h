@@ -1,6 +1,6 @@
 // The rows of a run's tables kept in memory, as the database would hold them once the run has
-// ended: a year the run did not finish is dropped again (Abandon after the last Mark), Commit
-// and Close keep everything. The library's in-memory runs (quarn/run.h) read them from here.
+// ended: a year the run did not finish is dropped again (Abandon drops what came after the last
+// Mark or Commit), what was committed stays, like the database's committed rows. The library's in-memory runs (quarn/run.h) read them from here.
 #pragma once
 
 #include <array>
@@ -15,9 +15,9 @@ public:
     void Row(Table table, std::span<const Value> values) override;
     void RunRow(std::span<const Value> values) override;
     void Mark() override;
-    void Commit() override {}
+    void Commit() override { Mark(); }
     void Abandon() override;
-    void Close() override {}
+    void Close() override { Mark(); }
 
     // The rows of `table` so far, each without run_id (RowWidth values), in their order.
     const std::vector<std::vector<Value>>& Rows(Table table) const { return rows_[static_cast<size_t>(table)]; }

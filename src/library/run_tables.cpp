@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -18,6 +19,9 @@
 #include "cli/run_record.h"
 #include "cli/sha256.h"
 #include "driver/run_session.h"
+#include "ensemble/ensemble_database.h"
+#include "ensemble/run_records.h"
+#include "ensemble/unit_run.h"
 #include "export/memory_sink.h"
 #include "export/run_export.h"
 #include "export/schema.h"
@@ -89,6 +93,60 @@ ResultTable TableOf(Table t, const MemorySink& sink, const std::string& runId)
     return out;
 }
 
+// The units of an ensemble on `jobs` threads, each from a fresh state as the command line's
+// workers compute them, then handed to the database's rows in unit order. Returns the status.
+int RunEnsemble(const RunRecords& records, const RunSettings& settings, const ExportOptions& exports,
+                const ClimateInputs& climate, const std::optional<std::string>& thinText, const ManagementPlan& rules,
+                RunExport& exporter, std::string& errors)
+{
+    const int replicates = settings.replicates > 0 ? settings.replicates : 1;
+    UnitSetup setup;
+    setup.records = &records;
+    setup.replicates = replicates;
+    setup.useMt = settings.rng == "mt19937_64";
+    setup.seed = settings.seed;
+    setup.lang = settings.language;
+    setup.keepReports = false;
+    setup.names = {settings.runFileName, "trees.txt", "basal_area.txt", "size_classes.txt", "plots.txt", "notes.txt",
+                   thinText ? settings.interventionName : "######"};
+    setup.prepare = [&](ModelState& st) {
+        climate.ApplyTo(st);
+        if (thinText) st.ThinFileText = *thinText;
+        st.managementPlan = rules;
+    };
+    setup.exports = &exports;
+    setup.forms.binary.fill(true);
+
+    const size_t units = records.records.size() * static_cast<size_t>(replicates);
+    std::vector<UnitOutput> outputs(units);
+    std::atomic<size_t> next{0};
+    const int jobs = settings.jobs > 0 ? settings.jobs : 1;
+    std::vector<std::thread> workers;
+    for (int j = 0; j < jobs; ++j) {
+        workers.emplace_back([&] {
+            std::unique_ptr<RunSession> session = MakeWorkerSession();
+            for (size_t u = next++; u < units; u = next++) outputs[u] = RunUnit(setup, u, *session, nullptr);
+        });
+    }
+    for (std::thread& w : workers) w.join();
+
+    EnsembleDatabase database(exporter, replicates);
+    int status = 0;
+    for (size_t u = 0; u < units; ++u) {
+        UnitOutput& out = outputs[u];
+        database.Start(u);
+        for (const RowChunk& chunk : out.chunks) database.Rows(chunk);
+        database.End(u, out.status == 0);
+        if (out.status != 0) {
+            errors += out.errors;
+            if (status == 0) status = out.status;
+        }
+        out = UnitOutput{};
+    }
+    database.Close();
+    return status;
+}
+
 }  // namespace
 
 std::vector<ResultTable> RunTables(const std::string& runFileText, const RunSettings& settings)
@@ -146,11 +204,44 @@ std::vector<ResultTable> RunTables(const std::string& runFileText, const RunSett
     info.warming = settings.warming;
     info.precipitationChange = settings.precipitationChange;
     info.trendFromYear = settings.trendFromYear;
+    const bool ensemble = settings.replicates > 0 || settings.jobs > 0;
+    RunSettings chosen = settings;
+    RunRecords records;
+    if (ensemble) {
+        if (chosen.rng.empty()) chosen.rng = settings.replicates > 0 ? "mt19937_64" : "ran2";
+        if (chosen.rng != "mt19937_64" && chosen.rng != "ran2") throw Error("rng must be mt19937_64 or ran2, found " + chosen.rng);
+        if (chosen.rng == "ran2" && settings.replicates > 0) {
+            throw Error("replicates need the rng mt19937_64: ran2 restarts every record from the same fixed seed, so its "
+                        "replicates would all be one trajectory");
+        }
+        info.rng = chosen.rng;
+        if (chosen.rng == "mt19937_64") info.seed = static_cast<std::int64_t>(chosen.seed);
+        info.replicates = settings.replicates > 0 ? settings.replicates : 1;
+        info.ensemble = true;
+        records = SplitRecords(runFileText, settings.runFileName);
+        if (!records.failure.empty()) throw Error(Trimmed(records.failure));
+        info.units = static_cast<std::int64_t>(records.records.size()) * info.replicates;
+    }
     const std::string runId = info.runId;
 
     auto owned = std::make_unique<MemorySink>();
     const MemorySink& rows = *owned;
-    RunExport exporter(exports, std::move(info), std::move(owned));
+    RunExport exporter(exports, info, std::move(owned));
+
+    if (ensemble) {
+        const std::optional<std::string> thinText = thinning ? std::optional<std::string>(thin.text) : std::nullopt;
+        std::string unitErrors;
+        const int status = RunEnsemble(records, chosen, exports, climate, thinText, rules, exporter, unitErrors);
+        std::ostringstream exportErrors;
+        const int finished = exporter.Finish(status, UtcNow(), exportErrors);
+        if (finished != 0) {
+            const std::string message = Trimmed(unitErrors + exportErrors.str());
+            throw Error(message.empty() ? "the run failed (exit status " + std::to_string(finished) + ")" : message);
+        }
+        std::vector<ResultTable> tables;
+        for (const TableSchema& t : Tables()) tables.push_back(TableOf(t.table, rows, runId));
+        return tables;
+    }
 
     std::ostringstream console;
     std::ostringstream errors;
@@ -204,7 +295,10 @@ void WriteSqlite(const std::vector<ResultTable>& tables, const std::string& path
 {
     const auto ValueOf = [](const Cell& c) { return std::visit([](const auto& x) -> Value { return x; }, c); };
     try {
-        std::unique_ptr<RowSink> db = OpenSqliteSink(path);
+        // An ensemble's tables hold its summary over the replicates, as its database does.
+        bool ensemble = false;
+        for (const ResultTable& t : tables) ensemble = ensemble || t.name == SchemaOf(Table::ensemble_stand).name;
+        std::unique_ptr<RowSink> db = OpenSqliteSink(path, ensemble);
         // The run row first, as a run writes it, then the other tables in their order.
         for (const ResultTable& t : tables) {
             if (t.name != "run") continue;

@@ -12,7 +12,7 @@ from conftest import EXAMPLE_RUN, EXAMPLES, TEST_DATA, run_program
 
 # Columns of the run table that say when and how the run was started rather than what it computed.
 RUN_CIRCUMSTANCES = ["run_id", "started_utc", "finished_utc", "command_line", "run_file", "intervention_file",
-                     "climate_file"]
+                     "climate_file", "inputs_sha256"]
 
 
 def database_frames(path):
@@ -48,10 +48,16 @@ CASES = [
       "--tree-every", "3", "--lang", "fr"],
      {"warming": 2, "precipitation_change": -10, "trend_from_year": 20, "tables": "stand,tree,climate",
       "tree_every": 3, "language": 2}),
+    (["--replicates", "3", "--jobs", "2", "--seed", "7", "--reports", "none"], {"replicates": 3, "jobs": 2, "seed": 7}),
+    (["--replicates", "2", "--thin", os.path.join(EXAMPLES, "thinning.txt"), "--reports", "none", "--tables",
+      "stand,ensemble_stand"],
+     {"replicates": 2, "thinning": os.path.join(EXAMPLES, "thinning.txt"), "tables": ["stand", "ensemble_stand"]}),
+    (["--jobs", "3"], {"jobs": 3}),
 ]
 
 
-@pytest.mark.parametrize("args,options", CASES, ids=["plain", "thinned", "managed", "warmer-french-some-tables"])
+@pytest.mark.parametrize("args,options", CASES, ids=["plain", "thinned", "managed", "warmer-french-some-tables",
+                                                     "ensemble", "thinned-ensemble-summary", "jobs-alone"])
 def test_tables_equal_the_command_lines_database(tmp_path, args, options):
     run_program([EXAMPLE_RUN, "-o", str(tmp_path), "--sqlite", str(tmp_path / "cli.db"), *args], tmp_path)
     theirs = database_frames(tmp_path / "cli.db")
@@ -97,5 +103,7 @@ def test_unusable_inputs_raise_the_command_lines_message(tmp_path):
     ]:
         with pytest.raises(quarn.Error, match=message):
             call()
-    with pytest.raises(NotImplementedError, match="replicates"):
-        quarn.run(EXAMPLE_RUN, replicates=3)
+    for bad, message in [({"replicates": 0}, "replicates must be"), ({"replicates": 2, "rng": "ran2"}, "mt19937_64"),
+                         ({"seed": -1}, "seed must be")]:
+        with pytest.raises((ValueError, quarn.Error), match=message):
+            quarn.run(EXAMPLE_RUN, **bad)
