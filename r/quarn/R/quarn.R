@@ -21,7 +21,8 @@ quarn_version <- function() .quarn_version()
 
 quarn_run <- function(source, thinning = NULL, management = NULL, climate = NULL, climate_first_year = NULL,
                       warming = 0, precipitation_change = 0, trend_from_year = NULL, tables = NULL,
-                      tree_every = NULL, language = 1L, threads = NULL) {
+                      tree_every = NULL, language = 1L, threads = NULL, replicates = NULL, jobs = NULL,
+                      rng = NULL, seed = NULL) {
   src <- read_source(source)
   thin <- read_named(thinning, "intervention")
   rules <- read_named(management, "management")
@@ -32,7 +33,8 @@ quarn_run <- function(source, thinning = NULL, management = NULL, climate = NULL
                   climate = if (is.null(climate)) NULL else path.expand(climate),
                   climate_first_year = climate_first_year, warming = as.numeric(warming),
                   precipitation_change = as.numeric(precipitation_change), trend_from_year = trend_from_year,
-                  tables = tables, tree_every = tree_every, threads = threads)
+                  tables = tables, tree_every = tree_every, threads = threads,
+                  replicates = replicates, jobs = jobs, rng = rng, seed = seed)
   .quarn_run(src$bytes, options)
 }
 

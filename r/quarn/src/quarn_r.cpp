@@ -5,6 +5,7 @@
 #include <Rcpp.h>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <string>
@@ -183,6 +184,16 @@ Rcpp::List QuarnRun(Rcpp::RawVector text, Rcpp::List options)
     if (has("tables")) s.tables = Rcpp::as<std::vector<std::string>>(options["tables"]);
     if (has("tree_every")) s.treeEvery = Rcpp::as<int>(options["tree_every"]);
     if (has("threads")) s.threads = Rcpp::as<int>(options["threads"]);
+    if (has("replicates")) s.replicates = Rcpp::as<int>(options["replicates"]);
+    if (has("jobs")) s.jobs = Rcpp::as<int>(options["jobs"]);
+    if (has("rng")) s.rng = Rcpp::as<std::string>(options["rng"]);
+    if (has("seed")) {
+        const double seed = Rcpp::as<double>(options["seed"]);
+        if (!(seed >= 0 && seed <= 9007199254740992.0 && seed == static_cast<double>(static_cast<std::uint64_t>(seed)))) {
+            Rcpp::stop("seed must be a whole number from 0 to 2^53");
+        }
+        s.seed = static_cast<std::uint64_t>(seed);
+    }
     const std::string runText = RawText(text);
 
     // The run goes on in a thread of its own while this one looks for an interrupt.

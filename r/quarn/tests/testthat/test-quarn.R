@@ -13,25 +13,30 @@ test_that("quarn_run's tables equal the command line's database", {
   binary <- Sys.getenv("QUARN_BINARY")
   skip_if(binary == "", "QUARN_BINARY names no program")
   skip_if_not_installed("RSQLite")
-  out <- tempfile("cli")
-  status <- system2(binary, c("run", shQuote(example_run), "-o", shQuote(out), "--sqlite",
-                              shQuote(file.path(out, "cli.db")), "--quiet"))
-  expect_equal(status, 0)
-  con <- DBI::dbConnect(RSQLite::SQLite(), file.path(out, "cli.db"))
-  on.exit(DBI::dbDisconnect(con))
-  mine <- quarn_run(example_run)
-  tables <- DBI::dbGetQuery(con, "SELECT name FROM sqlite_master WHERE type = 'table'")$name
-  expect_identical(sort(names(mine)), sort(tables))
-  for (name in setdiff(names(mine), "run")) {
-    theirs <- DBI::dbReadTable(con, name)
-    expect_identical(names(mine[[name]]), names(theirs), label = name)
-    drop_id <- function(d) {
-      d <- d[setdiff(names(d), "run_id")]
-      if (nrow(d) > 0) d <- d[do.call(order, unname(d)), , drop = FALSE]
-      rownames(d) <- NULL
-      d
+  cases <- list(list(args = character(), options = list()),
+                list(args = c("--replicates", "2", "--jobs", "2", "--seed", "5", "--reports", "none"),
+                     options = list(replicates = 2, jobs = 2, seed = 5)))
+  for (case in cases) {
+    out <- tempfile("cli")
+    status <- system2(binary, c("run", shQuote(example_run), "-o", shQuote(out), "--sqlite",
+                                shQuote(file.path(out, "cli.db")), "--quiet", case$args))
+    expect_equal(status, 0)
+    con <- DBI::dbConnect(RSQLite::SQLite(), file.path(out, "cli.db"))
+    mine <- do.call(quarn_run, c(list(example_run), case$options))
+    tables <- DBI::dbGetQuery(con, "SELECT name FROM sqlite_master WHERE type = 'table'")$name
+    expect_identical(sort(names(mine)), sort(tables))
+    for (name in setdiff(names(mine), "run")) {
+      theirs <- DBI::dbReadTable(con, name)
+      expect_identical(names(mine[[name]]), names(theirs), label = name)
+      drop_id <- function(d) {
+        d <- d[setdiff(names(d), "run_id")]
+        if (nrow(d) > 0) d <- d[do.call(order, unname(d)), , drop = FALSE]
+        rownames(d) <- NULL
+        d
+      }
+      expect_equal(drop_id(mine[[name]]), drop_id(theirs), tolerance = 0, label = name)
     }
-    expect_equal(drop_id(mine[[name]]), drop_id(theirs), tolerance = 0, label = name)
+    DBI::dbDisconnect(con)
   }
 })
 
