@@ -164,18 +164,17 @@ class Plot:
         return f"<quarn.Plot {self.plot_name!r} record {self.record}, year {self.year} of {self.years}>"
 
 
-_DTYPES = {"real": "float64", "text": "object"}
-
-
-def _frame(header, columns):
-    frame = pd.DataFrame(columns, columns=[name for name, _ in header])
-    for name, kind in header:
+def _frame(columns):
+    data = {}
+    for name, kind, values, nulls in columns:
         if kind == "integer":
             # int64 as the database's reader gives it, the nullable Int64 where NULLs are.
-            frame[name] = frame[name].astype("Int64" if frame[name].isna().any() else "int64")
+            data[name] = values if nulls is None else pd.arrays.IntegerArray(values, nulls)
+        elif kind == "real":
+            data[name] = values
         else:
-            frame[name] = frame[name].astype(_DTYPES[kind])
-    return frame
+            data[name] = pd.Series(values, dtype="object")
+    return pd.DataFrame(data, columns=[c[0] for c in columns])
 
 
 class Results:
@@ -184,7 +183,7 @@ class Results:
 
     def __init__(self, raw):
         self._raw = raw
-        self.tables = {name: _frame(header, columns) for name, header, columns in raw.tables()}
+        self.tables = {name: _frame(columns) for name, columns in raw.tables()}
 
     def __getitem__(self, name):
         return self.tables[name]

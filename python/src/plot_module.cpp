@@ -2,12 +2,14 @@
 // views are plain dicts of lists, and the in-memory run of a whole run file (quarn/run.h) as
 // columns of Python values, which python/quarn/__init__.py turns into DataFrames. The model
 // runs without the GIL; a pending Ctrl-C stops step() between two years.
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <chrono>
 #include <exception>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -112,32 +114,63 @@ int StepYears(quarn::Simulation& sim, int years)
     return done;
 }
 
-// A table as (name, [(column, type), ...], {column: [values]}), NULL as None.
+// A table as (name, [(column, type, values, nulls)]): integer columns an int64 array with a
+// bool array marking NULLs (None when there is none), real columns a float64 array (NULL as
+// NaN), text columns a list of str (NULL as None).
 py::tuple TableColumns(const quarn::ResultTable& t)
 {
-    static const char* const kTypes[] = {"integer", "real", "text"};
-    py::list header;
-    py::dict columns;
+    const size_t n = t.rows.size();
+    py::list columns;
     for (size_t c = 0; c < t.columns.size(); ++c) {
-        header.append(py::make_tuple(t.columns[c], kTypes[static_cast<int>(t.types[c])]));
-        py::list values(t.rows.size());
-        for (size_t r = 0; r < t.rows.size(); ++r) {
-            const quarn::Cell& cell = t.rows[r][c];
-            py::object v;
-            if (const auto* i = std::get_if<std::int64_t>(&cell)) {
-                v = py::int_(*i);
-            } else if (const auto* d = std::get_if<double>(&cell)) {
-                v = py::float_(*d);
-            } else if (const auto* text = std::get_if<std::string>(&cell)) {
-                v = py::str(*text);
-            } else {
-                v = py::none();
+        switch (t.types[c]) {
+        case quarn::CellType::integer: {
+            py::array_t<std::int64_t> values(static_cast<py::ssize_t>(n));
+            py::array_t<bool> nulls(static_cast<py::ssize_t>(n));
+            auto v = values.mutable_unchecked<1>();
+            auto m = nulls.mutable_unchecked<1>();
+            bool anyNull = false;
+            for (size_t r = 0; r < n; ++r) {
+                const auto* i = std::get_if<std::int64_t>(&t.rows[r][c]);
+                v(static_cast<py::ssize_t>(r)) = i != nullptr ? *i : 0;
+                m(static_cast<py::ssize_t>(r)) = i == nullptr;
+                anyNull = anyNull || i == nullptr;
             }
-            values[r] = std::move(v);
+            columns.append(py::make_tuple(t.columns[c], "integer", values, anyNull ? py::object(nulls) : py::none()));
+            break;
         }
-        columns[py::str(t.columns[c])] = std::move(values);
+        case quarn::CellType::real: {
+            py::array_t<double> values(static_cast<py::ssize_t>(n));
+            auto v = values.mutable_unchecked<1>();
+            for (size_t r = 0; r < n; ++r) {
+                const auto* d = std::get_if<double>(&t.rows[r][c]);
+                v(static_cast<py::ssize_t>(r)) = d != nullptr ? *d : std::numeric_limits<double>::quiet_NaN();
+            }
+            columns.append(py::make_tuple(t.columns[c], "real", values, py::none()));
+            break;
+        }
+        case quarn::CellType::text: {
+            // A text repeated from the row before is the same Python object (run_id is in every row).
+            py::list values(n);
+            const std::string* last = nullptr;
+            py::object lastObject = py::none();
+            for (size_t r = 0; r < n; ++r) {
+                const auto* x = std::get_if<std::string>(&t.rows[r][c]);
+                if (x == nullptr) {
+                    values[r] = py::none();
+                    continue;
+                }
+                if (last == nullptr || *last != *x) {
+                    lastObject = py::str(*x);
+                    last = x;
+                }
+                values[r] = lastObject;
+            }
+            columns.append(py::make_tuple(t.columns[c], "text", values, py::none()));
+            break;
+        }
+        }
     }
-    return py::make_tuple(t.name, header, columns);
+    return py::make_tuple(t.name, columns);
 }
 
 // The results of one in-memory run, kept whole so that to_sqlite writes them as they came.
