@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ int main(int argc, char** argv)
     } catch (const quarn::Error& e) {
         std::fprintf(stderr, "grow_and_branch: %s\n", e.what());
         return 1;
+    } catch (const std::exception& e) {  // RECORD not a number
+        std::fprintf(stderr, "grow_and_branch: RECORD must be a number from 1, not %s\n", argv[2]);
+        return 2;
     }
     return 0;
 }
