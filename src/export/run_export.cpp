@@ -56,6 +56,14 @@ RunExport::RunExport(const ExportOptions& options, RunInfo info) : treeEvery_(op
     for (auto& s : sinks_) s->Commit();
 }
 
+RunExport::RunExport(const ExportOptions& options, RunInfo info, std::unique_ptr<RowSink> sink)
+    : treeEvery_(options.treeEvery), info_(std::move(info))
+{
+    for (Table t : ChosenTables(options, info_.ensemble, info_.shard.has_value())) on_[static_cast<size_t>(t)] = true;
+    sinks_.push_back(std::move(sink));
+    WriteRunRow("", "running", Value{});
+}
+
 RunExport::RunExport(const ExportOptions& options, std::unique_ptr<RowSink> sink, int record, int replicate,
                      int designRow)
     : treeEvery_(options.treeEvery), unitRecord_(record), designRow_(designRow), replicate_(replicate)

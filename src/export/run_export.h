@@ -59,6 +59,8 @@ public:
     // Opens the database and the CSV directory named by `options` (either may be empty):
     // throws a RunFailure when one cannot be created or would replace existing files.
     RunExport(const ExportOptions& options, RunInfo info);
+    // The same run with every row into `sink` instead (an in-memory run: quarn/run.h).
+    RunExport(const ExportOptions& options, RunInfo info, std::unique_ptr<RowSink> sink);
     // One unit of an ensemble: replicate `replicate` of record `record` (both from 1) in row
     // `designRow` of a sweep's design (1 outside sweeps), every row into `sink`, no run row; the
     // species rows from the first replicate only.

@@ -1,4 +1,4 @@
-// Both sinks keep exactly the rows of whole years: what follows the last mark is dropped by
+// Every sink keeps exactly the rows of whole years: what follows the last mark is dropped by
 // Abandon, what was marked survives and is written when the sink closes; the run row is
 // rewritten, not repeated.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/csv_sink.h"
+#include "export/memory_sink.h"
 #include "export/sqlite_sink.h"
 #include "support/export_support.h"
 #include "support/test_support.h"
@@ -41,6 +42,7 @@ void RunRow(RowSink& sink, const std::string& status)
 TEST(RowSink, KeepsWholeYearsAndTheLastRunRow)
 {
     const std::string dir = MakeScratchDir();
+    const MemorySink* memory = nullptr;
     struct Sink {
         const char* name;
         std::function<std::unique_ptr<RowSink>()> open;
@@ -53,6 +55,31 @@ TEST(RowSink, KeepsWholeYearsAndTheLastRunRow)
          [&](const std::string& table) {
              Rows rows = ParseCsv(ReadFileText(dir + "/csv/" + table + ".csv"));
              if (!rows.empty()) rows.erase(rows.begin());
+             return rows;
+         }},
+        {"memory",
+         [&] {
+             auto sink = std::make_unique<MemorySink>();
+             memory = sink.get();
+             return sink;
+         },
+         [&](const std::string& table) {
+             const auto text = [](const Value& v) {
+                 if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+                 if (const auto* d = std::get_if<double>(&v)) return CsvReal(*d);
+                 if (const auto* t = std::get_if<std::string>(&v)) return *t;
+                 return std::string();
+             };
+             Rows rows;
+             if (table == "run") {
+                 rows.emplace_back();
+                 for (const Value& v : memory->RunRowValues()) rows.back().push_back(text(v));
+                 return rows;
+             }
+             for (const std::vector<Value>& values : memory->Rows(*TableNamed(table))) {
+                 rows.push_back({"1430830318621236"});  // the run's key is not kept with every row
+                 for (const Value& v : values) rows.back().push_back(text(v));
+             }
              return rows;
          }},
     };

@@ -1,0 +1,4 @@
+library(testthat)
+library(quarn)
+
+test_check("quarn")
