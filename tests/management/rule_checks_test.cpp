@@ -18,7 +18,7 @@ RecordScope Plot(bool setUp)
     RecordScope rec;
     rec.plot = 1;
     rec.years = 100;
-    rec.plotname = "P";
+    rec.plotname = std::string("P");  // moved in: g++ 12 at -O3 misreads a literal's copy (-Wrestrict)
     rec.species.assign(38, false);
     rec.species[8] = rec.species[10] = true;
     rec.largestDbh.assign(38, 0.0);
