@@ -10,7 +10,6 @@
 #include <array>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <random>
