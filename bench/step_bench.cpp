@@ -56,7 +56,7 @@ std::unique_ptr<ModelState> GrownStand(const std::string& runText, std::FILE* de
 {
     Scratch scratch;
     RunSession session;
-    session.state->lang = 1;
+    session.lang = 1;
     const std::string names[] = {"bench.run", "trees.txt", "basal_area.txt", "size_classes.txt",
                                  "plots.txt", "notes.txt", "######"};
     size_t next = 0;
@@ -242,7 +242,7 @@ int main(int argc, char** argv)
         {"StandOutput",
          [](ModelState& s, const YearOutputs& o) {
              const TextReports& r = o.reports;
-             WriteStandOutput(r.PrintFile, r.TreeListFile, r.SizeClassFile, r.BasalAreaFile, s);
+             WriteStandOutput(r.PrintFile, r.TreeListFile, r.SizeClassFile, r.BasalAreaFile, r.lang, s);
          }},
         {"StandSummary", [](ModelState& s, const YearOutputs& o) { WriteStandSummary(o.reports.PunchFile, s); }},
         {"Thinning", [](ModelState& s, const YearOutputs& o) { RunStep(s, YearStep::thinning, o); }},

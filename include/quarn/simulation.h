@@ -73,7 +73,9 @@ struct YearWeather {
 };
 
 struct SimulationOptions {
-    int language = 1;  ///< 1 English, 2 French: the language of the species names the reader knows
+    // 1 English, 2 French. The years of a Simulation write no text and apply no intervention
+    // file, so no result depends on it today; kept for the callers that name their language.
+    int language = 1;
 };
 
 class Simulation {

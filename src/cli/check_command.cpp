@@ -113,8 +113,7 @@ int CheckCommand(const CheckOptions& options, std::ostream& out, std::ostream& e
     }
 
     RunSession session;
-    ModelState& st = *session.state;
-    st.lang = 1;
+    session.lang = 1;
     // The intervention file is checked on its own below; the set-up applies none of it.
     const std::string names[] = {options.runFile, "trees.txt", "basal_area.txt", "size_classes.txt",
                                  "plots.txt",     "notes.txt", "######"};

@@ -306,7 +306,7 @@ int RunCommand(const RunOptions& options, std::istream& in, std::ostream& out, s
     // The run's own console lines are kept in console.txt; the terminal shows one line per plot.
     session.console = &protocolConsole;
     session.input = &in;
-    st.lang = options.lang;
+    session.lang = options.lang;
     climate.ApplyTo(st);
     if (thinText) session.interventions.text = std::move(thin.text);
     st.managementPlan = rules;

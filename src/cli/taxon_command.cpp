@@ -27,7 +27,7 @@ std::string CheckRunText(const std::string& name, const std::string& text, int r
     std::string dir = ((ec ? std::filesystem::path("/tmp") : tmp) / "quarn-species-XXXXXX").string();
     if (mkdtemp(dir.data()) == nullptr) return "cannot create a scratch directory in " + tmp.string();
     RunSession session;
-    session.state->lang = 1;
+    session.lang = 1;
     const std::string names[] = {name, "trees.txt", "basal_area.txt", "size_classes.txt", "plots.txt", "notes.txt",
                                  "######"};
     size_t next = 0;

@@ -123,6 +123,7 @@ int RunSession::Run()
     ModelState& st = *state;
     TextReports out;
     out.console = console;
+    out.lang = lang;
     const YearOutputs yearOutputs{out, rows, input, &interventions};
     ReportFiles reports(messagePrefix);
     reports.OpenWith(openReport);
@@ -201,7 +202,7 @@ int RunSession::Run()
 
         out.Say("\n Intervention file: %s", interventions.fileName.c_str());
 
-        WriteResultHeaders(out.TreeListFile, out.BasalAreaFile, out.SizeClassFile, st.lang);
+        WriteResultHeaders(out.TreeListFile, out.BasalAreaFile, out.SizeClassFile, lang);
         const auto yearDone = [&]() {
             const std::string failure = reports.FirstUnwritten(out);
             if (!failure.empty()) throw RunFailure{failure};
@@ -306,7 +307,6 @@ int RunProgram(std::istream& in, std::ostream& consoleStream)
     } inputClosed(&in == &std::cin);
     RunSession session;
     session.installStopSignals = false;
-    ModelState& st = *session.state;
     session.console = &consoleStream;
     session.input = &in;
     TextReports out;  // the console lines before the run
@@ -338,7 +338,7 @@ int RunProgram(std::istream& in, std::ostream& consoleStream)
     }
     std::string LangWord;
     langFile >> LangWord;
-    st.lang = LangWord == "English" ? 1 : 2;
+    session.lang = LangWord == "English" ? 1 : 2;
 
     // Each name is one whole line of standard input; a missing line is an empty name.
     session.nextName = [&in]() {

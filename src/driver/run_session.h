@@ -71,6 +71,9 @@ struct RunSession {
     // The intervention file: its name is the seventh from nextName; its bytes (`text`) may be
     // set beforehand by a caller that read them once.
     InterventionSource interventions;
+    // 1 English, 2 French: the language of the reports' texts and of the intervention file's
+    // species names.
+    int lang = 1;
 
     // Opens a report for writing by its path (default: std::fopen "w"); a unit of an ensemble
     // writes its reports into memory.
@@ -78,7 +81,7 @@ struct RunSession {
 
     // Opens the run file and the reports, simulates every record and returns the exit status:
     // 0 done, 1 failure, 128 + signal when interrupted. The console needs `console` and
-    // state->lang set beforehand.
+    // `lang` set beforehand.
     int Run();
 };
 

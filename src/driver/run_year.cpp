@@ -42,7 +42,7 @@ void Canopy(ModelState& st, const TextReports& r, bool write, RunRows* rows)
 
 void StandOutput(ModelState& st, const TextReports& r, bool write, RunRows* rows)
 {
-    if (write) WriteStandOutput(r.PrintFile, r.TreeListFile, r.SizeClassFile, r.BasalAreaFile, st);
+    if (write) WriteStandOutput(r.PrintFile, r.TreeListFile, r.SizeClassFile, r.BasalAreaFile, r.lang, st);
     if (rows != nullptr) rows->StandOutput(st);
 }
 
@@ -63,7 +63,7 @@ std::FILE* OpenInterventions(const InterventionSource& src)
 // Reads the intervention file from its start and hands every block naming the plot and year
 // to the model, record by record as it is read, each with its species matched in the run's
 // language: a malformed record stops the run after the records before it applied.
-void ApplyInterventions(ModelState& st, const InterventionSource& src)
+void ApplyInterventions(ModelState& st, const InterventionSource& src, int lang)
 {
     st.ThinningStart();
     // Opened read-only: the file is only read, and may be write-protected.
@@ -82,7 +82,7 @@ void ApplyInterventions(ModelState& st, const InterventionSource& src)
         st.ThinningBlock(*head);
         while (std::optional<ThinRecord> rec = in.NextRecord(*head)) {
             // The command line's copy of the file also matches a name written in UTF-8.
-            const int sp = src.text ? SpeciesByNameOrUtf8(rec->name, st.lang) : SpeciesByName(rec->name, st.lang);
+            const int sp = src.text ? SpeciesByNameOrUtf8(rec->name, lang) : SpeciesByName(rec->name, lang);
             st.ThinningRecord(*head, *rec, sp);
         }
         st.ThinningBlockEnd();
@@ -91,7 +91,7 @@ void ApplyInterventions(ModelState& st, const InterventionSource& src)
 
 void Thinning(ModelState& st, const TextReports& r, RunRows* rows, std::istream* input, InterventionSource& src)
 {
-    StepThenWrite([&] { ApplyInterventions(st, src); },
+    StepThenWrite([&] { ApplyInterventions(st, src, r.lang); },
                   [&] { WriteThinningLines(r.console, r.TempOutFile, st.facts.thinning); });
     if (st.facts.thinning.noFile) {
         // clang-format off

@@ -55,7 +55,7 @@ UnitOutput RunUnit(const UnitSetup& setup, size_t unit, RunSession& session,
     session.console = &console;
     session.interventions.text = setup.thinText;
     session.input = &noInput;
-    st.lang = setup.lang;
+    session.lang = setup.lang;
     if (setup.prepare) setup.prepare(st);
     // The record keeps its position in the run file (the weather series are chosen by it).
     st.recordNumber = static_cast<int>(record);

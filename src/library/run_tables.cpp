@@ -250,7 +250,7 @@ std::vector<ResultTable> RunTables(const std::string& runFileText, const RunSett
     ModelState& st = *session.state;
     session.console = &console;
     session.input = &noInput;
-    st.lang = settings.language;
+    session.lang = settings.language;
     climate.ApplyTo(st);
     if (thinning) session.interventions.text = std::move(thin.text);
     st.managementPlan = rules;

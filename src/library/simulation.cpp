@@ -39,7 +39,6 @@ struct Simulation::Impl {
     std::string runText;
     std::string runFileName;
     int record = 0;
-    int language = 1;
     std::unique_ptr<ModelState> st = std::make_unique<ModelState>();
     // The years run without text reports, rows or interventions.
     TextReports noReports;
@@ -48,8 +47,8 @@ struct Simulation::Impl {
     // slices of the last pass are filed by the tree's old place in the list.
     std::optional<std::map<int, double>> leafById;
 
-    Impl(std::string text, std::string name, const SimulationOptions& options)
-        : runText(std::move(text)), runFileName(std::move(name)), language(options.language)
+    Impl(std::string text, std::string name, const SimulationOptions& /*options*/)
+        : runText(std::move(text)), runFileName(std::move(name))
     {
         Prepare(*st);
     }
@@ -57,7 +56,6 @@ struct Simulation::Impl {
     // What the run driver sets on a state before its first record.
     void Prepare(ModelState& s) const
     {
-        s.lang = language;
         s.LayerStep = 0.2;
         s.ExtCoef = 0.4;
         s.stoprun = 0;

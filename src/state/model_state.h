@@ -80,7 +80,6 @@ public:
     int outint = 0;         ///< interval of the stand outputs, years (>= 1); lifetime record
     int logint = 0;         ///< interval of the Log.txt traces, years (>= 1); lifetime record
     int stoprun = 0;        ///< 1 ends the run; lifetime run
-    int lang = 0;           ///< 1 English, 2 French report texts; lifetime run
     int itrans = 0;         ///< 0 independent-plot mode, other: interactive-transect mode
     int initmode = 0;       ///< 0 bare ground, other: an initial tree list follows
     int notemode = 0;       ///< 0 no note, other: a note line follows the tree list

@@ -18,7 +18,7 @@ constexpr int kClasses = kStandClasses;
 using ClassCounts = std::array<int, kClasses + 1>;  // classes 1..10
 }  // namespace
 
-void WriteStandOutput(std::FILE* printFile, std::FILE* treeList, std::FILE* sizeClass, std::FILE* basalArea,
+void WriteStandOutput(std::FILE* printFile, std::FILE* treeList, std::FILE* sizeClass, std::FILE* basalArea, int lang,
                       const ModelState& st)
 {
     const bool rows = st.outint != 0 && st.kyr % st.outint == 0;
@@ -63,7 +63,7 @@ void WriteStandOutput(std::FILE* printFile, std::FILE* treeList, std::FILE* size
         if (rows) {
             row.Add("\t %4d", st.TreeID[it]);
             row.Add("\t %4d", sp);
-            row.Add("\t %s", SpeciesNameFor(st.lang, sp, st.SpecCode[sp]));
+            row.Add("\t %s", SpeciesNameFor(lang, sp, st.SpecCode[sp]));
             row.Add("\t %6.1lf", d);
             row.Add("\t %6.1lf", H);
             row.Add("\t %6.2lf", st.CrownBase[it]);
@@ -107,7 +107,7 @@ void WriteStandOutput(std::FILE* printFile, std::FILE* treeList, std::FILE* size
         }
         const double density = spstems[sp] / st.PlotAreaHa;
         const double baha = spba[sp] / st.PlotAreaHa;
-        const char* name = SpeciesNameFor(st.lang, sp, st.SpecCode[sp]);
+        const char* name = SpeciesNameFor(lang, sp, st.SpecCode[sp]);
 
         print.Add("\n %6s", st.SpecCode[sp].c_str());
         print.Add("   ");
@@ -115,7 +115,7 @@ void WriteStandOutput(std::FILE* printFile, std::FILE* treeList, std::FILE* size
             sizes.Add("\n %6d", st.kyr);
             sizes.Add("\t %20s", st.plotname.c_str());
             sizes.Add("\t %6d", st.plotnum);
-            if (st.lang == 1) {
+            if (lang == 1) {
                 sizes.Add(" \t %26s", name);
             } else {
                 sizes.Add("\t %26s", name);

@@ -24,6 +24,9 @@ struct TextReports {
     std::FILE* PlotListFile = nullptr;
     std::FILE* PlotNoteFile = nullptr;
     std::ostream* console = nullptr;  ///< console lines; nothing is written when null
+    // 1 English, 2 French: the language of the reports' texts and of the species names of the
+    // intervention file.
+    int lang = 1;
 
     // A printf-style line to the console, flushed at once (text_reports/console_line.cpp).
     void Say(const char* format, ...) const __attribute__((format(printf, 2, 3)));

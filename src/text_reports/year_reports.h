@@ -35,7 +35,7 @@ void WriteCanopyReports(std::FILE* echo, std::FILE* tracer, std::FILE* profile, 
 // The stand of an output year: its trees to the tree list, each species' classes to the
 // size-class file and basal area to the basal-area file (rows in output years only), and the
 // year's table to Print.txt. Reads the tree list, the species table and the canopy totals.
-void WriteStandOutput(std::FILE* print, std::FILE* treeList, std::FILE* sizeClass, std::FILE* basalArea,
+void WriteStandOutput(std::FILE* print, std::FILE* treeList, std::FILE* sizeClass, std::FILE* basalArea, int lang,
                       const ModelState& st);
 // The stand summary of an output year in Punch.txt.
 void WriteStandSummary(std::FILE* punch, const ModelState& st);

@@ -42,7 +42,7 @@ struct YearSeen {
 std::vector<YearSeen> RunSeeing(const std::string& runFile, const std::string& dir, const ClimateTrend& trend = {})
 {
     RunSession session;
-    session.state->lang = 1;
+    session.lang = 1;
     session.state->climateTrend = trend;
     const std::string names[] = {runFile, "trees.txt", "basal_area.txt", "size_classes.txt",
                                  "plots.txt", "notes.txt", "######"};

@@ -248,7 +248,7 @@ TEST(Interruption, BeforeACommandsRunReadsItsInputsIsSaidInItsWords)
     std::ostringstream console;
     std::ostringstream errors;
     session.console = &console;
-    session.state->lang = 1;
+    session.lang = 1;
     const std::string names[] = {"x.run", "trees.txt", "ba.txt", "sizes.txt", "plots.txt", "notes.txt", "######"};
     size_t next = 0;
     session.nextName = [&] { return names[next++]; };
@@ -280,7 +280,7 @@ TEST(Interruption, DuringTheSetUpOfARecordLeavesItOut)
         RunSession session;
         std::ostringstream console;
         session.console = &console;
-        session.state->lang = 1;
+        session.lang = 1;
         const std::string names[] = {"x.run", "trees.txt", "ba.txt", "sizes.txt", "plots.txt", "notes.txt", "######"};
         size_t next = 0;
         session.nextName = [&] { return names[next++]; };

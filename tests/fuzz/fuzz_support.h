@@ -49,7 +49,6 @@ inline ModelState& FuzzState()
     s.ExtCoef = 0.4;
     s.SpecEndCode = -999;
     Interventions(s) = InterventionSource{};
-    s.lang = 1;
     s.stoprun = 0;
     s.ngaps = 0;
     return s;

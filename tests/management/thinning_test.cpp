@@ -475,7 +475,7 @@ TEST(Thinning, NameInUtf8MatchesInTheCopyOnly)
         SCOPED_TRACE(copy);
         auto plot = ThinPlot(text);
         ModelState& st = **plot;
-        st.lang = 2;
+        Reports(st).lang = 2;
         if (copy) Interventions(st).text = text;
         AddTree(st, 101, 19, 5);
         RunStep(st, YearStep::thinning, Outputs(st));

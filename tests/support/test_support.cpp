@@ -80,7 +80,6 @@ std::unique_ptr<TestPlot> MakeTestPlot()
     st.LayerStep = 0.2;
     st.ExtCoef = 0.4;
     st.SpecEndCode = -999;
-    st.lang = 1;
     st.nplots = 1;
     for (auto member : AllReports()) plot->reports.*member = Scratch();
     plot->reports.console = &plot->console;

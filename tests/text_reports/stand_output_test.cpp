@@ -86,7 +86,7 @@ TEST(StandOutput, WritesAllFourReportsOfASmallPlot)
     st.StandBiomass = 2000;
     st.StandLai = 2.5;
 
-    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, Reports(st).lang, st);
 
     EXPECT_EQ(FileText(Reports(st).TreeListFile),
               "\n   10\t Demo\t    7\t  400.0\t   11\t    1\t Yellow_birch\t   25.0\t    5.1\t   2.00\t   3.12\t   4.00\t   0.61\t   2.00\t   1.50\t   2.25"
@@ -130,7 +130,7 @@ TEST(StandOutput, ClassBoundsFallInTheClassTheyOpen)
         auto plot = OutputPlot(10000);
         ModelState& st = **plot;
         AddTree(st, 1, c.d);
-        WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+        WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, Reports(st).lang, st);
         const std::string text = FileText(Reports(st).SizeClassFile);
         const size_t total = text.find("Total");
         ASSERT_NE(total, std::string::npos);
@@ -165,7 +165,7 @@ TEST(StandOutput, RoundsStemsPerHectareHalfUp)
         auto plot = OutputPlot(c.area);
         ModelState& st = **plot;
         for (int k = 0; k < c.stems; ++k) AddTree(st, 1, 25);
-        WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+        WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, Reports(st).lang, st);
         const std::vector<std::string> row = Fields(FileText(Reports(st).SizeClassFile));
         EXPECT_EQ(row.at(8), c.printed) << "class 20-30";
         EXPECT_NE(FileText(Reports(st).PrintFile).find("\n    BOJ         0       0     0" + std::string(c.printed)),
@@ -179,7 +179,7 @@ TEST(StandOutput, EmptyPlotWritesZeroTotalsOnly)
     ModelState& st = **plot;
     st.StandBiomass = 123;  // left by an earlier stand; an empty plot reports none
     st.StandLai = 4;
-    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, Reports(st).lang, st);
     EXPECT_EQ(FileText(Reports(st).TreeListFile), "");
     EXPECT_EQ(FileText(Reports(st).BasalAreaFile), "");
     EXPECT_EQ(FileText(Reports(st).SizeClassFile),
@@ -200,7 +200,7 @@ TEST(StandOutput, StandOfStemsBelowHalfACentimetreReportsNoSpecies)
     ModelState& st = **plot;
     AddTree(st, 1, 0.3);
     AddTree(st, 2, 0.4);
-    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, Reports(st).lang, st);
     const std::string print = FileText(Reports(st).PrintFile);
     EXPECT_EQ(print.find("BOJ"), std::string::npos);
     EXPECT_EQ(print.find("BOP"), std::string::npos);
@@ -218,13 +218,13 @@ TEST(StandOutput, FrenchNamesAndSpeciesBeyondTheCatalogue)
 {
     auto plot = OutputPlot(10000);
     ModelState& st = **plot;
-    st.lang = 2;
+    Reports(st).lang = 2;
     st.nspec = 40;
     st.SpecCode[5] = "ERE";
     st.SpecCode[40] = "XYZ";
     AddTree(st, 5, 12);
     AddTree(st, 40, 12);
-    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, Reports(st).lang, st);
     const std::string ere = "Erable_\xe0_\xe9pis";
     EXPECT_NE(FileText(Reports(st).TreeListFile).find("\t    5\t " + ere + "\t   12.0"), std::string::npos);
     EXPECT_NE(FileText(Reports(st).TreeListFile).find("\t   40\t XYZ\t   12.0"), std::string::npos);
@@ -245,7 +245,7 @@ TEST(StandOutput, ResultRowsOnlyInOutputYears)
     ModelState& st = **plot;
     st.kyr = 7;
     AddTree(st, 1, 25);
-    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, st);
+    WriteStandOutput(Reports(st).PrintFile, Reports(st).TreeListFile, Reports(st).SizeClassFile, Reports(st).BasalAreaFile, Reports(st).lang, st);
     EXPECT_EQ(FileText(Reports(st).TreeListFile), "");
     EXPECT_EQ(FileText(Reports(st).BasalAreaFile), "");
     EXPECT_EQ(FileText(Reports(st).SizeClassFile), "");
