@@ -72,6 +72,21 @@ struct YearWeather {
     double soilWater_cm = 0;               ///< water in the soil at the year's end, cm
 };
 
+// A tree that left the stand or joined it in the last simulated year.
+struct TreeEvent {
+    int id = 0;
+    int species = 0;
+    double dbh_cm = 0;       ///< the diameter it died with, or was established with
+    std::string what;        ///< "stress" or "chance" (deaths), "established" (a new stem)
+};
+
+// What the last simulated year did to the trees, in the order the year's steps did it: the
+// deaths in tree order, then the new stems in the order they were placed.
+struct YearEvents {
+    int year = 0;                   ///< 0 before the first Step()
+    std::vector<TreeEvent> events;
+};
+
 struct SimulationOptions {
     // 1 English, 2 French. The years of a Simulation write no text and apply no intervention
     // file, so no result depends on it today; kept for the callers that name their language.
@@ -108,6 +123,9 @@ public:
     std::vector<Tree> Trees() const;
     StandTally Stand() const;
     YearWeather Weather() const;
+    // The deaths and new stems of the last simulated year (none before the first Step() and
+    // after Restore(), until the next Step()).
+    YearEvents Events() const;
 
     // Between years: removes the trees with these identifiers as an intervention record removes
     // its trees (the others keep their order; no position is freed for regeneration). Throws

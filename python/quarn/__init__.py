@@ -133,13 +133,20 @@ class Plot:
         tally["species"] = pd.DataFrame(tally["species"])
         return tally
 
-    def facts(self):
+    def weather(self):
         """The last simulated year's weather: monthly temperature and rain and the season's
         figures (year 0 before the first step)."""
         with self._lock:
             return self._sim.weather()
 
-    weather = facts
+    def facts(self):
+        """The last simulated year's facts: its weather (as weather() gives it) and 'events', a
+        DataFrame of the trees that died ('stress' or 'chance') and of the new stems
+        ('established'), with tree_id, species, dbh_cm and what."""
+        with self._lock:
+            facts = self._sim.weather()
+            facts["events"] = pd.DataFrame(self._sim.events(), columns=["tree_id", "species", "dbh_cm", "what"])
+        return facts
 
     def remove(self, ids):
         """Removes the trees with these identifiers (all or none: an unknown one raises)."""

@@ -285,6 +285,22 @@ PYBIND11_MODULE(_quarn, m)
         .def("trees", [](const quarn::Simulation& sim) { return TreeColumns(sim.Trees()); })
         .def("stand", [](const quarn::Simulation& sim) { return StandColumns(sim.Stand()); })
         .def("weather", [](const quarn::Simulation& sim) { return WeatherFields(sim.Weather()); })
+        .def("events",
+             [](const quarn::Simulation& sim) {
+                 py::dict columns;
+                 py::list id, species, dbh, what;
+                 for (const quarn::TreeEvent& e : sim.Events().events) {
+                     id.append(e.id);
+                     species.append(e.species);
+                     dbh.append(e.dbh_cm);
+                     what.append(e.what);
+                 }
+                 columns["tree_id"] = id;
+                 columns["species"] = species;
+                 columns["dbh_cm"] = dbh;
+                 columns["what"] = what;
+                 return columns;
+             })
         .def("remove", &quarn::Simulation::Remove, py::arg("ids"))
         .def("plant", &quarn::Simulation::Plant, py::arg("species"), py::arg("x"), py::arg("y"), py::arg("dbh"))
         .def("save", [](const quarn::Simulation& sim) { return py::bytes(sim.Save()); });

@@ -40,6 +40,9 @@ struct Simulation::Impl {
     std::string runFileName;
     int record = 0;
     std::unique_ptr<ModelState> st = std::make_unique<ModelState>();
+    // The deaths and new stems of the last Step(), taken at its end (a Remove() or Plant()
+    // moves the entries the year's facts name).
+    YearEvents events;
     // The years run without text reports, rows or interventions.
     TextReports noReports;
     YearOutputs outputs{noReports, nullptr, nullptr, nullptr, false};
@@ -102,6 +105,20 @@ struct Simulation::Impl {
         record = wanted;
     }
 
+    void KeepEvents()
+    {
+        const ModelState& s = *st;
+        events.events.clear();
+        for (const MortalityFacts::Death& d : s.facts.mortality.deaths) {
+            events.events.push_back({d.id, d.sp, d.dbh, d.cause == TreeDeath::stress ? "stress" : "chance"});
+        }
+        // The year runs no intervention or rule: the stems placed are still entries first..last.
+        const RegenerationFacts& regen = s.facts.regeneration;
+        for (int i = regen.first; i <= regen.last && i <= s.ntrees; ++i) {
+            events.events.push_back({s.TreeID[i], s.TreeSpec[i], s.dbh[i], "established"});
+        }
+    }
+
     std::vector<double> LeafAreas() const
     {
         const ModelState& s = *st;
@@ -161,6 +178,7 @@ bool Simulation::Step()
     impl_->leafById.reset();
     try {
         RunYear(s, impl_->outputs);
+        impl_->KeepEvents();
     } catch (const RunFailure& e) {
         throw Error("year " + std::to_string(s.kyr) + ": " + Trimmed(e.message));
     }
@@ -244,6 +262,13 @@ YearWeather Simulation::Weather() const
     w.growingSeasonEnd_day = s.EndGrowSeas;
     w.soilWater_cm = s.SoilWater;
     return w;
+}
+
+YearEvents Simulation::Events() const
+{
+    YearEvents out = impl_->events;
+    out.year = impl_->st->kyr;
+    return out;
 }
 
 void Simulation::Remove(const std::vector<int>& ids)

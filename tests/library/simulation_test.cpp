@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <regex>
 #include <set>
@@ -154,6 +155,52 @@ std::vector<int> CutIds(const std::string& console)
         ids.push_back(std::stoi((*it)[1]));
     }
     return ids;
+}
+
+// The year's events are exactly the trees that left the stand (with the diameter they had at
+// the end of the year before) and the trees that joined it; none before the first year and
+// after a restore.
+TEST(Simulation, EventsAreTheTreesThatLeftAndJoinedTheStand)
+{
+    const std::string text = ReadFileText(DataFile("two_plots.run"));
+    quarn::Simulation sim(text, 2);
+    EXPECT_TRUE(sim.Events().events.empty());
+    int deaths = 0, established = 0;
+    for (int year = 1; year <= 25 && sim.Year() < sim.Years(); ++year) {
+        std::map<int, double> before;
+        for (const quarn::Tree& t : sim.Trees()) before[t.id] = t.dbh_cm;
+        ASSERT_TRUE(sim.Step());
+        std::map<int, double> after;
+        for (const quarn::Tree& t : sim.Trees()) after[t.id] = t.dbh_cm;
+        std::set<int> gone, joined;
+        for (const auto& [id, d] : before) {
+            if (after.count(id) == 0) gone.insert(id);
+        }
+        for (const auto& [id, d] : after) {
+            if (before.count(id) == 0) joined.insert(id);
+        }
+        std::set<int> died, placed;
+        const quarn::YearEvents ev = sim.Events();
+        EXPECT_EQ(ev.year, sim.Year());
+        for (const quarn::TreeEvent& e : ev.events) {
+            if (e.what == "established") {
+                placed.insert(e.id);
+                EXPECT_EQ(e.dbh_cm, after.at(e.id));
+            } else {
+                ASSERT_TRUE(e.what == "stress" || e.what == "chance") << e.what;
+                died.insert(e.id);
+                EXPECT_EQ(e.dbh_cm, before.at(e.id));
+            }
+        }
+        EXPECT_EQ(died, gone) << "year " << sim.Year();
+        EXPECT_EQ(placed, joined) << "year " << sim.Year();
+        deaths += static_cast<int>(died.size());
+        established += static_cast<int>(placed.size());
+    }
+    EXPECT_GT(deaths, 0);
+    EXPECT_GT(established, 0);
+    const quarn::Simulation back = quarn::Simulation::Restore(text, sim.Save(), "saved");
+    EXPECT_TRUE(back.Events().events.empty());
 }
 
 TEST(Simulation, RemoveTakesTheTreesAsAnInterventionRecordDoes)

@@ -41,9 +41,31 @@ def test_one_call_equals_many_and_restore_equals_the_run_that_never_stopped():
     again.step(1000)  # stops at the record's end
     for other in (halves, again):
         pd.testing.assert_frame_equal(other.trees(), whole.trees(), check_exact=True)
-        assert other.facts() == whole.facts()
+        assert other.weather() == whole.weather()
+        pd.testing.assert_frame_equal(other.facts()["events"], whole.facts()["events"], check_exact=True)
     with pytest.raises(quarn.Error, match="another run file"):
         quarn.Plot.restore(saved, open(os.path.join(TEST_DATA, "small_plot.run")).read())
+
+
+def test_the_years_events_are_the_trees_that_left_and_joined_the_stand():
+    plot = quarn.Plot(EXAMPLE_RUN, 2)
+    assert plot.facts()["events"].empty  # no year simulated yet
+    seen_deaths = seen_new = 0
+    for _ in range(30):
+        before = plot.trees().set_index("tree_id")
+        plot.step()
+        after = plot.trees().set_index("tree_id")
+        events = plot.facts()["events"]
+        died = events[events["what"].isin(["stress", "chance"])]
+        new = events[events["what"] == "established"]
+        assert set(died["tree_id"]) == set(before.index) - set(after.index)
+        assert set(new["tree_id"]) == set(after.index) - set(before.index)
+        # A tree dies with the diameter it had at the end of the year before.
+        assert list(died["dbh_cm"]) == list(before.loc[died["tree_id"], "dbh_cm"])
+        assert list(new["dbh_cm"]) == list(after.loc[new["tree_id"], "dbh_cm"])
+        seen_deaths += len(died)
+        seen_new += len(new)
+    assert seen_deaths > 0 and seen_new > 0
 
 
 def test_remove_and_plant_between_years():
