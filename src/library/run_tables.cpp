@@ -26,6 +26,7 @@
 #include "export/run_export.h"
 #include "export/schema.h"
 #include "export/sqlite_sink.h"
+#include "library/trimmed_message.h"
 #include "management/management_file.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
@@ -35,13 +36,6 @@
 namespace quarn {
 
 namespace {
-
-std::string Trimmed(std::string message)
-{
-    while (!message.empty() && (message.front() == '\n' || message.front() == ' ')) message.erase(0, 1);
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    return message;
-}
 
 // An identifier of the run as the command line makes one: unique to this run.
 std::string NewRunId(const std::string& runFileName)

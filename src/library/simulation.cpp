@@ -13,27 +13,17 @@
 #include "canopy/crown.h"
 #include "driver/read_record.h"
 #include "driver/run_session.h"
-#include "run_file/run_file_reader.h"
+#include "driver/year_run.h"
 #include "export/stand_rows.h"
+#include "library/trimmed_message.h"
+#include "run_file/run_file_reader.h"
 #include "setup/set_up_record.h"
 #include "snapshot/snapshot.h"
 #include "state/input_error.h"
 #include "state/model_state.h"
-#include "driver/year_run.h"
 #include "state/tree_measures.h"
 
 namespace quarn {
-
-namespace {
-
-std::string Trimmed(std::string message)
-{
-    while (!message.empty() && (message.front() == '\n' || message.front() == ' ')) message.erase(0, 1);
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    return message;
-}
-
-}  // namespace
 
 struct Simulation::Impl {
     std::string runText;
