@@ -26,6 +26,7 @@
 #include "export/run_export.h"
 #include "export/schema.h"
 #include "export/sqlite_sink.h"
+#include "library/default_floating_point.h"
 #include "library/trimmed_message.h"
 #include "management/management_file.h"
 #include "state/input_error.h"
@@ -145,6 +146,8 @@ int RunEnsemble(const RunRecords& records, const RunSettings& settings, const Ex
 
 std::vector<ResultTable> RunTables(const std::string& runFileText, const RunSettings& settings)
 {
+    // The model's own rounding, whatever the caller set (the ensemble's workers start with it).
+    const DefaultFloatingPoint fp;
     const std::string& runName = settings.runFileName;
     ExportOptions exports;
     exports.tables = settings.tables;

@@ -15,6 +15,7 @@
 #include "driver/run_session.h"
 #include "driver/year_run.h"
 #include "export/stand_rows.h"
+#include "library/default_floating_point.h"
 #include "library/trimmed_message.h"
 #include "run_file/run_file_reader.h"
 #include "setup/set_up_record.h"
@@ -136,6 +137,7 @@ Simulation::Simulation(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Simulation::Simulation(std::string runFileText, int record, const SimulationOptions& options, std::string runFileName)
     : impl_(std::make_unique<Impl>(std::move(runFileText), std::move(runFileName), options))
 {
+    const DefaultFloatingPoint fp;  // the model's own rounding, whatever the caller set
     impl_->ReadRecord(record);
 }
 
@@ -162,6 +164,7 @@ Simulation& Simulation::operator=(Simulation&&) noexcept = default;
 
 bool Simulation::Step()
 {
+    const DefaultFloatingPoint fp;  // the model's own rounding, whatever the caller set
     ModelState& s = *impl_->st;
     if (s.kyr >= s.nyears) return false;
     s.kyr += 1;
@@ -194,6 +197,7 @@ std::string Simulation::SpeciesCode(int species) const
 
 std::vector<Tree> Simulation::Trees() const
 {
+    const DefaultFloatingPoint fp;  // the model's own rounding, whatever the caller set
     const ModelState& s = *impl_->st;
     const std::vector<double> leaf = impl_->LeafAreas();
     std::vector<Tree> trees;
@@ -217,6 +221,7 @@ std::vector<Tree> Simulation::Trees() const
 
 StandTally Simulation::Stand() const
 {
+    const DefaultFloatingPoint fp;  // the model's own rounding, whatever the caller set
     const ModelState& s = *impl_->st;
     StandTally tally;
     for (const SpeciesStand& row : StandBySpecies(s, impl_->LeafAreas())) {
@@ -277,6 +282,7 @@ void Simulation::Remove(const std::vector<int>& ids)
 
 int Simulation::Plant(int species, double x_m, double y_m, double dbh_cm)
 {
+    const DefaultFloatingPoint fp;  // the model's own rounding, whatever the caller set
     ModelState& s = *impl_->st;
     const double side = std::sqrt(s.PlotArea);
     const int room = s.nmax < kMaxTrees ? s.nmax : kMaxTrees;

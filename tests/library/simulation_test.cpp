@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <map>
 #include <random>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "cli/command_line.h"
 #include "support/cli_support.h"
@@ -201,6 +206,39 @@ TEST(Simulation, EventsAreTheTreesThatLeftAndJoinedTheStand)
     EXPECT_GT(established, 0);
     const quarn::Simulation back = quarn::Simulation::Restore(text, sim.Save(), "saved");
     EXPECT_TRUE(back.Events().events.empty());
+}
+
+// The caller's floating-point environment (another rounding mode; on x86-64 also subnormals
+// flushed to zero, as a program linked with -ffast-math has it) reaches none of the years, and
+// is the caller's again after each call.
+TEST(Simulation, YearsIgnoreTheCallersFloatingPointEnvironment)
+{
+    const std::string text = ReadFileText(DataFile("two_plots.run"));
+    const auto run = [&text] {
+        quarn::Simulation sim(text, 2);
+        for (int year = 1; year <= 20; ++year) sim.Step();
+        sim.Plant(1, 1.5, 2.5, 3.0);
+        sim.Step();
+        return sim.Save() + std::to_string(sim.Stand().basalArea_m2PerHa) + std::to_string(sim.Trees()[0].height_m);
+    };
+    const std::string plain = run();
+    std::fenv_t before;
+    std::fegetenv(&before);
+    std::fesetround(FE_UPWARD);
+#if defined(__x86_64__)
+    _mm_setcsr(_mm_getcsr() | 0x8040);  // flush-to-zero and denormals-are-zero
+#endif
+    const std::string changed = run();
+    const int rounding = std::fegetround();
+#if defined(__x86_64__)
+    const unsigned csr = _mm_getcsr();
+#endif
+    std::fesetenv(&before);
+    EXPECT_EQ(rounding, FE_UPWARD);
+#if defined(__x86_64__)
+    EXPECT_EQ(csr & 0x8040u, 0x8040u);
+#endif
+    EXPECT_TRUE(changed == plain) << "the years depend on the caller's floating-point environment";
 }
 
 TEST(Simulation, RemoveTakesTheTreesAsAnInterventionRecordDoes)
